@@ -1,0 +1,335 @@
+#include "db/Database.h"
+
+#include "util/Error.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace hestal {
+
+namespace {
+
+QString sqliteMessage(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+} // namespace
+
+void Statement::bind(int index, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QJsonValue:
+            bind(index, jsonToBind(value.toJsonValue()));
+            return;
+        case QMetaType::QJsonObject:
+        case QMetaType::QJsonArray:
+            bind(index, jsonToBind(QJsonValue::fromVariant(value)));
+            return;
+        case QMetaType::QString:
+            if (value.toString().isNull()) {
+                rc = sqlite3_bind_null(m_stmt, index);
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw Error(sqliteMessage(m_db));
+}
+
+void Statement::bindAll(const Params &params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        bind(i + 1, params.at(i));
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString msg = sqliteMessage(m_db);
+    sqlite3_reset(m_stmt);
+    throw Error(msg);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
+                                          sqlite3_column_bytes(m_stmt, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
+                                   sqlite3_column_bytes(m_stmt, column)));
+    default:
+        return QVariant();
+    }
+}
+
+Row Statement::row() const
+{
+    Row r;
+    const int n = sqlite3_column_count(m_stmt);
+    for (int c = 0; c < n; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
+        switch (sqlite3_column_type(m_stmt, c)) {
+        case SQLITE_INTEGER:
+            r.insert(name, qint64(sqlite3_column_int64(m_stmt, c)));
+            break;
+        case SQLITE_FLOAT:
+            r.insert(name, sqlite3_column_double(m_stmt, c));
+            break;
+        case SQLITE_TEXT:
+            r.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
+                                             sqlite3_column_bytes(m_stmt, c)));
+            break;
+        case SQLITE_BLOB:
+            r.insert(name, QString::fromLatin1(
+                               QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, c)),
+                                          sqlite3_column_bytes(m_stmt, c))
+                                   .toBase64()));
+            break;
+        default:
+            r.insert(name, QJsonValue::Null);
+        }
+    }
+    return r;
+}
+
+std::unique_ptr<Database> Database::open(const QString &path, const Options &options)
+{
+    sqlite3 *raw = nullptr;
+    int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (options.create && !options.readOnly)
+        flags |= SQLITE_OPEN_CREATE;
+    flags |= SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = raw ? sqliteMessage(raw) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(raw);
+        throw Error(path + QStringLiteral(": ") + msg);
+    }
+    sqlite3_extended_result_codes(raw, 0);
+    std::unique_ptr<Database> db(new Database(raw, path));
+    try {
+        sqlite3_busy_timeout(raw, options.busyTimeoutMs);
+        // Reading the schema is the first thing that fails on a file that is not a database.
+        db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (options.wal && !options.readOnly)
+            db->executeScript(QStringLiteral("PRAGMA journal_mode=WAL"));
+        switch (options.synchronous) {
+        case Synchronous::Off:
+            db->executeScript(QStringLiteral("PRAGMA synchronous=OFF"));
+            break;
+        case Synchronous::Normal:
+            db->executeScript(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            break;
+        case Synchronous::Full:
+            db->executeScript(QStringLiteral("PRAGMA synchronous=FULL"));
+            break;
+        }
+        db->executeScript(options.foreignKeys ? QStringLiteral("PRAGMA foreign_keys=ON")
+                                              : QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } catch (const Error &e) {
+        throw Error(path + QStringLiteral(": ") + e.message());
+    }
+    return db;
+}
+
+Database::~Database()
+{
+    for (Statement *s : std::as_const(m_cache)) {
+        sqlite3_finalize(s->handle());
+        delete s;
+    }
+    sqlite3_close_v2(m_db);
+}
+
+void Database::fail() const
+{
+    throw Error(sqliteMessage(m_db));
+}
+
+Statement &Database::prepare(const QString &sql)
+{
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end()) {
+        (*it)->reset();
+        return **it;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+        SQLITE_OK)
+        fail();
+    auto *s = new Statement(m_db, stmt);
+    m_cache.insert(sql, s);
+    return *s;
+}
+
+Rows Database::select(const QString &sql, const Params &params)
+{
+    Statement &st = prepare(sql);
+    st.bindAll(params);
+    Rows rows;
+    while (st.step())
+        rows.append(st.row());
+    st.reset();
+    return rows;
+}
+
+std::optional<Row> Database::selectOne(const QString &sql, const Params &params)
+{
+    Statement &st = prepare(sql);
+    st.bindAll(params);
+    std::optional<Row> result;
+    if (st.step())
+        result = st.row();
+    st.reset();
+    return result;
+}
+
+QVariant Database::scalar(const QString &sql, const Params &params)
+{
+    Statement &st = prepare(sql);
+    st.bindAll(params);
+    QVariant v;
+    if (st.step())
+        v = st.value(0);
+    st.reset();
+    return v;
+}
+
+Database::ExecResult Database::execute(const QString &sql, const Params &params)
+{
+    Statement &st = prepare(sql);
+    st.bindAll(params);
+    while (st.step()) {
+    }
+    st.reset();
+    return {sqlite3_changes64(m_db), sqlite3_last_insert_rowid(m_db)};
+}
+
+void Database::executeScript(const QString &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : sqliteMessage(m_db);
+        sqlite3_free(err);
+        throw Error(msg);
+    }
+}
+
+Database::Transaction::Transaction(Database &db) : m_db(db), m_level(db.m_txDepth)
+{
+    if (m_level == 0)
+        m_db.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        m_db.executeScript(QStringLiteral("SAVEPOINT sp%1").arg(m_level));
+    ++m_db.m_txDepth;
+}
+
+Database::Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    --m_db.m_txDepth;
+    // Rolling back cannot be allowed to throw out of a destructor.
+    if (m_level == 0) {
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        const QByteArray sp = QByteArray("sp") + QByteArray::number(m_level);
+        const QByteArray sql = QByteArray("ROLLBACK TO ") + sp + QByteArray("; RELEASE ") + sp;
+        sqlite3_exec(m_db.m_db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+}
+
+void Database::Transaction::commit()
+{
+    if (m_level == 0)
+        m_db.executeScript(QStringLiteral("COMMIT"));
+    else
+        m_db.executeScript(QStringLiteral("RELEASE sp%1").arg(m_level));
+    --m_db.m_txDepth;
+    m_done = true;
+}
+
+QVariant jsonToBind(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QVariant();
+    case QJsonValue::Bool:
+        return QVariant(v.toBool());
+    case QJsonValue::Double: {
+        const QVariant var = v.toVariant();
+        if (var.typeId() == QMetaType::LongLong)
+            return var;
+        return QVariant(v.toDouble());
+    }
+    case QJsonValue::String:
+        return QVariant(v.toString());
+    case QJsonValue::Array:
+        return QVariant(QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)));
+    case QJsonValue::Object:
+        return QVariant(QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)));
+    }
+    return QVariant();
+}
+
+} // namespace hestal

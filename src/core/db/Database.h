@@ -1,0 +1,121 @@
+#pragma once
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hestal {
+
+using Row = QJsonObject;
+using Rows = QList<QJsonObject>;
+using Params = QVariantList;
+
+// One prepared statement, owned by the Database's cache. Binding is positional from 1.
+class Statement {
+public:
+    Statement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+    void bind(int index, const QVariant &value);
+    void bindAll(const Params &params);
+    // Steps once; true while a row is available. Throws with SQLite's message on error.
+    bool step();
+    void reset();
+    int columnCount() const;
+    Row row() const;
+    QVariant value(int column) const;
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt;
+};
+
+// RAII connection to one SQLite file with a statement cache. Error texts are SQLite's own.
+class Database {
+public:
+    enum class Synchronous { Off, Normal, Full };
+    struct Options {
+        Synchronous synchronous = Synchronous::Full;
+        bool foreignKeys = true;
+        bool wal = true;
+        int busyTimeoutMs = 5000;
+        bool create = true;
+        bool readOnly = false;
+    };
+
+    // Opens the file; throws Error("<path>: <sqlite message>") when it cannot be opened
+    // or is not a database. Never truncates or deletes an existing file.
+    static std::unique_ptr<Database> open(const QString &path, const Options &options);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const QString &path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+    Rows select(const QString &sql, const Params &params = {});
+    std::optional<Row> selectOne(const QString &sql, const Params &params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const Params &params = {});
+
+    struct ExecResult {
+        qint64 rowsAffected = 0;
+        qint64 lastInsertId = 0;
+    };
+    ExecResult execute(const QString &sql, const Params &params = {});
+    // Runs a script of one or more statements separated by semicolons (no parameters).
+    void executeScript(const QString &sql);
+
+    // Cached prepared statement, reset and with bindings cleared.
+    Statement &prepare(const QString &sql);
+
+    bool inTransaction() const { return m_txDepth > 0; }
+
+    // Commits on commit(); rolls back when left without commit. Nested use becomes a savepoint.
+    class Transaction {
+    public:
+        explicit Transaction(Database &db);
+        ~Transaction();
+        void commit();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+    private:
+        Database &m_db;
+        int m_level;
+        bool m_done = false;
+    };
+
+    // Runs fn inside one transaction; any exception rolls everything back and propagates.
+    template <typename Fn> auto transaction(Fn &&fn)
+    {
+        Transaction tx(*this);
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            tx.commit();
+        } else {
+            auto result = fn();
+            tx.commit();
+            return result;
+        }
+    }
+
+private:
+    Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+    [[noreturn]] void fail() const;
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QHash<QString, Statement *> m_cache;
+    int m_txDepth = 0;
+};
+
+// Converts a JSON value of a caller's record into a value to bind (objects and arrays as JSON text).
+QVariant jsonToBind(const QJsonValue &v);
+
+} // namespace hestal

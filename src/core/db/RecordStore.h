@@ -1,0 +1,237 @@
+#pragma once
+#include "db/Database.h"
+#include "sync/ChangeLog.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace hestal {
+
+class Clock;
+
+// What every section shares: the connection, the clock and the change log.
+struct StoreContext {
+    Database &db;
+    const Clock &clock;
+    ChangeLog log;
+    QString now() const;
+};
+
+struct AnimalListOptions {
+    QString search;
+    int limit = 100;
+    int offset = 0;
+    QString elevageId; // empty: every farm
+};
+
+struct ElevageListOptions {
+    QString search, wilaya, daira, baladiya;
+    QString sortBy;    // "name", "created_at", else updated_at
+    QString sortOrder; // "asc", else descending
+};
+
+struct MilkListOptions {
+    QString animalId, elevageId, session, search;
+    int limit = 200;
+    int offset = 0;
+};
+
+struct SanteListOptions {
+    QString animalId, type, search;
+    int limit = 200;
+    int offset = 0;
+};
+
+struct InseminationListOptions {
+    QString animalId;
+    int limit = 200;
+};
+
+struct CycleListOptions {
+    QString animalId;
+    QString status, calvingType, calfSex; // single value or comma-separated list
+    QString search;
+    QString sortBy, sortOrder;
+    int limit = 300;
+};
+
+struct HeatEventListOptions {
+    QString animalId, status;
+    int limit = 100;
+    int offset = 0;
+};
+
+class AnimalsSection {
+public:
+    explicit AnimalsSection(StoreContext &c) : c(c) {}
+    Rows list(const AnimalListOptions &options = {});
+    std::optional<Row> get(const QString &id);
+    Row create(const QJsonObject &record);
+    Row onboard(const QJsonObject &record);
+    Row update(const QJsonObject &record);
+    void remove(const QString &id);
+
+private:
+    QString insertAnimal(const QJsonObject &record, const QString &status, const QString &now);
+    StoreContext &c;
+};
+
+class ElevagesSection {
+public:
+    explicit ElevagesSection(StoreContext &c) : c(c) {}
+    Rows list(const ElevageListOptions &options = {});
+    Rows list(const QString &search);
+    std::optional<Row> get(const QString &id);
+    Row create(const QJsonObject &record);
+    Row update(const QString &id, const QJsonObject &patch);
+    void remove(const QString &id);
+    QStringList distinctDairas(const QString &wilaya);
+    QStringList distinctBaladiyas(const QString &daira);
+
+private:
+    StoreContext &c;
+};
+
+class MilkSection {
+public:
+    explicit MilkSection(StoreContext &c) : c(c) {}
+    Rows list(const MilkListOptions &options = {});
+    Row create(const QJsonObject &record);
+    Row update(const QString &id, const QJsonObject &patch);
+    void remove(const QString &id);
+
+private:
+    StoreContext &c;
+};
+
+class SanteSection {
+public:
+    explicit SanteSection(StoreContext &c) : c(c) {}
+    Rows list(const SanteListOptions &options = {});
+    Row create(const QJsonObject &record);
+    Row update(const QString &id, const QJsonObject &patch);
+    void remove(const QString &id);
+
+private:
+    StoreContext &c;
+};
+
+class InseminationsSection {
+public:
+    explicit InseminationsSection(StoreContext &c) : c(c) {}
+    Rows list(const InseminationListOptions &options = {});
+    Row create(const QJsonObject &record);
+    void updateResult(const QString &id, const QString &status, const std::optional<QString> &notes = std::nullopt);
+    void remove(const QString &id);
+
+private:
+    StoreContext &c;
+};
+
+class CyclesSection {
+public:
+    explicit CyclesSection(StoreContext &c) : c(c) {}
+    Rows list(const CycleListOptions &options = {});
+    Rows listByAnimal(const QString &animalId);
+    Row create(const QJsonObject &record);
+    void remove(const QString &id);
+
+private:
+    StoreContext &c;
+};
+
+class NotificationsSection {
+public:
+    explicit NotificationsSection(StoreContext &c) : c(c) {}
+    Rows list(int limit = 50);
+    int unreadCount();
+    void markRead(const QString &id);
+    void markAllRead();
+
+private:
+    StoreContext &c;
+};
+
+class HeatSection {
+public:
+    explicit HeatSection(StoreContext &c) : c(c) {}
+    Row configGet();
+    Row configUpdate(const QJsonObject &patch);
+    std::optional<Row> baselinesGet(const QString &animalId);
+    void baselinesUpsert(const QJsonObject &record);
+    Rows eventsList(const HeatEventListOptions &options = {});
+    std::optional<Row> eventsCreate(const QJsonObject &record);
+    void eventsUpdateStatus(const QString &id, const QString &status,
+                            const std::optional<QString> &notes = std::nullopt);
+    int eventsActiveCount();
+    QList<double> eventsRecentScores(const QString &animalId, int limit = 50);
+
+private:
+    StoreContext &c;
+};
+
+class SyncSection {
+public:
+    explicit SyncSection(StoreContext &c) : c(c) {}
+    int count() { return c.log.count(); }
+    QJsonArray queue() { return c.log.queue(); }
+    int clear() { return c.log.clear(); }
+
+private:
+    StoreContext &c;
+};
+
+class SettingsSection {
+public:
+    explicit SettingsSection(StoreContext &c) : c(c) {}
+    std::optional<QString> get(const QString &key);
+    void set(const QString &key, const QString &value);
+
+private:
+    StoreContext &c;
+};
+
+// The single data-access object of the screens. Every write commits its rows and its
+// change-log entries in one transaction, so a crash never leaves a change that is never pushed.
+class RecordStore {
+public:
+    RecordStore(Database &db, const Clock &clock);
+    RecordStore(const RecordStore &) = delete;
+    RecordStore &operator=(const RecordStore &) = delete;
+
+    Database &db() { return m_ctx.db; }
+    const Clock &clock() const { return m_ctx.clock; }
+    ChangeLog &changeLog() { return m_ctx.log; }
+
+private:
+    StoreContext m_ctx;
+
+public:
+    AnimalsSection animals{m_ctx};
+    ElevagesSection elevages{m_ctx};
+    MilkSection milk{m_ctx};
+    SanteSection sante{m_ctx};
+    InseminationsSection inseminations{m_ctx};
+    CyclesSection cycles{m_ctx};
+    NotificationsSection notifications{m_ctx};
+    HeatSection heat{m_ctx};
+    SyncSection sync{m_ctx};
+    SettingsSection settings{m_ctx};
+};
+
+namespace store {
+// A field of a caller's record as a value to bind; absent or null binds NULL.
+QVariant field(const QJsonObject &record, const char *name);
+// True in the ordinary sense: true, non-zero, non-empty.
+bool truthy(const QJsonValue &v);
+// A text field that counts only when non-empty.
+QString text(const QJsonObject &record, const char *name);
+// "%text%" for LIKE.
+QString likePattern(const QString &text);
+// A calendar date (YYYY-MM-DD, or the date part of a timestamp) moved by days; empty when unreadable.
+QString addDays(const QString &date, int days);
+} // namespace store
+
+} // namespace hestal

@@ -1,0 +1,211 @@
+#include "db/RecordStoreInternal.h"
+
+#include "util/Ids.h"
+
+namespace hestal {
+
+using store::field;
+
+Rows ElevagesSection::list(const QString &search)
+{
+    ElevageListOptions o;
+    o.search = search;
+    return list(o);
+}
+
+Rows ElevagesSection::list(const ElevageListOptions &o)
+{
+    QStringList where;
+    Params params;
+    const std::pair<const char *, const QString *> filters[] = {
+        {"name", &o.search}, {"wilaya", &o.wilaya}, {"daira", &o.daira}, {"baladiya", &o.baladiya}};
+    for (const auto &[column, value] : filters) {
+        if (value->isEmpty())
+            continue;
+        params << store::likePattern(*value);
+        where << QStringLiteral("%1 LIKE ?%2").arg(QLatin1String(column)).arg(params.size());
+    }
+    QString sql = QStringLiteral("SELECT * FROM elevages");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const QString column = o.sortBy == QLatin1String("name")         ? QStringLiteral("name")
+                           : o.sortBy == QLatin1String("created_at") ? QStringLiteral("created_at")
+                                                                     : QStringLiteral("updated_at");
+    sql += QStringLiteral(" ORDER BY %1 %2")
+               .arg(column, o.sortOrder == QLatin1String("asc") ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    return c.db.select(sql, params);
+}
+
+std::optional<Row> ElevagesSection::get(const QString &id)
+{
+    return c.db.selectOne(QStringLiteral("SELECT * FROM elevages WHERE id = ?1"), {id});
+}
+
+Row ElevagesSection::create(const QJsonObject &r)
+{
+    const QString id = newUuid();
+    const QString now = c.now();
+    return store::insertAndLog(
+        c, "elevage", "elevages", id,
+        {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("wilaya"), QStringLiteral("wilaya_id"),
+         QStringLiteral("daira"), QStringLiteral("daira_id"), QStringLiteral("baladiya"),
+         QStringLiteral("baladiya_id"), QStringLiteral("owner_name"), QStringLiteral("owner_phone"),
+         QStringLiteral("latitude"), QStringLiteral("longitude"), QStringLiteral("animals_count"),
+         QStringLiteral("archived_animals_count"), QStringLiteral("is_synced"), QStringLiteral("synced_at"),
+         QStringLiteral("created_at"), QStringLiteral("updated_at")},
+        {id, field(r, "name"), field(r, "wilaya"), field(r, "wilaya_id"), field(r, "daira"), field(r, "daira_id"),
+         field(r, "baladiya"), field(r, "baladiya_id"), field(r, "owner_name"), field(r, "owner_phone"),
+         field(r, "latitude"), field(r, "longitude"), 0, 0, 0, QVariant(), now, now},
+        "Elevage insert failed");
+}
+
+Row ElevagesSection::update(const QString &id, const QJsonObject &patch)
+{
+    return store::patchUpdate(c, "elevage", "elevages", id, patch,
+                              {"name", "wilaya", "daira", "baladiya", "latitude", "longitude"},
+                              "Elevage update failed");
+}
+
+void ElevagesSection::remove(const QString &id)
+{
+    store::hardDelete(c, "elevage", "elevages", id);
+}
+
+QStringList ElevagesSection::distinctDairas(const QString &wilaya)
+{
+    QStringList out;
+    for (const Row &r : c.db.select(QStringLiteral("SELECT DISTINCT daira FROM elevages WHERE wilaya LIKE ?1 AND "
+                                                   "daira IS NOT NULL AND daira != '' ORDER BY daira ASC"),
+                                    {store::likePattern(wilaya)})) {
+        const QString v = r.value(QLatin1String("daira")).toString();
+        if (!v.isEmpty())
+            out << v;
+    }
+    return out;
+}
+
+QStringList ElevagesSection::distinctBaladiyas(const QString &daira)
+{
+    QStringList out;
+    for (const Row &r : c.db.select(QStringLiteral("SELECT DISTINCT baladiya FROM elevages WHERE daira LIKE ?1 AND "
+                                                   "baladiya IS NOT NULL AND baladiya != '' ORDER BY baladiya ASC"),
+                                    {store::likePattern(daira)})) {
+        const QString v = r.value(QLatin1String("baladiya")).toString();
+        if (!v.isEmpty())
+            out << v;
+    }
+    return out;
+}
+
+// ---- milk ------------------------------------------------------------------------------------
+
+Rows MilkSection::list(const MilkListOptions &o)
+{
+    QStringList where;
+    Params params;
+    if (!o.animalId.isEmpty()) {
+        params << o.animalId;
+        where << QStringLiteral("mp.animal_id = ?%1").arg(params.size());
+    }
+    if (!o.elevageId.isEmpty()) {
+        params << o.elevageId;
+        where << QStringLiteral("a.elevage_id = ?%1").arg(params.size());
+    }
+    if (!o.session.isEmpty()) {
+        params << o.session;
+        where << QStringLiteral("(mp.session = ?%1 OR mp.milking_slot = ?%1)").arg(params.size());
+    }
+    if (!o.search.isEmpty()) {
+        params << store::likePattern(o.search);
+        where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
+    }
+    QString sql = QStringLiteral("SELECT mp.*, a.name AS animal_name, a.boucle_number FROM milk_productions mp "
+                                 "JOIN animals a ON a.id = mp.animal_id");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    params << o.limit << o.offset;
+    sql += QStringLiteral(" ORDER BY mp.date DESC, mp.created_at DESC LIMIT ?%1 OFFSET ?%2")
+               .arg(params.size() - 1)
+               .arg(params.size());
+    return c.db.select(sql, params);
+}
+
+Row MilkSection::create(const QJsonObject &r)
+{
+    const QString id = newUuid();
+    QString session = store::text(r, "session");
+    if (session.isEmpty())
+        session = store::text(r, "milking_slot");
+    if (session.isEmpty())
+        session = QStringLiteral("TOTAL");
+    return store::insertAndLog(c, "milk_production", "milk_productions", id,
+                               {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("quantity"),
+                                QStringLiteral("date"), QStringLiteral("session"), QStringLiteral("notes"),
+                                QStringLiteral("is_synced"), QStringLiteral("created_at")},
+                               {id, field(r, "animal_id"), field(r, "quantity"), field(r, "date"), session,
+                                field(r, "notes"), 0, c.now()},
+                               "Milk production insert failed");
+}
+
+Row MilkSection::update(const QString &id, const QJsonObject &patch)
+{
+    return store::patchUpdate(c, "milk_production", "milk_productions", id, patch,
+                              {"quantity", "date", "session", "notes"}, "Milk production update failed");
+}
+
+void MilkSection::remove(const QString &id)
+{
+    store::hardDelete(c, "milk_production", "milk_productions", id);
+}
+
+// ---- sante -----------------------------------------------------------------------------------
+
+Rows SanteSection::list(const SanteListOptions &o)
+{
+    QStringList where;
+    Params params;
+    if (!o.animalId.isEmpty()) {
+        params << o.animalId;
+        where << QStringLiteral("sr.animal_id = ?%1").arg(params.size());
+    }
+    if (!o.type.isEmpty()) {
+        params << o.type;
+        where << QStringLiteral("sr.type = ?%1").arg(params.size());
+    }
+    if (!o.search.isEmpty()) {
+        params << store::likePattern(o.search);
+        where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
+    }
+    QString sql = QStringLiteral("SELECT sr.*, a.name AS animal_name, a.boucle_number FROM sante_records sr "
+                                 "JOIN animals a ON a.id = sr.animal_id");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    params << o.limit << o.offset;
+    sql += QStringLiteral(" ORDER BY sr.date DESC LIMIT ?%1 OFFSET ?%2").arg(params.size() - 1).arg(params.size());
+    return c.db.select(sql, params);
+}
+
+Row SanteSection::create(const QJsonObject &r)
+{
+    const QString id = newUuid();
+    return store::insertAndLog(c, "sante", "sante_records", id,
+                               {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("type"),
+                                QStringLiteral("description"), QStringLiteral("date"), QStringLiteral("vet_name"),
+                                QStringLiteral("is_synced"), QStringLiteral("created_at")},
+                               {id, field(r, "animal_id"), field(r, "type"), field(r, "description"),
+                                field(r, "date"), field(r, "vet_name"), 0, c.now()},
+                               "Sante record insert failed");
+}
+
+Row SanteSection::update(const QString &id, const QJsonObject &patch)
+{
+    return store::patchUpdate(c, "sante", "sante_records", id, patch, {"type", "description", "date", "vet_name"},
+                              "Sante record update failed");
+}
+
+void SanteSection::remove(const QString &id)
+{
+    store::hardDelete(c, "sante", "sante_records", id);
+}
+
+} // namespace hestal

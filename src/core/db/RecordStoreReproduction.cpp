@@ -1,0 +1,198 @@
+#include "db/RecordStoreInternal.h"
+
+#include "util/Ids.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace hestal {
+
+using store::field;
+using store::text;
+
+Rows InseminationsSection::list(const InseminationListOptions &o)
+{
+    if (!o.animalId.isEmpty())
+        return c.db.select(QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
+                                          "JOIN animals a ON a.id = i.animal_id WHERE i.animal_id = ?1 "
+                                          "ORDER BY i.date DESC LIMIT ?2"),
+                           {o.animalId, o.limit});
+    return c.db.select(QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
+                                      "JOIN animals a ON a.id = i.animal_id ORDER BY i.date DESC LIMIT ?1"),
+                       {o.limit});
+}
+
+Row InseminationsSection::create(const QJsonObject &r)
+{
+    const QString id = newUuid();
+    const QString type = text(r, "type").isEmpty() ? QStringLiteral("artificielle") : text(r, "type");
+    const QString status = text(r, "status").isEmpty() ? QStringLiteral("en_attente") : text(r, "status");
+    QVariant expected = field(r, "expected_calving_date");
+    if (!store::truthy(r.value(QLatin1String("expected_calving_date")))) {
+        const QString computed = store::addDays(text(r, "date"), 280);
+        expected = computed.isEmpty() ? QVariant() : QVariant(computed);
+    }
+    return store::insertAndLog(
+        c, "insemination", "inseminations", id,
+        {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("cycle_id"), QStringLiteral("date"),
+         QStringLiteral("type"), QStringLiteral("bull_reference"), QStringLiteral("technician"),
+         QStringLiteral("status"), QStringLiteral("notes"), QStringLiteral("expected_calving_date"),
+         QStringLiteral("is_synced"), QStringLiteral("created_at")},
+        {id, field(r, "animal_id"), field(r, "cycle_id"), field(r, "date"), type, field(r, "bull_reference"),
+         field(r, "technician"), status, field(r, "notes"), expected, 0, c.now()},
+        "Insemination insert failed");
+}
+
+void InseminationsSection::updateResult(const QString &id, const QString &status, const std::optional<QString> &notes)
+{
+    const QString now = c.now();
+    c.db.transaction([&] {
+        c.db.execute(QStringLiteral("UPDATE inseminations SET status = ?1, notes = COALESCE(?2, notes), "
+                                    "is_synced = 0, updated_at = ?3 WHERE id = ?4"),
+                     {status, notes ? QVariant(*notes) : QVariant(), now, id});
+        if (auto row = c.db.selectOne(QStringLiteral("SELECT * FROM inseminations WHERE id = ?1"), {id})) {
+            const QString animalStatus =
+                status == QStringLiteral("réussie") ? QStringLiteral("pregnant") : QStringLiteral("breeding");
+            c.db.execute(QStringLiteral("UPDATE animals SET status = ?1, is_synced = 0, updated_at = ?2 WHERE id = ?3"),
+                         {animalStatus, now, row->value(QLatin1String("animal_id")).toString()});
+            c.log.recordChange(QStringLiteral("insemination"), id, QStringLiteral("UPDATE"));
+        }
+    });
+}
+
+void InseminationsSection::remove(const QString &id)
+{
+    store::hardDelete(c, "insemination", "inseminations", id);
+}
+
+// ---- cycles ----------------------------------------------------------------------------------
+
+namespace {
+
+// Attaches each animal's whole insemination list (oldest first) to its cycles.
+void attachInseminations(Rows &cycles, const Rows &inseminations)
+{
+    QHash<QString, QJsonArray> byAnimal;
+    for (const Row &i : inseminations)
+        byAnimal[i.value(QLatin1String("animal_id")).toString()].append(i);
+    for (Row &cycle : cycles)
+        cycle.insert(QStringLiteral("inseminations"), byAnimal.value(cycle.value(QLatin1String("animal_id")).toString()));
+}
+
+void addListFilter(const QString &value, const char *column, QStringList &where, Params &params)
+{
+    QStringList pieces;
+    for (const QString &p : value.split(QLatin1Char(','))) {
+        const QString t = p.trimmed();
+        if (!t.isEmpty())
+            pieces << t;
+    }
+    if (pieces.isEmpty())
+        return;
+    if (pieces.size() == 1) {
+        params << pieces.first();
+        where << QStringLiteral("%1 = ?%2").arg(QLatin1String(column)).arg(params.size());
+        return;
+    }
+    QStringList placeholders;
+    for (const QString &p : pieces) {
+        params << p;
+        placeholders << QStringLiteral("?%1").arg(params.size());
+    }
+    where << QStringLiteral("%1 IN (%2)").arg(QLatin1String(column), placeholders.join(QStringLiteral(", ")));
+}
+
+const QString kCycleSelect = QStringLiteral("SELECT rc.*, a.name AS animal_name, a.boucle_number, "
+                                            "a.status AS animal_status FROM reproduction_cycles rc "
+                                            "JOIN animals a ON a.id = rc.animal_id");
+
+} // namespace
+
+Rows CyclesSection::list(const CycleListOptions &o)
+{
+    QStringList where;
+    Params params;
+    if (!o.animalId.isEmpty()) {
+        params << o.animalId;
+        where << QStringLiteral("rc.animal_id = ?%1").arg(params.size());
+    }
+    addListFilter(o.status, "rc.status", where, params);
+    addListFilter(o.calvingType, "rc.calving_type", where, params);
+    addListFilter(o.calfSex, "rc.calf_sex", where, params);
+    if (!o.search.isEmpty()) {
+        params << store::likePattern(o.search);
+        where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
+    }
+    QString sql = kCycleSelect;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (o.sortBy == QLatin1String("calvingDate"))
+        sql += o.sortOrder == QLatin1String("asc") ? QStringLiteral(" ORDER BY rc.calving_date ASC")
+                                                   : QStringLiteral(" ORDER BY rc.calving_date DESC");
+    else
+        sql += QStringLiteral(" ORDER BY rc.created_at DESC");
+    params << o.limit;
+    sql += QStringLiteral(" LIMIT ?%1").arg(params.size());
+
+    Rows cycles = c.db.select(sql, params);
+    // Only the listed animals' inseminations are read: the same lists as grouping the whole
+    // table, without converting thousands of rows nobody shows.
+    QJsonArray animalIds;
+    QSet<QString> seen;
+    for (const Row &cycle : std::as_const(cycles)) {
+        const QString animal = cycle.value(QLatin1String("animal_id")).toString();
+        if (!seen.contains(animal)) {
+            seen.insert(animal);
+            animalIds.append(animal);
+        }
+    }
+    attachInseminations(cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id IN "
+                                                           "(SELECT value FROM json_each(?1)) ORDER BY date ASC"),
+                                            {QVariant(animalIds)}));
+    return cycles;
+}
+
+Rows CyclesSection::listByAnimal(const QString &animalId)
+{
+    Rows cycles =
+        c.db.select(kCycleSelect + QStringLiteral(" WHERE rc.animal_id = ?1 ORDER BY rc.created_at DESC"), {animalId});
+    attachInseminations(
+        cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id = ?1 ORDER BY date ASC"),
+                            {animalId}));
+    return cycles;
+}
+
+Row CyclesSection::create(const QJsonObject &r)
+{
+    const QString id = newUuid();
+    const bool initial = store::truthy(r.value(QLatin1String("is_initial_without_calving")));
+    QVariant calvingDate = initial ? QVariant() : field(r, "calving_date");
+    QVariant lactationStart;
+    if (!initial) {
+        if (!text(r, "lactation_start").isEmpty())
+            lactationStart = text(r, "lactation_start");
+        else if (!text(r, "calving_date").isEmpty())
+            lactationStart = text(r, "calving_date");
+    }
+    auto flag = [&](const char *name) { return store::truthy(r.value(QLatin1String(name))) ? 1 : 0; };
+    return store::insertAndLog(
+        c, "cycle", "reproduction_cycles", id,
+        {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("calving_date"),
+         QStringLiteral("calving_type"), QStringLiteral("calf_name"), QStringLiteral("calf_sex"),
+         QStringLiteral("calf2_name"), QStringLiteral("calf2_sex"), QStringLiteral("is_twins"),
+         QStringLiteral("abortion"), QStringLiteral("abortion_reason"), QStringLiteral("is_initial_without_calving"),
+         QStringLiteral("lactation_start"), QStringLiteral("next_ia_date"), QStringLiteral("notes"),
+         QStringLiteral("status"), QStringLiteral("is_synced"), QStringLiteral("created_at")},
+        {id, field(r, "animal_id"), calvingDate, field(r, "calving_type"), field(r, "calf_name"),
+         field(r, "calf_sex"), field(r, "calf2_name"), field(r, "calf2_sex"), flag("is_twins"), flag("abortion"),
+         field(r, "abortion_reason"), initial ? 1 : 0, lactationStart, field(r, "next_ia_date"), field(r, "notes"),
+         QStringLiteral("ACTIVE"), 0, c.now()},
+        "Cycle insert failed");
+}
+
+void CyclesSection::remove(const QString &id)
+{
+    store::hardDelete(c, "cycle", "reproduction_cycles", id);
+}
+
+} // namespace hestal

@@ -3,8 +3,10 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Lets ccache share objects between build folders of one checkout.
+export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run bench fuzz screenshots clean
 
 all: build
 
@@ -28,6 +30,9 @@ run: build
 
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
+
+fuzz: deps
+	@bash scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -21,7 +21,7 @@ std::unique_ptr<Database> TempDatabase::openAnother() const
 
 QDateTime defaultTestNow()
 {
-    return QDateTime(QDate(2024, 3, 5), QTime(8, 15, 30, 123), QTimeZone::UTC);
+    return QDateTime(QDate(2024, 3, 5), QTime(8, 15, 30, 123), Qt::UTC);
 }
 
 QString binPath(const QString &name)

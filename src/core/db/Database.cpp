@@ -169,6 +169,9 @@ std::unique_ptr<Database> Database::open(const QString &path, const Options &opt
         sqlite3_busy_timeout(raw, options.busyTimeoutMs);
         // Reading the schema is the first thing that fails on a file that is not a database.
         db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        // SQLite quietly opens a write-protected file read-only; every later write would fail.
+        if (!options.readOnly && sqlite3_db_readonly(raw, "main") == 1)
+            throw Error(QStringLiteral("the database file is read-only"));
         if (options.wal && !options.readOnly)
             db->executeScript(QStringLiteral("PRAGMA journal_mode=WAL"));
         switch (options.synchronous) {

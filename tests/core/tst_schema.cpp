@@ -120,6 +120,12 @@ const QMap<QString, QString> &expectedIndexes()
         {"idx_heat_events_animal", "heat_events(animal_id)"},
         {"idx_heat_events_status", "heat_events(status)"},
         {"idx_heat_events_date", "heat_events(detected_at)"},
+        // Newest-first pages of the lists.
+        {"idx_animals_updated", "animals(updated_at)"},
+        {"idx_milk_date", "milk_productions(date, created_at)"},
+        {"idx_sante_date", "sante_records(date)"},
+        {"idx_insem_date", "inseminations(date)"},
+        {"idx_cycle_created", "reproduction_cycles(created_at)"},
     };
     return indexes;
 }
@@ -163,7 +169,7 @@ private Q_SLOTS:
     {
         test::TempDatabase t;
         Database &db = t.db();
-        QCOMPARE(schemaVersion(db), 12);
+        QCOMPARE(schemaVersion(db), latestSchemaVersion());
 
         QStringList expectedTables = expectedColumns().keys();
         expectedTables.sort();
@@ -239,22 +245,23 @@ private Q_SLOTS:
         test::TempDataDir dir;
         openLocalDatabase(dir.paths());
         auto db = openLocalDatabase(dir.paths());
-        QCOMPARE(db->scalar(QString("SELECT COUNT(*) FROM %1").arg(migrationTable)).toInt(), 12);
+        QCOMPARE(db->scalar(QString("SELECT COUNT(*) FROM %1").arg(migrationTable)).toInt(), latestSchemaVersion());
         const Rows book = db->select(QString("SELECT version, description, success, checksum, execution_time FROM %1 "
                                              "ORDER BY version").arg(migrationTable));
         QCOMPARE(book.first().value("description").toString(), QString("initial_schema"));
-        QCOMPARE(book.last().value("description").toString(), QString("add_heat_detection_tables"));
+        QCOMPARE(book.at(11).value("description").toString(), QString("add_heat_detection_tables"));
+        QCOMPARE(book.last().value("description").toString(), QString("add_list_indexes"));
         for (const Row &r : book) {
             QCOMPARE(r.value("success").toInt(), 1);
             QCOMPARE(r.value("checksum").toString().size(), 64);
         }
     }
 
-    // A file at each older version, with data in it, reaches version 12 keeping that data.
+    // A file at each older version, with data in it, reaches the latest version keeping that data.
     void migratesFromEveryOlderVersion_data()
     {
         QTest::addColumn<int>("from");
-        for (int v = 1; v <= 11; ++v)
+        for (int v = 1; v < latestSchemaVersion(); ++v)
             QTest::newRow(qPrintable(QString("v%1").arg(v))) << v;
     }
     void migratesFromEveryOlderVersion()
@@ -285,7 +292,7 @@ private Q_SLOTS:
             }
         }
         auto db = openLocalDatabase(dir.paths());
-        QCOMPARE(schemaVersion(*db), 12);
+        QCOMPARE(schemaVersion(*db), latestSchemaVersion());
         QCOMPARE(db->scalar("SELECT quantity FROM milk_productions WHERE id = 'milk-1'").toDouble(), 12.5);
         QCOMPARE(db->scalar("SELECT name FROM animals WHERE id = 'cow-1'").toString(), QString("Lola"));
         QCOMPARE(db->scalar("SELECT _version FROM animals WHERE id = 'cow-1'").toInt(), 1);

@@ -49,10 +49,11 @@ private Q_SLOTS:
         r = run("hestal-cli", {"status", "--data-dir", d});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(json(r.out).value("schema_version").toInt(), 9);
+        QCOMPARE(json(r.out).value("pending_changes").toInt(), 0);
         QVERIFY(json(r.out).value("tables").toObject().contains("sync_queue"));
 
         r = run("hestal-cli", {"--data-dir", d, "init"});
-        QCOMPARE(json(r.out), (QJsonObject{{"schema_version", 12}}));
+        QCOMPARE(json(r.out), (QJsonObject{{"schema_version", latestSchemaVersion()}}));
         r = run("hestal-cli", {"--data-dir", d, "status"});
         const QJsonObject status = json(r.out);
         QCOMPARE(status.value("pending_changes").toInt(), 0);
@@ -66,7 +67,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("version zero") << QStringList{"init", "--to-version", "0"};
-        QTest::newRow("version too high") << QStringList{"init", "--to-version", "13"};
+        QTest::newRow("version too high") << QStringList{"init", "--to-version", "14"};
         QTest::newRow("not a number") << QStringList{"init", "--to-version", "x"};
         QTest::newRow("unknown command") << QStringList{"frobnicate"};
         QTest::newRow("status without a database") << QStringList{"status"};

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <algorithm>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -120,32 +121,73 @@ QVariant Statement::value(int column) const
     }
 }
 
-Row Statement::row() const
+namespace {
+
+bool isAscii(const char *p, qsizetype n)
 {
-    Row r;
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+Statement::Layout Statement::layout() const
+{
+    Layout l;
     const int n = sqlite3_column_count(m_stmt);
     for (int c = 0; c < n; ++c) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
+        const QByteArray name(sqlite3_column_name(m_stmt, c));
+        l.asciiNames.append(isAscii(name.constData(), name.size()));
+        l.names.append(name);
+        l.order.append(c);
+    }
+    // QJsonObject keeps its keys sorted by UTF-16 code units; for these names that is byte order.
+    std::sort(l.order.begin(), l.order.end(), [&](int a, int b) {
+        return QString::fromUtf8(l.names.at(a)) < QString::fromUtf8(l.names.at(b));
+    });
+    return l;
+}
+
+Row Statement::row() const
+{
+    return row(layout());
+}
+
+// Rows are built key by key in sorted order (each insert appends), and ASCII texts go in as
+// Latin-1 so no UTF-16 copy is made: lists of hundreds of rows stay well under a millisecond each.
+Row Statement::row(const Layout &layout) const
+{
+    Row r;
+    for (const int c : layout.order) {
+        QJsonValue v;
         switch (sqlite3_column_type(m_stmt, c)) {
         case SQLITE_INTEGER:
-            r.insert(name, qint64(sqlite3_column_int64(m_stmt, c)));
+            v = qint64(sqlite3_column_int64(m_stmt, c));
             break;
         case SQLITE_FLOAT:
-            r.insert(name, sqlite3_column_double(m_stmt, c));
+            v = sqlite3_column_double(m_stmt, c);
             break;
-        case SQLITE_TEXT:
-            r.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
-                                             sqlite3_column_bytes(m_stmt, c)));
+        case SQLITE_TEXT: {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+            const int len = sqlite3_column_bytes(m_stmt, c);
+            v = isAscii(text, len) ? QJsonValue(QLatin1StringView(text, len)) : QJsonValue(QString::fromUtf8(text, len));
             break;
+        }
         case SQLITE_BLOB:
-            r.insert(name, QString::fromLatin1(
-                               QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, c)),
-                                          sqlite3_column_bytes(m_stmt, c))
-                                   .toBase64()));
+            v = QString::fromLatin1(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, c)),
+                                               sqlite3_column_bytes(m_stmt, c))
+                                        .toBase64());
             break;
         default:
-            r.insert(name, QJsonValue::Null);
+            v = QJsonValue::Null;
         }
+        const QByteArray &name = layout.names.at(c);
+        if (layout.asciiNames.at(c))
+            r.insert(QLatin1StringView(name.constData(), name.size()), v);
+        else
+            r.insert(QString::fromUtf8(name), v);
     }
     return r;
 }
@@ -229,8 +271,12 @@ Rows Database::select(const QString &sql, const Params &params)
     Statement &st = prepare(sql);
     st.bindAll(params);
     Rows rows;
-    while (st.step())
-        rows.append(st.row());
+    Statement::Layout layout;
+    while (st.step()) {
+        if (rows.isEmpty())
+            layout = st.layout();
+        rows.append(st.row(layout));
+    }
     st.reset();
     return rows;
 }

@@ -27,6 +27,15 @@ public:
     void reset();
     int columnCount() const;
     Row row() const;
+    // Column names of the current result, in the order a QJsonObject keeps them (sorted), with
+    // their result index; building rows in that order appends instead of shifting.
+    struct Layout {
+        QList<QByteArray> names; // UTF-8 as SQLite gives them
+        QList<bool> asciiNames;
+        QList<int> order;
+    };
+    Layout layout() const;
+    Row row(const Layout &layout) const;
     QVariant value(int column) const;
     sqlite3_stmt *handle() const { return m_stmt; }
 

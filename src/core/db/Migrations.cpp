@@ -448,6 +448,16 @@ CREATE TABLE IF NOT EXISTS heat_config (
 INSERT OR IGNORE INTO heat_config (id, updated_at) VALUES ('default', datetime('now'));
 )SQL";
 
+// The lists of the screens read newest-first pages of large tables; without these indexes
+// every page sorts the whole table (100,000 milk records take a fifth of a second).
+const char *const kListIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_animals_updated ON animals(updated_at);
+CREATE INDEX IF NOT EXISTS idx_milk_date ON milk_productions(date, created_at);
+CREATE INDEX IF NOT EXISTS idx_sante_date ON sante_records(date);
+CREATE INDEX IF NOT EXISTS idx_insem_date ON inseminations(date);
+CREATE INDEX IF NOT EXISTS idx_cycle_created ON reproduction_cycles(created_at);
+)SQL";
+
 QByteArray checksum(const char *sql)
 {
     return QCryptographicHash::hash(QByteArray(sql), QCryptographicHash::Sha256).toHex();
@@ -482,6 +492,7 @@ const std::vector<Migration> &migrations()
         {10, "sync_v2_infrastructure", kSyncV2},
         {11, "migrate_sync_queue_to_change_log", kQueueToChangeLog},
         {12, "add_heat_detection_tables", kHeatDetection},
+        {13, "add_list_indexes", kListIndexes},
     };
     return list;
 }

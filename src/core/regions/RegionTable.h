@@ -1,6 +1,8 @@
 #pragma once
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -10,6 +12,10 @@ namespace hestal {
 // resource. Read-only, loaded once on first use and shared.
 class RegionTable {
 public:
+    // Where the table lives inside the application.
+    static constexpr const char *kResourcePath = ":/regions/data/regions.json";
+
+    // Throws hestal::Error when the resource is missing or unreadable (a broken build).
     static const RegionTable &instance();
 
     const QJsonArray &wilayas() const { return m_wilayas; }
@@ -30,6 +36,9 @@ private:
     QJsonArray m_wilayas;
     QJsonArray m_dairas;
     QJsonArray m_baladiyas;
+    // Row positions per parent id, in table order, so the cascading lists skip full scans.
+    QHash<QString, QList<qsizetype>> m_dairaRowsByWilaya;
+    QHash<QString, QList<qsizetype>> m_baladiyaRowsByDaira;
 };
 
 } // namespace hestal

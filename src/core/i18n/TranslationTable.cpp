@@ -109,7 +109,7 @@ TranslationTable TranslationTable::fromJson(const QByteArray &json)
         bool ok = isText(value);
         if (value.isArray()) {
             const QJsonArray list = value.toArray();
-            ok = !list.isEmpty() && std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return isText(v); });
+            ok = !list.isEmpty() && std::all_of(list.begin(), list.end(), isText);
         }
         if (!ok)
             throw Error(QStringLiteral("dictionary: %1 must be a non-empty text or list of texts").arg(key));

@@ -1,0 +1,94 @@
+#include "i18n/Dictionary.h"
+
+#include "util/Error.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QtDebug>
+
+namespace hestal {
+
+const QStringList &Dictionary::languages()
+{
+    static const QStringList codes{QLatin1String(kFrench), QLatin1String(kEnglish), QLatin1String(kArabic)};
+    return codes;
+}
+
+Dictionary::Dictionary(QHash<QString, TranslationTable> tables) : m_tables(std::move(tables)) {}
+
+Dictionary Dictionary::load(const QString &directory)
+{
+    QHash<QString, TranslationTable> tables;
+    for (const QString &language : languages()) {
+        const QString path = directory + QLatin1Char('/') + language + QStringLiteral(".json");
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("dictionary: cannot read %1").arg(path));
+        try {
+            tables.insert(language, TranslationTable::fromJson(file.readAll()));
+        } catch (const Error &e) {
+            throw Error(QStringLiteral("%1 (%2)").arg(e.message(), path));
+        }
+    }
+    return Dictionary(std::move(tables));
+}
+
+const Dictionary &Dictionary::builtIn()
+{
+    static const Dictionary dictionary = load(QLatin1String(kResourceDir));
+    return dictionary;
+}
+
+QString Dictionary::effectiveLanguage(const QString &language)
+{
+    return language.isEmpty() ? QString::fromLatin1(kFrench) : language;
+}
+
+QString Dictionary::direction(const QString &language)
+{
+    return language == QLatin1String(kArabic) ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
+const TranslationTable &Dictionary::table(const QString &language) const
+{
+    auto it = m_tables.constFind(language);
+    if (it == m_tables.constEnd())
+        it = m_tables.constFind(QLatin1String(kFrench));
+    return it == m_tables.constEnd() ? m_empty : *it;
+}
+
+QJsonValue Dictionary::lookup(const QString &key, const QString &language) const
+{
+    const QString lang = effectiveLanguage(language);
+    const TranslationTable &own = table(lang);
+    if (own.contains(key))
+        return own.value(key);
+    // Never an error: the screen shows French, or at worst the key, and the log says which.
+    qWarning().noquote() << QStringLiteral("Missing translation key: %1 for language: %2").arg(key, lang);
+    const TranslationTable &french = table(QLatin1String(kFrench));
+    return french.contains(key) ? french.value(key) : QJsonValue(key);
+}
+
+QString Dictionary::text(const QString &key, const QString &language) const
+{
+    const QJsonValue value = lookup(key, language);
+    if (!value.isArray())
+        return value.toString();
+    QStringList items;
+    for (const QJsonValue &item : value.toArray())
+        items << item.toString();
+    return items.join(QStringLiteral(", "));
+}
+
+QStringList Dictionary::list(const QString &key, const QString &language) const
+{
+    const QJsonValue value = lookup(key, language);
+    if (!value.isArray())
+        return {value.toString()};
+    QStringList items;
+    for (const QJsonValue &item : value.toArray())
+        items << item.toString();
+    return items;
+}
+
+} // namespace hestal

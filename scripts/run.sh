@@ -1,7 +1,31 @@
 #!/usr/bin/env bash
-# Starts the desktop app from a finished build. Extra services (demo server,
-# collar simulator) are started here when their tools are built.
-set -euo pipefail
+# `make run`: starts the demo peers (reference server with a seeded herd, collar simulator)
+# when they are built, then the app pointed at that server. The peers stop when the app exits.
+set -uo pipefail
+cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
-BIN="$BUILD_DIR/bin"
-exec "$BIN/hestal" "${@:2}"
+RUN_DIR="$BUILD_DIR/run"
+mkdir -p "$RUN_DIR"
+
+cleanup() {
+  [[ -x scripts/refserver.sh ]] && bash scripts/refserver.sh stop "$RUN_DIR" >/dev/null 2>&1
+  [[ -x scripts/collar-sim.sh ]] && bash scripts/collar-sim.sh stop "$RUN_DIR" >/dev/null 2>&1
+}
+trap cleanup EXIT INT TERM
+
+args=()
+if [[ -x "$BUILD_DIR/bin/hestal-refserver" && -f scripts/refserver.sh ]]; then
+  bash scripts/refserver.sh start "$RUN_DIR" "$BUILD_DIR" || echo "run: the demo server did not start" >&2
+  if [[ -f "$RUN_DIR/refserver.url" ]]; then
+    export HESTAL_DEFAULT_API_URL
+    HESTAL_DEFAULT_API_URL=$(cat "$RUN_DIR/refserver.url")
+  fi
+fi
+if [[ -x "$BUILD_DIR/bin/hestal-collar-sim" && -f scripts/collar-sim.sh ]]; then
+  bash scripts/collar-sim.sh start "$RUN_DIR" "$BUILD_DIR" || echo "run: the collar simulator did not start" >&2
+fi
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "run: no display found (DISPLAY/WAYLAND_DISPLAY unset); the window needs a desktop session." >&2
+fi
+"$BUILD_DIR/bin/hestal" "${args[@]}" "${@:2}"

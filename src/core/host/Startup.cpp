@@ -1,5 +1,6 @@
 #include "host/Startup.h"
 
+#include "BuildConfig.h"
 #include "commands/SensorStore.h"
 #include "db/Migrations.h"
 #include "util/Error.h"
@@ -35,6 +36,16 @@ std::unique_ptr<Database> openLocalDatabase(const AppPaths &paths, int upToVersi
         throw Error(QDir::toNativeSeparators(file) + QStringLiteral(": ") + e.message());
     }
     return db;
+}
+
+QString defaultApiUrl()
+{
+    QString url = qEnvironmentVariable("HESTAL_DEFAULT_API_URL");
+    if (url.isEmpty())
+        url = QString::fromLatin1(build::defaultApiUrl);
+    if (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
 }
 
 void runStartupPurge(const AppPaths &paths)

@@ -17,6 +17,11 @@ Database::Options localDatabaseOptions();
 // `upToVersion` when > 0). Throws an Error naming the file on any failure.
 std::unique_ptr<Database> openLocalDatabase(const AppPaths &paths, int upToVersion = 0);
 
+// The server address a fresh installation starts with: HESTAL_DEFAULT_API_URL when set (the
+// demo run points it at the local reference server), else the build's default. One trailing
+// slash is removed.
+QString defaultApiUrl();
+
 // The start-up purge of old collar readings; any failure is ignored.
 void runStartupPurge(const AppPaths &paths);
 

@@ -31,6 +31,9 @@ run: build
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
 
+screenshots: build
+	@bash scripts/screenshots.sh $(BUILD_DIR)
+
 fuzz: deps
 	@bash scripts/fuzz.sh
 

@@ -1,5 +1,7 @@
 #pragma once
 #include "db/Database.h"
+#include "reproduction/AlertGenerator.h"
+#include "reproduction/CalendarEngine.h"
 #include "sync/ChangeLog.h"
 
 #include <QJsonArray>
@@ -10,6 +12,7 @@
 namespace hestal {
 
 class Clock;
+class Notifier;
 
 // What every section shares: the connection, the clock and the change log.
 struct StoreContext {
@@ -149,6 +152,20 @@ public:
     int unreadCount();
     void markRead(const QString &id);
     void markAllRead();
+    // One run of the alert generator; desktop notifications go to the notifier set below.
+    AlertSyncReport sync();
+    void setNotifier(Notifier *notifier) { m_notifier = notifier; }
+
+private:
+    StoreContext &c;
+    Notifier *m_notifier = nullptr;
+};
+
+class CalendarSection {
+public:
+    explicit CalendarSection(StoreContext &c) : c(c) {}
+    // {success, events}, or {success: false, message: "elevageId is required"} without a farm.
+    QJsonObject getEvents(const CalendarRequest &options);
 
 private:
     StoreContext &c;
@@ -216,6 +233,7 @@ public:
     InseminationsSection inseminations{m_ctx};
     CyclesSection cycles{m_ctx};
     NotificationsSection notifications{m_ctx};
+    CalendarSection calendar{m_ctx};
     HeatSection heat{m_ctx};
     SyncSection sync{m_ctx};
     SettingsSection settings{m_ctx};

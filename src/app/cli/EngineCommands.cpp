@@ -1,0 +1,115 @@
+// hestal-cli calendar / alerts / heat-score: the reproduction calendar, one alert-generator run
+// and the heat score, checked from outside the window.
+#include "Cli.h"
+
+#include "db/RecordStore.h"
+#include "heat/HeatScoreModel.h"
+#include "host/Startup.h"
+#include "reproduction/DayMath.h"
+#include "reproduction/ICalendar.h"
+#include "reproduction/Notifier.h"
+#include "util/Clock.h"
+#include "util/Error.h"
+
+#include <QJsonArray>
+#include <QSaveFile>
+#include <cmath>
+
+namespace hestal::cli {
+namespace {
+
+constexpr int kUsage = 64;
+
+qint64 bound(const QString &text, qint64 fallback)
+{
+    if (text.isEmpty())
+        return fallback;
+    const auto ms = days::parseBound(text, QTimeZone::systemTimeZone());
+    if (!ms)
+        throw Failure{QStringLiteral("Invalid date: ") + text, kUsage};
+    return *ms;
+}
+
+int calendar(Context &ctx)
+{
+    CalendarRequest request;
+    request.elevageId = ctx.args.option(QStringLiteral("--farm")).value_or(QString());
+    request.start = ctx.args.option(QStringLiteral("--start")).value_or(QString());
+    request.end = ctx.args.option(QStringLiteral("--end")).value_or(QString());
+    const qint64 start = bound(request.start, 0);
+    const qint64 end = bound(request.end, days::kMaxInstantMs);
+
+    auto db = openLocalDatabase(ctx.paths);
+    const Clock &clock = SystemClock::instance();
+    RecordStore store(*db, clock);
+    const auto icsPath = ctx.args.option(QStringLiteral("--ics"));
+    if (!icsPath) {
+        printJson(store.calendar.getEvents(request));
+        return 0;
+    }
+    if (request.elevageId.isEmpty())
+        throw Failure{QStringLiteral("elevageId is required"), kUsage};
+
+    // The file keeps each event's details in their display order, which JSON objects lose.
+    const QList<CalendarEvent> events = computeCalendarEvents(*db, request.elevageId, start, end, clock);
+    QString farmName = request.elevageId;
+    if (const auto farm = store.elevages.get(request.elevageId))
+        farmName = farm->value(QLatin1String("name")).toString();
+    QSaveFile file(*icsPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Failure{QStringLiteral("cannot write %1: %2").arg(*icsPath, file.errorString())};
+    file.write(ical::exportEvents(events, clock.nowMs(), QStringLiteral("Hestal — ") + farmName));
+    if (!file.commit())
+        throw Failure{QStringLiteral("cannot write %1: %2").arg(*icsPath, file.errorString())};
+    printJson(QJsonObject{{QStringLiteral("file"), *icsPath}, {QStringLiteral("events"), events.size()}});
+    return 0;
+}
+
+int alerts(Context &ctx)
+{
+    auto db = openLocalDatabase(ctx.paths);
+    RecordStore store(*db, SystemClock::instance());
+    const auto notifier = createPlatformNotifier();
+    store.notifications.setNotifier(notifier.get());
+    store.notifications.sync();
+    QJsonArray rows;
+    for (const Row &r : store.notifications.list(-1)) // SQLite reads a negative limit as none
+        rows.append(r);
+    printJson(rows);
+    return 0;
+}
+
+double number(const QString &text, const QString &what)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        throw Failure{QStringLiteral("%1 must be a number, got \"%2\"").arg(what, text), kUsage};
+    return v;
+}
+
+int heatScore(Context &ctx)
+{
+    const QStringList values = ctx.args.positional({QStringLiteral("--threshold")});
+    if (values.size() != 7)
+        throw Failure{QStringLiteral("heat-score needs seven values: activity mounts posture delta_t distance "
+                                     "gradient entropy"),
+                      kUsage};
+    HeatFeatures f;
+    const auto &specs = HeatScoreModel::features();
+    for (size_t i = 0; i < specs.size(); ++i)
+        f.*specs[i].value = number(values.at(qsizetype(i)), QLatin1String(specs[i].input));
+    double threshold = HeatScoreModel::kDefaultAlertThreshold;
+    if (const auto t = ctx.args.option(QStringLiteral("--threshold")))
+        threshold = number(*t, QStringLiteral("--threshold"));
+    printJson(HeatScoreModel::compute(f, threshold).toJson());
+    return 0;
+}
+
+const Registrar calendarCommand{
+    {"calendar", "calendar [--farm ID] [--start ISO] [--end ISO] [--ics FILE]", calendar}};
+const Registrar alertsCommand{{"alerts", "alerts", alerts}};
+const Registrar heatScoreCommand{{"heat-score", "heat-score A M P D G R E [--threshold T]", heatScore}};
+
+} // namespace
+} // namespace hestal::cli

@@ -1,0 +1,94 @@
+#include "heat/HeatScoreModel.h"
+
+#include <algorithm>
+
+namespace hestal {
+
+namespace {
+// Scores are sums of decimal weights; a score the user reads as 0.650 must count as 0.65.
+constexpr double kTolerance = 1e-9;
+
+bool atLeast(double value, double bound)
+{
+    return value >= bound - kTolerance;
+}
+} // namespace
+
+const std::array<HeatFeatureSpec, 7> &HeatScoreModel::features()
+{
+    static const std::array<HeatFeatureSpec, 7> specs{{
+        {"activity", "activity_index", "activity_index", 0.28, &HeatFeatures::activity},
+        {"mounts", "mount_count", "mount_count", 0.20, &HeatFeatures::mounts},
+        {"posture", "posture_ratio", "posture_ratio", 0.16, &HeatFeatures::posture},
+        {"delta_t", "delta_t", "delta_t", 0.14, &HeatFeatures::deltaT},
+        {"distance", "gps_distance", "gps_distance", 0.12, &HeatFeatures::distance},
+        {"gradient", "thermal_gradient", "dt_dt", 0.06, &HeatFeatures::gradient},
+        {"entropy", "entropy", "entropy", 0.04, &HeatFeatures::entropy},
+    }};
+    return specs;
+}
+
+HeatScoreResult HeatScoreModel::compute(const HeatFeatures &input, double alertThreshold)
+{
+    HeatScoreResult r;
+    int strongSigns = 0;
+    for (const HeatFeatureSpec &spec : features()) {
+        HeatFeatureResult f;
+        f.key = QLatin1String(spec.key);
+        f.raw = input.*spec.value;
+        f.normalized = f.raw; // inputs already arrive on the 0–3 scale
+        f.weight = spec.weight;
+        f.contribution = spec.weight * f.normalized;
+        r.rawScore += f.contribution;
+        if (f.normalized > kStrongSign)
+            ++strongSigns;
+        r.features.append(f);
+    }
+    r.heatScore = std::clamp(r.rawScore / 3.0, 0.0, 1.0);
+    r.isAlert = atLeast(r.heatScore, alertThreshold);
+    r.confidence = strongSigns >= 5   ? QStringLiteral("HIGH")
+                   : strongSigns >= 3 ? QStringLiteral("MEDIUM")
+                                      : QStringLiteral("LOW");
+    r.deltaT = kDegreesPerUnit * input.deltaT;
+    r.correctedTemp = kBaselineTemp + r.deltaT;
+    r.thermalGradient = kGradientPerUnit * input.gradient;
+    return r;
+}
+
+QJsonObject HeatScoreResult::toJson() const
+{
+    QJsonObject featureMap;
+    for (const HeatFeatureResult &f : features)
+        featureMap.insert(f.key, QJsonObject{{QStringLiteral("raw"), f.raw},
+                                             {QStringLiteral("normalized"), f.normalized},
+                                             {QStringLiteral("contribution"), f.contribution},
+                                             {QStringLiteral("weight"), f.weight}});
+    return QJsonObject{{QStringLiteral("heat_score"), heatScore},
+                       {QStringLiteral("raw_score"), rawScore},
+                       {QStringLiteral("features"), featureMap},
+                       {QStringLiteral("is_alert"), isAlert},
+                       {QStringLiteral("confidence"), confidence},
+                       {QStringLiteral("corrected_temp"), correctedTemp},
+                       {QStringLiteral("delta_t"), deltaT},
+                       {QStringLiteral("thermal_gradient"), thermalGradient}};
+}
+
+QString heatScoreColor(double heatScore)
+{
+    if (atLeast(heatScore, 0.65))
+        return QStringLiteral("#ef4444");
+    if (atLeast(heatScore, 0.4))
+        return QStringLiteral("#f59e0b");
+    return QStringLiteral("#10b981");
+}
+
+QString heatConfidenceColor(const QString &confidence)
+{
+    if (confidence == QLatin1String("HIGH"))
+        return QStringLiteral("#ef4444");
+    if (confidence == QLatin1String("MEDIUM"))
+        return QStringLiteral("#f59e0b");
+    return QStringLiteral("#6b7280");
+}
+
+} // namespace hestal

@@ -1,0 +1,256 @@
+#include "reproduction/AlertGenerator.h"
+
+#include "db/RecordStore.h"
+#include "reproduction/DayMath.h"
+#include "reproduction/Notifier.h"
+#include "util/Clock.h"
+#include "util/Error.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <cmath>
+
+namespace hestal {
+
+namespace {
+
+const QString kReproduction = QStringLiteral("reproduction_alert");
+const QString kHeat = QStringLiteral("heat_alert");
+const QString kLinkInseminations = QStringLiteral("/inseminations");
+const QString kLinkCycles = QStringLiteral("/cycles");
+const QString kLinkHeat = QStringLiteral("/heat-detection");
+
+constexpr int kPlannedIaHorizonDays = 7;
+constexpr int kFreshOverFromDays = 42;
+constexpr int kFreshOverUntilDays = 120; // exclusive
+constexpr int kCheckWindowFromDays = 45;
+constexpr int kCheckWindowToDays = 75;
+constexpr int kDryOffFromDays = 220;
+constexpr int kGestationDays = 280;
+constexpr int kImminentCalvingDays = 30;
+constexpr int kDiagnosisDueDays = 45;
+
+QString str(const Row &row, const char *key)
+{
+    return row.value(QLatin1String(key)).toString();
+}
+
+struct Builder {
+    QList<AlertCandidate> &out;
+    const Row &row;
+    QString name;
+
+    void add(const QString &id, const QString &type, const QString &title, const QString &message,
+             const QString &link)
+    {
+        out.append(AlertCandidate{id, type, title, message, str(row, "animal_id"), str(row, "animal_name"), link});
+    }
+};
+
+// "Vêlage prévu dans {n} jour{s} ({date})": the plural whenever n ≠ 1 (so 0 jours).
+QString calvingMessage(qint64 n, qint64 dateMs)
+{
+    return QStringLiteral("Vêlage prévu dans %1 jour%2 (%3)")
+        .arg(n)
+        .arg(n != 1 ? QStringLiteral("s") : QString())
+        .arg(days::frenchDate(dateMs));
+}
+
+void cycleAlerts(QList<AlertCandidate> &out, const Row &cycle, qint64 now)
+{
+    Builder b{out, cycle, alerts::displayName(str(cycle, "animal_name"), str(cycle, "boucle_number"))};
+    const QString id = str(cycle, "id");
+
+    if (const auto planned = days::parseStored(str(cycle, "next_ia_date"))) {
+        const qint64 until = -days::daysSince(*planned, now);
+        if (until >= 0 && until <= kPlannedIaHorizonDays)
+            b.add(QStringLiteral("next-ia-") + id, kReproduction, QStringLiteral("IA prévue pour ") + b.name,
+                  QStringLiteral("Insémination planifiée dans %1 jour%2 (%3)")
+                      .arg(until)
+                      .arg(until > 1 ? QStringLiteral("s") : QString())
+                      .arg(days::frenchDate(*planned)),
+                  kLinkInseminations);
+    }
+
+    const auto calving = days::parseStored(str(cycle, "calving_date"));
+    if (!calving)
+        return;
+    const bool initial = store::truthy(cycle.value(QLatin1String("is_initial_without_calving")));
+    if (!initial) {
+        const qint64 since = days::daysSince(*calving, now);
+        if (since >= kFreshOverFromDays && since < kFreshOverUntilDays)
+            b.add(QStringLiteral("fresh-over-") + id, kReproduction, b.name + QStringLiteral(" — Fenêtre d'IA ouverte"),
+                  QStringLiteral("%1 jours post-vêlage. La période fresh est terminée, planifiez l'insémination.")
+                      .arg(since),
+                  kLinkInseminations);
+        if (since >= kCheckWindowFromDays && since <= kCheckWindowToDays)
+            b.add(QStringLiteral("diag-") + id, kReproduction, b.name + QStringLiteral(" — Vérification de gestation"),
+                  QStringLiteral("%1 jours post-vêlage. Contrôle de la gestation recommandé (fenêtre 45–75 j).")
+                      .arg(since),
+                  kLinkCycles);
+        if (since >= kDryOffFromDays)
+            b.add(QStringLiteral("dry-") + id, kReproduction, b.name + QStringLiteral(" — Tarissement recommandé"),
+                  QStringLiteral("%1 jours post-vêlage. La vache devrait passer au tarissement.").arg(since),
+                  kLinkCycles);
+    } else {
+        // Onboarding keeps the insemination date of a pregnant or dry cow in calving_date.
+        const qint64 due = *calving + qint64(kGestationDays) * days::kDayMs;
+        const qint64 until = -days::daysSince(due, now);
+        if (until >= 0 && until <= kImminentCalvingDays)
+            b.add(QStringLiteral("calving-") + id, kReproduction, b.name + QStringLiteral(" — Vêlage imminent"),
+                  calvingMessage(until, due), kLinkCycles);
+    }
+}
+
+void inseminationAlerts(QList<AlertCandidate> &out, const Row &ins, qint64 now)
+{
+    Builder b{out, ins, alerts::displayName(str(ins, "animal_name"), str(ins, "boucle_number"))};
+    const QString id = str(ins, "id");
+    if (const auto day = days::parseStored(str(ins, "date"))) {
+        const qint64 since = days::daysSince(*day, now);
+        if (since >= kDiagnosisDueDays)
+            b.add(QStringLiteral("diag-insem-") + id, kReproduction,
+                  b.name + QStringLiteral(" — Diagnostic de gestation requis"),
+                  QStringLiteral("IA réalisée il y a %1 jours. Effectuez une échographie pour confirmer la gestation.")
+                      .arg(since),
+                  kLinkCycles);
+    }
+    if (const auto expected = days::parseStored(str(ins, "expected_calving_date"))) {
+        const qint64 until = -days::daysSince(*expected, now);
+        if (until >= 0 && until <= kImminentCalvingDays)
+            b.add(QStringLiteral("calving-insem-") + id, kReproduction, b.name + QStringLiteral(" — Vêlage imminent"),
+                  calvingMessage(until, *expected), kLinkCycles);
+    }
+}
+
+// Half-way cases go up, as the percentage and ΔT are rounded everywhere a score is shown.
+qint64 roundHalfUp(double v)
+{
+    return qint64(std::floor(v + 0.5));
+}
+
+void heatAlert(QList<AlertCandidate> &out, const Row &event)
+{
+    Builder b{out, event, alerts::displayName(str(event, "animal_name"), str(event, "boucle_number"))};
+    const double score = event.value(QLatin1String("heat_score")).toDouble();
+    const QJsonValue deltaT = event.value(QLatin1String("delta_t"));
+    QString deltaPart;
+    if (deltaT.isDouble())
+        deltaPart = QStringLiteral(" ΔT: +%1°C").arg(QString::number(double(roundHalfUp(deltaT.toDouble() * 10)) / 10, 'f', 1));
+    b.add(QStringLiteral("heat-") + str(event, "id"), kHeat,
+          b.name + QStringLiteral(" — Chaleur détectée (HS: %1%)").arg(roundHalfUp(score * 100)),
+          QStringLiteral("Score de chaleur élevé.%1 Confiance: %2. Vérifiez l'animal.")
+              .arg(deltaPart, str(event, "confidence")),
+          kLinkHeat);
+}
+
+bool desktopNotificationsGranted(Notifier *notifier)
+{
+    if (!notifier)
+        return false;
+    try {
+        return notifier->isPermissionGranted() || notifier->requestPermission() == NotificationPermission::Granted;
+    } catch (...) {
+        return false; // no desktop notifications this run; the table is still right
+    }
+}
+
+} // namespace
+
+namespace alerts {
+
+QString displayName(const QString &name, const QString &boucleNumber)
+{
+    if (!name.isEmpty())
+        return name;
+    if (!boucleNumber.isEmpty())
+        return QStringLiteral("Boucle ") + boucleNumber;
+    return QStringLiteral("Animal");
+}
+
+} // namespace alerts
+
+QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now)
+{
+    QList<AlertCandidate> all;
+    for (const Row &cycle : db.select(QStringLiteral(
+             "SELECT rc.id, rc.animal_id, rc.calving_date, rc.next_ia_date, rc.is_initial_without_calving, "
+             "a.name AS animal_name, a.boucle_number FROM reproduction_cycles rc JOIN animals a ON a.id = rc.animal_id "
+             "WHERE rc.status IN ('actif', 'ACTIVE') AND (a.sortie IS NULL OR a.sortie = '')")))
+        cycleAlerts(all, cycle, now);
+
+    for (const Row &ins : db.select(QStringLiteral(
+             "SELECT i.id, i.animal_id, i.date, i.expected_calving_date, a.name AS animal_name, a.boucle_number "
+             "FROM inseminations i JOIN animals a ON a.id = i.animal_id "
+             "WHERE i.status = 'en_attente' AND (a.sortie IS NULL OR a.sortie = '')")))
+        inseminationAlerts(all, ins, now);
+
+    try {
+        for (const Row &event : db.select(QStringLiteral(
+                 "SELECT he.id, he.animal_id, he.heat_score, he.delta_t, he.confidence, a.name AS animal_name, "
+                 "a.boucle_number FROM heat_events he LEFT JOIN animals a ON a.id = he.animal_id "
+                 "WHERE he.status = 'DETECTED'")))
+            heatAlert(all, event);
+    } catch (const Error &) {
+        // A database without the heat tables still gets its reproduction alerts.
+    }
+
+    QList<AlertCandidate> unique;
+    unique.reserve(all.size());
+    QSet<QString> seen;
+    for (AlertCandidate &c : all) {
+        if (seen.contains(c.id))
+            continue;
+        seen.insert(c.id);
+        unique.append(std::move(c));
+    }
+    return unique;
+}
+
+AlertSyncReport syncNotificationsToDb(Database &db, const Clock &clock, Notifier *notifier)
+{
+    AlertSyncReport report;
+    const QList<AlertCandidate> candidates = computeAlertCandidates(db, clock.nowMs());
+    report.candidates = int(candidates.size());
+    const QString createdAt = clock.nowIso();
+
+    QList<const AlertCandidate *> inserted;
+    QJsonArray keep;
+    // One transaction for the whole run: one sync to disk instead of one per alert, and the
+    // notifications below are shown only for rows that were really committed.
+    db.transaction([&] {
+        for (const AlertCandidate &c : candidates) {
+            keep.append(c.id);
+            const auto result = db.execute(
+                QStringLiteral("INSERT OR IGNORE INTO notifications (id, type, title, message, animal_id, animal_name, "
+                               "link, read, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8)"),
+                {c.id, c.type, c.title, c.message, c.animalId.isEmpty() ? QVariant() : QVariant(c.animalId),
+                 c.animalName.isEmpty() ? QVariant() : QVariant(c.animalName), c.link, createdAt});
+            if (result.rowsAffected > 0)
+                inserted.append(&c);
+        }
+        // The kept ids travel as one JSON array: no limit on the number of bound parameters.
+        report.removed = int(db.execute(QStringLiteral("DELETE FROM notifications WHERE read = 0 AND id NOT IN "
+                                                       "(SELECT value FROM json_each(?1))"),
+                                        {QString::fromUtf8(QJsonDocument(keep).toJson(QJsonDocument::Compact))})
+                                 .rowsAffected);
+    });
+
+    for (const AlertCandidate *c : std::as_const(inserted))
+        report.insertedIds << c->id;
+    if (inserted.isEmpty())
+        return report;
+    report.desktopNotifications = desktopNotificationsGranted(notifier);
+    if (!report.desktopNotifications)
+        return report;
+    try {
+        for (const AlertCandidate *c : std::as_const(inserted))
+            notifier->show(c->title, c->message);
+    } catch (...) {
+        // A platform failure only costs the remaining pop-ups of this run.
+    }
+    return report;
+}
+
+} // namespace hestal

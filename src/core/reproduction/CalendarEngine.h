@@ -1,0 +1,69 @@
+#pragma once
+// The reproduction calendar of one farm: recorded inseminations and calvings, the dates
+// predicted from them, and the stored notifications. It only reads; nothing is stored.
+#include "db/Database.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTimeZone>
+
+namespace hestal {
+
+class Clock;
+
+struct CalendarEvent {
+    QString id;
+    QString title;
+    QString start; // ISO UTC timestamp of the event day
+    QString end;   // equal to start
+    bool allDay = true;
+    QString type;
+    QString color;
+    QString animalId;
+    QString animalName;
+    // Extra fields in the order the event detail shows them.
+    QList<QPair<QString, QJsonValue>> meta;
+
+    qint64 startMs = 0;
+
+    QJsonObject metaJson() const;
+    QJsonObject toJson() const;
+};
+
+namespace calendar {
+// Offsets in calendar days, from the insemination day or the calving day.
+inline constexpr int kReturnToHeatDays = 21;
+inline constexpr int kPregnancyCheckDays = 45;
+inline constexpr int kDryOffDays = 220;
+inline constexpr int kPredictedCalvingDays = 283;
+inline constexpr int kFirstHeatAfterCalvingDays = 42;
+
+inline constexpr const char *kUnknownAnimal = "Animal Inconnu";
+
+// Status classes of an insemination as the calendar reads them.
+bool isPendingStatus(const QJsonValue &status);
+bool isSuccessfulStatus(const QJsonValue &status);
+} // namespace calendar
+
+// Events of the farm's animals that have not left the herd (notifications: all of the farm's
+// animals). Inseminations and calvings outside [startMs, endMs] are left out; predictions and
+// notifications are kept whatever the range. "Today" (where an older notification is placed) is
+// local midnight in `zone`.
+QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageId, qint64 startMs, qint64 endMs,
+                                           const Clock &clock, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+struct CalendarRequest {
+    QString elevageId; // required
+    QString start;     // ISO-8601; empty: the epoch
+    QString end;       // ISO-8601; empty: the latest representable instant
+};
+
+// {success: true, events} or {success: false, message: "elevageId is required"} (no SQL then).
+// An unreadable start or end fails with "Invalid date: <text>".
+QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request,
+                              const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+} // namespace hestal

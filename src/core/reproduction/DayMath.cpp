@@ -1,0 +1,147 @@
+#include "reproduction/DayMath.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace hestal::days {
+
+namespace {
+
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+
+struct Parsed {
+    QDate date;
+    qint64 timeMs = 0;
+    bool hasTime = false;
+    std::optional<int> offsetSeconds; // set when the text names a zone
+};
+
+std::optional<Parsed> parseIso(const QString &raw)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^([+-]\d{6}|\d{4})-(\d{2})-(\d{2})(?:[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)"
+        R"(\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?)?$)"));
+    const QString text = raw.trimmed();
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    Parsed p;
+    p.date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!p.date.isValid())
+        return std::nullopt;
+    if (m.capturedLength(4) > 0) {
+        const int h = m.captured(4).toInt();
+        const int mi = m.captured(5).toInt();
+        const int s = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
+        if (h > 23 || mi > 59 || s > 59)
+            return std::nullopt;
+        const QString frac = QString(m.captured(7) + QStringLiteral("000")).left(3);
+        p.timeMs = ((h * 60LL + mi) * 60 + s) * 1000 + frac.toInt();
+        p.hasTime = true;
+        const QString zone = m.captured(8);
+        if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0) {
+            p.offsetSeconds = 0;
+        } else if (!zone.isEmpty()) {
+            const int sign = zone.at(0) == QLatin1Char('-') ? -1 : 1;
+            const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+            const int oh = digits.left(2).toInt();
+            const int om = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+            if (oh > 23 || om > 59)
+                return std::nullopt;
+            p.offsetSeconds = sign * (oh * 3600 + om * 60);
+        }
+    }
+    return p;
+}
+
+qint64 utcMs(const Parsed &p)
+{
+    return utcMidnight(p.date) + p.timeMs;
+}
+
+} // namespace
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+qint64 ceilDiv(qint64 a, qint64 b)
+{
+    return -floorDiv(-a, b);
+}
+
+qint64 utcMidnight(const QDate &date)
+{
+    return (date.toJulianDay() - kEpochJulianDay) * kDayMs;
+}
+
+std::optional<qint64> parseStored(const QString &text)
+{
+    const auto p = parseIso(text);
+    if (!p)
+        return std::nullopt;
+    return utcMs(*p) - qint64(p->offsetSeconds.value_or(0)) * 1000;
+}
+
+std::optional<qint64> parseBound(const QString &text, const QTimeZone &zone)
+{
+    const auto p = parseIso(text);
+    if (!p)
+        return std::nullopt;
+    if (p->offsetSeconds)
+        return utcMs(*p) - qint64(*p->offsetSeconds) * 1000;
+    const QDateTime local(p->date, QTime::fromMSecsSinceStartOfDay(int(p->timeMs)), zone);
+    if (local.isValid())
+        return local.toMSecsSinceEpoch();
+    // Far outside the zone database's range: its standard offset is the best answer.
+    const int offset = zone.standardTimeOffset(QDateTime::currentDateTimeUtc());
+    return utcMs(*p) - qint64(offset) * 1000;
+}
+
+QDate utcDate(qint64 ms)
+{
+    return QDate::fromJulianDay(floorDiv(ms, kDayMs) + kEpochJulianDay);
+}
+
+QString isoUtc(qint64 ms)
+{
+    const QDate d = utcDate(ms);
+    const qint64 t = ms - floorDiv(ms, kDayMs) * kDayMs;
+    const int y = d.year();
+    const QString year = (y >= 0 && y <= 9999)
+                             ? QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'))
+                             : QStringLiteral("%1%2").arg(y < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                   .arg(qAbs(y), 6, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
+        .arg(year)
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(t / 3'600'000, 2, 10, QLatin1Char('0'))
+        .arg(t / 60'000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(t / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(t % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QDate localDate(qint64 ms, const QTimeZone &zone)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, zone).date();
+}
+
+qint64 localMidnight(qint64 ms, const QTimeZone &zone)
+{
+    const QDateTime midnight(localDate(ms, zone), QTime(0, 0), zone);
+    // A zone that skips midnight (a DST change at 00:00) starts its day at the first valid time.
+    return midnight.isValid() ? midnight.toMSecsSinceEpoch()
+                              : QDateTime(localDate(ms, zone), QTime(1, 0), zone).toMSecsSinceEpoch();
+}
+
+QString frenchDate(qint64 ms)
+{
+    return utcDate(ms).toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+} // namespace hestal::days

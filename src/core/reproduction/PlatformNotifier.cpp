@@ -1,0 +1,15 @@
+#include "reproduction/FreedesktopNotifier.h"
+#include "reproduction/Notifier.h"
+
+namespace hestal {
+
+std::unique_ptr<Notifier> createPlatformNotifier()
+{
+#ifdef HESTAL_HAVE_DBUS
+    return std::make_unique<FreedesktopNotifier>();
+#else
+    return std::make_unique<NullNotifier>();
+#endif
+}
+
+} // namespace hestal

@@ -1,0 +1,413 @@
+#include "FarmFixture.h"
+#include "TestSupport.h"
+
+#include "reproduction/CalendarEngine.h"
+#include "reproduction/DayMath.h"
+#include "reproduction/ICalendar.h"
+#include "util/Error.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace hestal;
+
+namespace {
+
+QHash<QString, CalendarEvent> byId(const QList<CalendarEvent> &events)
+{
+    QHash<QString, CalendarEvent> map;
+    for (const CalendarEvent &e : events)
+        map.insert(e.id, e);
+    return map;
+}
+
+QStringList idsOf(const QList<CalendarEvent> &events)
+{
+    QStringList ids;
+    for (const CalendarEvent &e : events)
+        ids << e.id;
+    return ids;
+}
+
+qint64 ms(const QString &iso)
+{
+    return *days::parseStored(iso);
+}
+
+} // namespace
+
+class TestCalendarEngine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void inseminationEvents_data();
+    void inseminationEvents();
+    void eventFields();
+    void rangeKeepsPredictions_data();
+    void rangeKeepsPredictions();
+    void boundsAreLocalMidnightForDates();
+    void cycleEvents_data();
+    void cycleEvents();
+    void predictedAndRecordedCalvingBothShow();
+    void notificationsPlacedFromToday_data();
+    void notificationsPlacedFromToday();
+    void leftAnimalsKeepOnlyNotifications();
+    void unreadableDatesAreSkipped();
+    void orderIsInseminationsCyclesNotifications();
+    void getEventsRecord();
+    void icalendarExport();
+    void icalendarFolding_data();
+    void icalendarFolding();
+
+private:
+    std::unique_ptr<test::TempDatabase> m_db;
+    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<test::FarmFixture> m_f;
+    QString m_farm, m_cow;
+
+    QList<CalendarEvent> all(const QTimeZone &zone = QTimeZone::utc())
+    {
+        return computeCalendarEvents(m_db->db(), m_farm, 0, days::kMaxInstantMs, *m_clock, zone);
+    }
+};
+
+void TestCalendarEngine::init()
+{
+    m_db = std::make_unique<test::TempDatabase>();
+    m_clock = std::make_unique<FixedClock>(test::defaultTestNow()); // 2024-03-05T08:15:30.123Z
+    m_f = std::make_unique<test::FarmFixture>(m_db->db(), *m_clock);
+    m_farm = m_f->farm();
+    m_cow = m_f->animal(m_farm, "Bella");
+}
+
+void TestCalendarEngine::cleanup()
+{
+    m_f.reset();
+    m_db.reset();
+}
+
+void TestCalendarEngine::inseminationEvents_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QVariant>("status"); // invalid: NULL
+    QTest::addColumn<QStringList>("expected"); // "prefix@day" of every event, in order
+    const QStringList success{"ins-@2025-01-10", "pred-dry-@2025-08-18", "pred-calving-@2025-10-20"};
+    const QStringList pending{"ins-@2025-01-10", "pred-heat-@2025-01-31", "pred-check-@2025-02-24"};
+    const QStringList failed{"ins-@2025-01-10"};
+    QTest::newRow("réussie") << "2025-01-10" << QVariant("réussie") << success;
+    QTest::newRow("SUCCESS") << "2025-01-10" << QVariant("SUCCESS") << success;
+    QTest::newRow("RÉUSSIE in capitals") << "2025-01-10" << QVariant("RÉUSSIE") << success;
+    QTest::newRow("en_attente") << "2025-01-10" << QVariant("en_attente") << pending;
+    QTest::newRow("PENDING") << "2025-01-10" << QVariant("PENDING") << pending;
+    QTest::newRow("EN_ATTENTE") << "2025-01-10" << QVariant("EN_ATTENTE") << pending;
+    QTest::newRow("empty status") << "2025-01-10" << QVariant("") << pending;
+    QTest::newRow("NULL status") << "2025-01-10" << QVariant() << pending;
+    QTest::newRow("échouée") << "2025-01-10" << QVariant("échouée") << failed;
+    QTest::newRow("FAILURE") << "2025-01-10" << QVariant("FAILURE") << failed;
+    QTest::newRow("pending across leap day") << "2024-02-08" << QVariant("en_attente")
+                                             << QStringList{"ins-@2024-02-08", "pred-heat-@2024-02-29",
+                                                            "pred-check-@2024-03-24"};
+    QTest::newRow("success across year end") << "2023-05-25" << QVariant("réussie")
+                                             << QStringList{"ins-@2023-05-25", "pred-dry-@2023-12-31",
+                                                            "pred-calving-@2024-03-03"};
+}
+
+void TestCalendarEngine::inseminationEvents()
+{
+    QFETCH(QString, date);
+    QFETCH(QVariant, status);
+    QFETCH(QStringList, expected);
+    const QString id = m_f->insemination(m_cow, date, status.isValid() ? std::optional(status.toString()) : std::nullopt);
+    QStringList got;
+    for (const CalendarEvent &e : all()) {
+        QVERIFY2(e.id.endsWith(id), qPrintable(e.id));
+        got << e.id.chopped(id.size()) + "@" + e.start.left(10);
+        QCOMPARE(e.start, e.start.left(10) + "T00:00:00.000Z");
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestCalendarEngine::eventFields()
+{
+    const QString ok = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
+    const QString pending = m_f->insemination(m_f->animal(m_farm, ""), "2025-01-10", QString("en_attente"));
+    const auto events = byId(all());
+
+    const CalendarEvent done = events.value("ins-" + ok);
+    QCOMPARE(done.title, QString("IA: Bella"));
+    QCOMPARE(done.type, QString("INSEMINATION"));
+    QCOMPARE(done.color, QString("#3b82f6"));
+    QCOMPARE(done.animalId, m_cow);
+    QCOMPARE(done.animalName, QString("Bella"));
+    QCOMPARE(done.end, done.start);
+    QVERIFY(done.allDay);
+    // The legacy method column keeps its schema default.
+    QCOMPARE(done.meta, (QList<QPair<QString, QJsonValue>>{{"type", "ARTIFICIAL"}, {"status", "réussie"}}));
+
+    const CalendarEvent dry = events.value("pred-dry-" + ok);
+    QCOMPARE(dry.title, QString("Tarissement: Bella"));
+    QCOMPARE(dry.color, QString("#6b7280"));
+    QCOMPARE(dry.meta, (QList<QPair<QString, QJsonValue>>{{"predictedFrom", ok}, {"isPrediction", true}}));
+    QCOMPARE(events.value("pred-calving-" + ok).title, QString("Vêlage Prévu: Bella"));
+    QCOMPARE(events.value("pred-calving-" + ok).color, QString("#22c55e"));
+
+    const CalendarEvent heat = events.value("pred-heat-" + pending);
+    QCOMPARE(heat.title, QString("Retour Chaleur?: Animal Inconnu"));
+    QCOMPARE(heat.animalName, QString("Animal Inconnu"));
+    QCOMPARE(heat.color, QString("#ec4899"));
+    QCOMPARE(heat.type, QString("HEAT"));
+    QCOMPARE(events.value("pred-check-" + pending).title, QString("Diag. Gestation: Animal Inconnu"));
+    QCOMPARE(events.value("pred-check-" + pending).color, QString("#f97316"));
+    QCOMPARE(events.value("pred-check-" + pending).type, QString("PREGNANCY_CHECK"));
+
+    const QJsonObject json = done.toJson();
+    QCOMPARE(json.value("meta").toObject().value("status").toString(), QString("réussie"));
+    QCOMPARE(json.value("allDay").toBool(), true);
+}
+
+void TestCalendarEngine::rangeKeepsPredictions_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("doneShown");
+    QTest::newRow("start on the day") << "2025-01-10T00:00:00.000Z" << "2025-01-31T00:00:00.000Z" << true;
+    QTest::newRow("end on the day") << "2024-12-01T00:00:00.000Z" << "2025-01-10T00:00:00.000Z" << true;
+    QTest::newRow("range after") << "2025-01-10T00:00:00.001Z" << "2026-01-01T00:00:00.000Z" << false;
+    QTest::newRow("range before") << "2024-01-01T00:00:00.000Z" << "2025-01-09T23:59:59.999Z" << false;
+}
+
+void TestCalendarEngine::rangeKeepsPredictions()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, doneShown);
+    const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
+    const QString cycle = m_f->cycle(m_cow, "2025-01-10");
+    const auto events = byId(computeCalendarEvents(m_db->db(), m_farm, ms(start), ms(end), *m_clock, QTimeZone::utc()));
+    QCOMPARE(events.contains("ins-" + ins), doneShown);
+    QCOMPARE(events.contains("calving-" + cycle), doneShown);
+    // Predictions ignore the range.
+    QVERIFY(events.contains("pred-dry-" + ins));
+    QVERIFY(events.contains("pred-calving-" + ins));
+}
+
+void TestCalendarEngine::boundsAreLocalMidnightForDates()
+{
+    // The insemination day is midnight UTC. A bare date as start is local midnight: an hour
+    // earlier in Algiers (still in range), an hour later at UTC−1 (out of range).
+    const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("échouée"));
+    const auto count = [&](const QTimeZone &zone) {
+        const QJsonObject r = getCalendarEvents(m_db->db(), *m_clock, {m_farm, "2025-01-10", ""}, zone);
+        return r.value("events").toArray().size();
+    };
+    QCOMPARE(count(QTimeZone(3600)), 1);
+    QCOMPARE(count(QTimeZone::utc()), 1);
+    QCOMPARE(count(QTimeZone(-3600)), 0);
+    // A zone designator makes the bound exact whatever the local zone.
+    const QJsonObject exact = getCalendarEvents(m_db->db(), *m_clock, {m_farm, "2025-01-10T00:30:00+01:00", ""},
+                                                QTimeZone(-3600));
+    QCOMPARE(exact.value("events").toArray().size(), 1);
+    QCOMPARE(exact.value("events").toArray().at(0).toObject().value("id").toString(), "ins-" + ins);
+}
+
+void TestCalendarEngine::cycleEvents_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("initial");
+    QTest::addColumn<QString>("inseminationDate"); // empty: none
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("ACTIVE, no insemination") << "ACTIVE" << false << "" << QStringList{"calving-", "pred-heat-cyc-"};
+    QTest::newRow("actif counts as active") << "actif" << false << "" << QStringList{"calving-", "pred-heat-cyc-"};
+    QTest::newRow("closed cycle") << "CLOSED" << false << "" << QStringList{};
+    QTest::newRow("inseminated only before calving")
+        << "ACTIVE" << false << "2023-06-01" << QStringList{"calving-", "pred-heat-cyc-"};
+    QTest::newRow("inseminated on the calving day") << "ACTIVE" << false << "2024-01-31" << QStringList{"calving-"};
+    QTest::newRow("inseminated after calving") << "ACTIVE" << false << "2024-03-01" << QStringList{"calving-"};
+    QTest::newRow("initial cycle from onboarding") << "actif" << true << "" << QStringList{"calving-"};
+}
+
+void TestCalendarEngine::cycleEvents()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, initial);
+    QFETCH(QString, inseminationDate);
+    QFETCH(QStringList, expected);
+    const QString cycle = m_f->cycle(m_cow, "2024-01-31", initial, status);
+    if (!inseminationDate.isEmpty())
+        m_f->insemination(m_cow, inseminationDate, QString("échouée"));
+    QStringList got;
+    for (const CalendarEvent &e : all()) {
+        if (!e.id.endsWith(cycle))
+            continue;
+        got << e.id.chopped(cycle.size());
+        if (e.type == "CALVING") {
+            QCOMPARE(e.start, QString("2024-01-31T00:00:00.000Z"));
+            QCOMPARE(e.title, QString("Vêlage: Bella"));
+            QCOMPARE(e.color, QString("#166534"));
+            QCOMPARE(e.meta, (QList<QPair<QString, QJsonValue>>{{"calfId", QJsonValue::Null}}));
+        } else {
+            QCOMPARE(e.start, QString("2024-03-13T00:00:00.000Z")); // 42 days, across February 29
+            QCOMPARE(e.title, QString("Chaleur Prévue: Bella"));
+            QCOMPARE(e.meta, (QList<QPair<QString, QJsonValue>>{{"predictedFromCalving", true}, {"isPrediction", true}}));
+        }
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestCalendarEngine::predictedAndRecordedCalvingBothShow()
+{
+    const QString ins = m_f->insemination(m_cow, "2024-01-10", QString("réussie"));
+    const QString cycle = m_f->cycle(m_cow, "2024-10-15");
+    const auto events = byId(all());
+    QCOMPARE(events.value("pred-calving-" + ins).start, QString("2024-10-19T00:00:00.000Z"));
+    QCOMPARE(events.value("calving-" + cycle).start, QString("2024-10-15T00:00:00.000Z"));
+    // No insemination since that calving: the first heat after it is predicted too.
+    QVERIFY(events.contains("pred-heat-cyc-" + cycle));
+}
+
+void TestCalendarEngine::notificationsPlacedFromToday_data()
+{
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<int>("zoneOffset");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("three days ago → today (UTC)") << "2024-03-02T10:00:00.000Z" << 0 << "2024-03-05T00:00:00.000Z";
+    QTest::newRow("three days ago → local midnight in Algiers")
+        << "2024-03-02T10:00:00.000Z" << 3600 << "2024-03-04T23:00:00.000Z";
+    QTest::newRow("earlier today keeps its time")
+        << "2024-03-05T07:00:00.000Z" << 0 << "2024-03-05T07:00:00.000Z";
+    QTest::newRow("tomorrow stays tomorrow") << "2024-03-06T09:30:00.000Z" << 0 << "2024-03-06T09:30:00.000Z";
+    QTest::newRow("database time without zone") << "2024-03-06 09:30:00" << 0 << "2024-03-06T09:30:00.000Z";
+}
+
+void TestCalendarEngine::notificationsPlacedFromToday()
+{
+    QFETCH(QString, createdAt);
+    QFETCH(int, zoneOffset);
+    QFETCH(QString, start);
+    m_f->notification("n1", m_cow, createdAt, true, "IA prévue pour Bella");
+    const auto events = all(zoneOffset == 0 ? QTimeZone::utc() : QTimeZone(zoneOffset));
+    QCOMPARE(events.size(), 1);
+    const CalendarEvent &e = events.first();
+    QCOMPARE(e.id, QString("alert-n1"));
+    QCOMPARE(e.type, QString("ALERT"));
+    QCOMPARE(e.title, QString("IA prévue pour Bella"));
+    QCOMPARE(e.color, QString("#ef4444"));
+    QCOMPARE(e.start, start);
+    QCOMPARE(e.meta, (QList<QPair<QString, QJsonValue>>{{"type", "reproduction_alert"}, {"notes", "Message"}}));
+}
+
+void TestCalendarEngine::leftAnimalsKeepOnlyNotifications()
+{
+    const QString gone = m_f->animal(m_farm, "Partie");
+    m_f->insemination(gone, "2024-01-10", QString("réussie"));
+    m_f->cycle(gone, "2023-12-01");
+    m_f->notification("gone-alert", gone, "2024-03-05T09:00:00.000Z");
+    m_f->leaveHerd(gone);
+    // Not of this farm, or without an animal: never shown.
+    m_f->notification("other-farm", m_f->animal(m_f->farm("Autre"), "Voisine"), "2024-03-05T09:00:00.000Z");
+    m_f->notification("no-animal", QString(), "2024-03-05T09:00:00.000Z");
+    QCOMPARE(idsOf(all()), QStringList{"alert-gone-alert"});
+}
+
+void TestCalendarEngine::unreadableDatesAreSkipped()
+{
+    m_f->insemination(m_cow, "le 10 janvier", QString("réussie"));
+    m_f->cycle(m_cow, "31/01/2024");
+    m_f->notification("bad", m_cow, "hier");
+    m_f->insemination(m_cow, "2024-13-01", QString("réussie")); // no 13th month
+    m_f->notification("ok", m_cow, "2024-03-06T10:00:00.000Z");
+    QCOMPARE(idsOf(all()), QStringList{"alert-ok"});
+}
+
+void TestCalendarEngine::orderIsInseminationsCyclesNotifications()
+{
+    m_f->notification("n", m_cow, "2024-03-06T10:00:00.000Z");
+    const QString cycle = m_f->cycle(m_cow, "2025-05-01");
+    const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("en_attente"));
+    QCOMPARE(idsOf(all()), (QStringList{"ins-" + ins, "pred-heat-" + ins, "pred-check-" + ins, "calving-" + cycle,
+                                        "pred-heat-cyc-" + cycle, "alert-n"}));
+}
+
+void TestCalendarEngine::getEventsRecord()
+{
+    const QString early = m_f->insemination(m_cow, "1970-01-01", QString("échouée"));
+    const QString late = m_f->insemination(m_cow, "9999-12-31", QString("échouée"));
+    const QJsonObject ok = m_f->store.calendar.getEvents({m_farm, {}, {}});
+    QCOMPARE(ok.value("success").toBool(), true);
+    QStringList ids;
+    for (const QJsonValue &v : ok.value("events").toArray())
+        ids << v.toObject().value("id").toString();
+    QCOMPARE(ids, (QStringList{"ins-" + early, "ins-" + late}));
+
+    QVERIFY_THROWS_EXCEPTION(Error, m_f->store.calendar.getEvents({m_farm, "yesterday", {}}));
+
+    // Without a farm nothing is read: even a broken database answers with the record.
+    m_db->db().execute("DROP TABLE notifications");
+    const QJsonObject missing = m_f->store.calendar.getEvents({});
+    QCOMPARE(missing, (QJsonObject{{"success", false}, {"message", "elevageId is required"}}));
+    QVERIFY_THROWS_EXCEPTION(Error, m_f->store.calendar.getEvents({m_farm, {}, {}}));
+}
+
+void TestCalendarEngine::icalendarExport()
+{
+    const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
+    const auto events = all();
+    const QByteArray ics = ical::exportEvents(events, ms("2024-03-05T08:15:30.123Z"), "Hestal — Ferme, Nord",
+                                              QTimeZone(3600));
+    QVERIFY(ics.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"));
+    QVERIFY(ics.endsWith("END:VCALENDAR\r\n"));
+    QVERIFY(!QByteArray(ics).replace("\r\n", "").contains('\n')); // CRLF only
+    const QString text = QString::fromUtf8(ical::exportEvents(events, ms("2024-03-05T08:15:30.123Z"),
+                                                              "Hestal — Ferme, Nord", QTimeZone(3600)));
+    QVERIFY(text.contains("X-WR-CALNAME:Hestal — Ferme\\, Nord\r\n"));
+    QCOMPARE(text.count("BEGIN:VEVENT"), 3);
+    QVERIFY(text.contains("UID:ins-" + ins + "@hestal.mevra\r\n"));
+    QVERIFY(text.contains("UID:pred-calving-" + ins + "@hestal.mevra\r\n"));
+    QVERIFY(text.contains("DTSTAMP:20240305T081530Z\r\n"));
+    QVERIFY(text.contains("DTSTART;VALUE=DATE:20250110\r\nDTEND;VALUE=DATE:20250111\r\nSUMMARY:IA: Bella\r\n"));
+    QVERIFY(text.contains("DESCRIPTION:Animal: Bella\\ntype: ARTIFICIAL\\nstatus: réussie\r\n"));
+    // The same records give the same file: a re-import updates instead of duplicating.
+    QCOMPARE(ical::exportEvents(all(), 0, "x", QTimeZone::utc()), ical::exportEvents(all(), 0, "x", QTimeZone::utc()));
+}
+
+void TestCalendarEngine::icalendarFolding_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("plain") << "Vêlage: Bella" << "Vêlage: Bella";
+    QTest::newRow("specials") << "a;b,c\\d" << "a\\;b\\,c\\\\d";
+    QTest::newRow("line breaks") << "l1\nl2\r\nl3" << "l1\\nl2\\nl3";
+    QTest::newRow("long ascii") << QString(200, 'x') << QString(200, 'x');
+    QTest::newRow("long accented") << QString(120, QChar(0xe9)) << QString(120, QChar(0xe9));
+    QTest::newRow("long arabic") << QString(90, QChar(0x0628)) + "؛" << QString(90, QChar(0x0628)) + "؛";
+}
+
+void TestCalendarEngine::icalendarFolding()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, escaped);
+    QCOMPARE(ical::escapeText(value), escaped);
+    const QString line = "SUMMARY:" + ical::escapeText(value);
+    const QByteArray folded = ical::foldLine(line);
+    QVERIFY(folded.endsWith("\r\n"));
+    const QList<QByteArray> physical = folded.chopped(2).split('\n');
+    QByteArray unfolded;
+    for (int i = 0; i < physical.size(); ++i) {
+        QByteArray part = physical.at(i);
+        if (part.endsWith('\r'))
+            part.chop(1);
+        QVERIFY2(part.size() <= 75, part.constData());
+        // Every physical line is whole UTF-8 on its own.
+        QCOMPARE(QString::fromUtf8(part).toUtf8(), part);
+        if (i > 0) {
+            QVERIFY(part.startsWith(' '));
+            part.remove(0, 1);
+        }
+        unfolded += part;
+    }
+    QCOMPARE(QString::fromUtf8(unfolded), line);
+}
+
+QTEST_GUILESS_MAIN(TestCalendarEngine)
+#include "tst_calendar_engine.moc"

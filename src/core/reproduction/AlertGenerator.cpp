@@ -1,8 +1,8 @@
 #include "reproduction/AlertGenerator.h"
 
-#include "db/RecordStore.h"
 #include "reproduction/DayMath.h"
 #include "reproduction/Notifier.h"
+#include "reproduction/SqlRows.h"
 #include "util/Clock.h"
 #include "util/Error.h"
 
@@ -31,20 +31,30 @@ constexpr int kGestationDays = 280;
 constexpr int kImminentCalvingDays = 30;
 constexpr int kDiagnosisDueDays = 45;
 
-QString str(const Row &row, const char *key)
+// The animal columns every source query ends with: id, name, ear tag.
+struct Animal {
+    QString id, name, boucle;
+};
+
+Animal animalAt(const Statement &row, int first)
 {
-    return row.value(QLatin1String(key)).toString();
+    return {sqlrows::text(row, first), sqlrows::text(row, first + 1), sqlrows::text(row, first + 2)};
 }
 
 struct Builder {
     QList<AlertCandidate> &out;
-    const Row &row;
+    const Animal &animal;
     QString name;
+
+    Builder(QList<AlertCandidate> &out, const Animal &animal)
+        : out(out), animal(animal), name(alerts::displayName(animal.name, animal.boucle))
+    {
+    }
 
     void add(const QString &id, const QString &type, const QString &title, const QString &message,
              const QString &link)
     {
-        out.append(AlertCandidate{id, type, title, message, str(row, "animal_id"), str(row, "animal_name"), link});
+        out.append(AlertCandidate{id, type, title, message, animal.id, animal.name, link});
     }
 };
 
@@ -57,12 +67,14 @@ QString calvingMessage(qint64 n, qint64 dateMs)
         .arg(days::frenchDate(dateMs));
 }
 
-void cycleAlerts(QList<AlertCandidate> &out, const Row &cycle, qint64 now)
+// Columns: id, calving_date, next_ia_date, is_initial_without_calving, then the animal.
+void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now)
 {
-    Builder b{out, cycle, alerts::displayName(str(cycle, "animal_name"), str(cycle, "boucle_number"))};
-    const QString id = str(cycle, "id");
+    const Animal animal = animalAt(row, 4);
+    Builder b(out, animal);
+    const QString id = sqlrows::text(row, 0);
 
-    if (const auto planned = days::parseStored(str(cycle, "next_ia_date"))) {
+    if (const auto planned = days::parseStored(sqlrows::text(row, 2))) {
         const qint64 until = -days::daysSince(*planned, now);
         if (until >= 0 && until <= kPlannedIaHorizonDays)
             b.add(QStringLiteral("next-ia-") + id, kReproduction, QStringLiteral("IA prévue pour ") + b.name,
@@ -73,11 +85,10 @@ void cycleAlerts(QList<AlertCandidate> &out, const Row &cycle, qint64 now)
                   kLinkInseminations);
     }
 
-    const auto calving = days::parseStored(str(cycle, "calving_date"));
+    const auto calving = days::parseStored(sqlrows::text(row, 1));
     if (!calving)
         return;
-    const bool initial = store::truthy(cycle.value(QLatin1String("is_initial_without_calving")));
-    if (!initial) {
+    if (!sqlrows::truthy(row, 3)) {
         const qint64 since = days::daysSince(*calving, now);
         if (since >= kFreshOverFromDays && since < kFreshOverUntilDays)
             b.add(QStringLiteral("fresh-over-") + id, kReproduction, b.name + QStringLiteral(" — Fenêtre d'IA ouverte"),
@@ -103,11 +114,13 @@ void cycleAlerts(QList<AlertCandidate> &out, const Row &cycle, qint64 now)
     }
 }
 
-void inseminationAlerts(QList<AlertCandidate> &out, const Row &ins, qint64 now)
+// Columns: id, date, expected_calving_date, then the animal.
+void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now)
 {
-    Builder b{out, ins, alerts::displayName(str(ins, "animal_name"), str(ins, "boucle_number"))};
-    const QString id = str(ins, "id");
-    if (const auto day = days::parseStored(str(ins, "date"))) {
+    const Animal animal = animalAt(row, 3);
+    Builder b(out, animal);
+    const QString id = sqlrows::text(row, 0);
+    if (const auto day = days::parseStored(sqlrows::text(row, 1))) {
         const qint64 since = days::daysSince(*day, now);
         if (since >= kDiagnosisDueDays)
             b.add(QStringLiteral("diag-insem-") + id, kReproduction,
@@ -116,7 +129,7 @@ void inseminationAlerts(QList<AlertCandidate> &out, const Row &ins, qint64 now)
                       .arg(since),
                   kLinkCycles);
     }
-    if (const auto expected = days::parseStored(str(ins, "expected_calving_date"))) {
+    if (const auto expected = days::parseStored(sqlrows::text(row, 2))) {
         const qint64 until = -days::daysSince(*expected, now);
         if (until >= 0 && until <= kImminentCalvingDays)
             b.add(QStringLiteral("calving-insem-") + id, kReproduction, b.name + QStringLiteral(" — Vêlage imminent"),
@@ -130,18 +143,20 @@ qint64 roundHalfUp(double v)
     return qint64(std::floor(v + 0.5));
 }
 
-void heatAlert(QList<AlertCandidate> &out, const Row &event)
+// Columns: id, heat_score, delta_t, confidence, then the animal.
+void heatAlert(QList<AlertCandidate> &out, const Statement &row)
 {
-    Builder b{out, event, alerts::displayName(str(event, "animal_name"), str(event, "boucle_number"))};
-    const double score = event.value(QLatin1String("heat_score")).toDouble();
-    const QJsonValue deltaT = event.value(QLatin1String("delta_t"));
+    const Animal animal = animalAt(row, 4);
+    Builder b(out, animal);
+    const double score = sqlrows::real(row, 1);
     QString deltaPart;
-    if (deltaT.isDouble())
-        deltaPart = QStringLiteral(" ΔT: +%1°C").arg(QString::number(double(roundHalfUp(deltaT.toDouble() * 10)) / 10, 'f', 1));
-    b.add(QStringLiteral("heat-") + str(event, "id"), kHeat,
+    if (!sqlrows::isNull(row, 2))
+        deltaPart = QStringLiteral(" ΔT: +%1°C")
+                        .arg(QString::number(double(roundHalfUp(sqlrows::real(row, 2) * 10)) / 10, 'f', 1));
+    b.add(QStringLiteral("heat-") + sqlrows::text(row, 0), kHeat,
           b.name + QStringLiteral(" — Chaleur détectée (HS: %1%)").arg(roundHalfUp(score * 100)),
           QStringLiteral("Score de chaleur élevé.%1 Confiance: %2. Vérifiez l'animal.")
-              .arg(deltaPart, str(event, "confidence")),
+              .arg(deltaPart, sqlrows::text(row, 3)),
           kLinkHeat);
 }
 
@@ -174,26 +189,30 @@ QString displayName(const QString &name, const QString &boucleNumber)
 QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now)
 {
     QList<AlertCandidate> all;
-    for (const Row &cycle : db.select(QStringLiteral(
-             "SELECT rc.id, rc.animal_id, rc.calving_date, rc.next_ia_date, rc.is_initial_without_calving, "
-             "a.name AS animal_name, a.boucle_number FROM reproduction_cycles rc JOIN animals a ON a.id = rc.animal_id "
-             "WHERE rc.status IN ('actif', 'ACTIVE') AND (a.sortie IS NULL OR a.sortie = '')")))
-        cycleAlerts(all, cycle, now);
+    sqlrows::forEach(db,
+                     QStringLiteral("SELECT rc.id, rc.calving_date, rc.next_ia_date, rc.is_initial_without_calving, "
+                                    "rc.animal_id, a.name, a.boucle_number FROM reproduction_cycles rc "
+                                    "JOIN animals a ON a.id = rc.animal_id WHERE rc.status IN ('actif', 'ACTIVE') "
+                                    "AND (a.sortie IS NULL OR a.sortie = '')"),
+                     {}, [&](const Statement &row) { cycleAlerts(all, row, now); });
 
-    for (const Row &ins : db.select(QStringLiteral(
-             "SELECT i.id, i.animal_id, i.date, i.expected_calving_date, a.name AS animal_name, a.boucle_number "
-             "FROM inseminations i JOIN animals a ON a.id = i.animal_id "
-             "WHERE i.status = 'en_attente' AND (a.sortie IS NULL OR a.sortie = '')")))
-        inseminationAlerts(all, ins, now);
+    sqlrows::forEach(db,
+                     QStringLiteral("SELECT i.id, i.date, i.expected_calving_date, i.animal_id, a.name, "
+                                    "a.boucle_number FROM inseminations i JOIN animals a ON a.id = i.animal_id "
+                                    "WHERE i.status = 'en_attente' AND (a.sortie IS NULL OR a.sortie = '')"),
+                     {}, [&](const Statement &row) { inseminationAlerts(all, row, now); });
 
+    // Heat alerts go last, so a failing query leaves everything else in place.
+    const qsizetype beforeHeat = all.size();
     try {
-        for (const Row &event : db.select(QStringLiteral(
-                 "SELECT he.id, he.animal_id, he.heat_score, he.delta_t, he.confidence, a.name AS animal_name, "
-                 "a.boucle_number FROM heat_events he LEFT JOIN animals a ON a.id = he.animal_id "
-                 "WHERE he.status = 'DETECTED'")))
-            heatAlert(all, event);
+        sqlrows::forEach(db,
+                         QStringLiteral("SELECT he.id, he.heat_score, he.delta_t, he.confidence, he.animal_id, "
+                                        "a.name, a.boucle_number FROM heat_events he "
+                                        "LEFT JOIN animals a ON a.id = he.animal_id WHERE he.status = 'DETECTED'"),
+                         {}, [&](const Statement &row) { heatAlert(all, row); });
     } catch (const Error &) {
         // A database without the heat tables still gets its reproduction alerts.
+        all.resize(beforeHeat);
     }
 
     QList<AlertCandidate> unique;
@@ -220,8 +239,14 @@ AlertSyncReport syncNotificationsToDb(Database &db, const Clock &clock, Notifier
     // One transaction for the whole run: one sync to disk instead of one per alert, and the
     // notifications below are shown only for rows that were really committed.
     db.transaction([&] {
+        // Most alerts of a run are already stored; only the others are worth an INSERT.
+        QSet<QString> stored;
+        sqlrows::forEach(db, QStringLiteral("SELECT id FROM notifications"), {},
+                         [&](const Statement &row) { stored.insert(sqlrows::text(row, 0)); });
         for (const AlertCandidate &c : candidates) {
             keep.append(c.id);
+            if (stored.contains(c.id))
+                continue;
             const auto result = db.execute(
                 QStringLiteral("INSERT OR IGNORE INTO notifications (id, type, title, message, animal_id, animal_name, "
                                "link, read, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8)"),

@@ -1,7 +1,7 @@
 #include "reproduction/CalendarEngine.h"
 
-#include "db/RecordStore.h"
 #include "reproduction/DayMath.h"
+#include "reproduction/SqlRows.h"
 #include "util/Clock.h"
 #include "util/Error.h"
 
@@ -20,19 +20,13 @@ const QString kCheckColor = QStringLiteral("#f97316");
 const QString kCalvingColor = QStringLiteral("#166534");
 const QString kAlertColor = QStringLiteral("#ef4444");
 
-QString str(const Row &row, const char *key)
+QString displayName(const QString &name)
 {
-    return row.value(QLatin1String(key)).toString();
-}
-
-QString animalName(const Row &row)
-{
-    const QString name = str(row, "animal_name");
     return name.isEmpty() ? QString::fromUtf8(calendar::kUnknownAnimal) : name;
 }
 
 CalendarEvent makeEvent(const QString &id, const QString &type, const QString &title, const QString &color,
-                        qint64 dayMs, const Row &source)
+                        qint64 dayMs, const QString &animalId, const QString &animalName)
 {
     CalendarEvent e;
     e.id = id;
@@ -42,8 +36,8 @@ CalendarEvent makeEvent(const QString &id, const QString &type, const QString &t
     e.startMs = dayMs;
     e.start = days::isoUtc(dayMs);
     e.end = e.start;
-    e.animalId = str(source, "animal_id");
-    e.animalName = animalName(source);
+    e.animalId = animalId;
+    e.animalName = animalName;
     return e;
 }
 
@@ -95,113 +89,112 @@ bool isSuccessfulStatus(const QJsonValue &status)
 QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageId, qint64 startMs, qint64 endMs,
                                            const Clock &clock, const QTimeZone &zone)
 {
+    using namespace sqlrows;
     QList<CalendarEvent> events;
+    events.reserve(4096);
     const auto inRange = [&](qint64 ms) { return startMs <= ms && ms <= endMs; };
 
     // 1–2. Inseminations of animals still in the herd.
-    const Rows inseminations = db.select(
-        QStringLiteral("SELECT i.id, i.animal_id, a.name AS animal_name, i.status, i.date, i.expected_calving_date, "
-                       "i.method FROM inseminations i JOIN animals a ON a.id = i.animal_id "
-                       "WHERE a.elevage_id = ?1 AND (a.sortie IS NULL OR a.sortie = '')"),
-        {elevageId});
-    events.reserve(inseminations.size() * 3);
     // Latest readable insemination day per animal, for the first-heat prediction after calving.
     QHash<QString, qint64> latestInsemination;
-    for (const Row &ins : inseminations) {
-        const auto day = days::parseStored(str(ins, "date"));
-        if (!day)
-            continue; // an unreadable date gives no event rather than failing the calendar
-        const QString id = str(ins, "id");
-        const QString name = animalName(ins);
-        const QString animal = str(ins, "animal_id");
-        auto latest = latestInsemination.find(animal);
-        if (latest == latestInsemination.end())
-            latestInsemination.insert(animal, *day);
-        else if (*latest < *day)
-            *latest = *day;
+    forEach(db,
+            QStringLiteral("SELECT i.id, i.animal_id, a.name, i.status, i.date, i.method FROM inseminations i "
+                           "JOIN animals a ON a.id = i.animal_id "
+                           "WHERE a.elevage_id = ?1 AND (a.sortie IS NULL OR a.sortie = '')"),
+            {elevageId}, [&](const Statement &row) {
+                const auto day = days::parseStored(text(row, 4));
+                if (!day)
+                    return; // an unreadable date gives no event rather than failing the calendar
+                const QString id = text(row, 0);
+                const QString animal = text(row, 1);
+                const QString name = displayName(text(row, 2));
+                const QJsonValue status = json(row, 3);
+                auto latest = latestInsemination.find(animal);
+                if (latest == latestInsemination.end())
+                    latestInsemination.insert(animal, *day);
+                else if (*latest < *day)
+                    *latest = *day;
 
-        const QJsonValue status = ins.value(QLatin1String("status"));
-        if (inRange(*day)) {
-            CalendarEvent e = makeEvent(QStringLiteral("ins-") + id, QStringLiteral("INSEMINATION"),
-                                        QStringLiteral("IA: ") + name, kInseminationColor, *day, ins);
-            const QString method = str(ins, "method");
-            const QString statusText = status.isString() ? status.toString() : QString();
-            e.meta = {{QStringLiteral("type"), method.isEmpty() ? QStringLiteral("ARTIFICIAL") : method},
-                      {QStringLiteral("status"), statusText.isEmpty() ? QStringLiteral("en_attente") : statusText}};
-            events << e;
-        }
-        const QList<QPair<QString, QJsonValue>> predictionMeta{{QStringLiteral("predictedFrom"), id},
-                                                                {QStringLiteral("isPrediction"), true}};
-        if (calendar::isSuccessfulStatus(status)) {
-            CalendarEvent dry = makeEvent(QStringLiteral("pred-dry-") + id, QStringLiteral("DRY_OFF"),
-                                          QStringLiteral("Tarissement: ") + name, kDryOffColor,
-                                          plusDays(*day, calendar::kDryOffDays), ins);
-            dry.meta = predictionMeta;
-            CalendarEvent calving = makeEvent(QStringLiteral("pred-calving-") + id, QStringLiteral("CALVING"),
-                                              QStringLiteral("Vêlage Prévu: ") + name, kPredictedCalvingColor,
-                                              plusDays(*day, calendar::kPredictedCalvingDays), ins);
-            calving.meta = predictionMeta;
-            events << dry << calving;
-        } else if (calendar::isPendingStatus(status)) {
-            CalendarEvent heat = makeEvent(QStringLiteral("pred-heat-") + id, QStringLiteral("HEAT"),
-                                           QStringLiteral("Retour Chaleur?: ") + name, kHeatColor,
-                                           plusDays(*day, calendar::kReturnToHeatDays), ins);
-            heat.meta = predictionMeta;
-            CalendarEvent check = makeEvent(QStringLiteral("pred-check-") + id, QStringLiteral("PREGNANCY_CHECK"),
-                                            QStringLiteral("Diag. Gestation: ") + name, kCheckColor,
-                                            plusDays(*day, calendar::kPregnancyCheckDays), ins);
-            check.meta = predictionMeta;
-            events << heat << check;
-        }
-    }
+                if (inRange(*day)) {
+                    CalendarEvent e = makeEvent(QStringLiteral("ins-") + id, QStringLiteral("INSEMINATION"),
+                                                QStringLiteral("IA: ") + name, kInseminationColor, *day, animal, name);
+                    const QString method = text(row, 5);
+                    const QString statusText = status.isString() ? status.toString() : QString();
+                    e.meta = {{QStringLiteral("type"), method.isEmpty() ? QStringLiteral("ARTIFICIAL") : method},
+                              {QStringLiteral("status"),
+                               statusText.isEmpty() ? QStringLiteral("en_attente") : statusText}};
+                    events.append(std::move(e));
+                }
+                const QList<QPair<QString, QJsonValue>> predictionMeta{{QStringLiteral("predictedFrom"), id},
+                                                                        {QStringLiteral("isPrediction"), true}};
+                const auto predict = [&](const QString &prefix, const QString &type, const QString &title,
+                                         const QString &color, int offset) {
+                    CalendarEvent e = makeEvent(prefix + id, type, title + name, color, plusDays(*day, offset),
+                                                animal, name);
+                    e.meta = predictionMeta;
+                    events.append(std::move(e));
+                };
+                if (calendar::isSuccessfulStatus(status)) {
+                    predict(QStringLiteral("pred-dry-"), QStringLiteral("DRY_OFF"), QStringLiteral("Tarissement: "),
+                            kDryOffColor, calendar::kDryOffDays);
+                    predict(QStringLiteral("pred-calving-"), QStringLiteral("CALVING"),
+                            QStringLiteral("Vêlage Prévu: "), kPredictedCalvingColor,
+                            calendar::kPredictedCalvingDays);
+                } else if (calendar::isPendingStatus(status)) {
+                    predict(QStringLiteral("pred-heat-"), QStringLiteral("HEAT"), QStringLiteral("Retour Chaleur?: "),
+                            kHeatColor, calendar::kReturnToHeatDays);
+                    predict(QStringLiteral("pred-check-"), QStringLiteral("PREGNANCY_CHECK"),
+                            QStringLiteral("Diag. Gestation: "), kCheckColor, calendar::kPregnancyCheckDays);
+                }
+            });
 
     // 3–4. Active cycles with a calving date.
-    const Rows cycles = db.select(
-        QStringLiteral("SELECT rc.id, rc.animal_id, a.name AS animal_name, rc.calving_date, "
-                       "rc.is_initial_without_calving, rc.status, rc.calf_id FROM reproduction_cycles rc "
-                       "JOIN animals a ON a.id = rc.animal_id WHERE rc.status IN ('ACTIVE', 'actif') "
-                       "AND a.elevage_id = ?1 AND (a.sortie IS NULL OR a.sortie = '')"),
-        {elevageId});
-    for (const Row &cycle : cycles) {
-        const auto calvingDay = days::parseStored(str(cycle, "calving_date"));
-        if (!calvingDay)
-            continue;
-        const QString id = str(cycle, "id");
-        const QString name = animalName(cycle);
-        if (inRange(*calvingDay)) {
-            CalendarEvent e = makeEvent(QStringLiteral("calving-") + id, QStringLiteral("CALVING"),
-                                        QStringLiteral("Vêlage: ") + name, kCalvingColor, *calvingDay, cycle);
-            e.meta = {{QStringLiteral("calfId"), cycle.value(QLatin1String("calf_id"))}};
-            events << e;
-        }
-        const bool initial = store::truthy(cycle.value(QLatin1String("is_initial_without_calving")));
-        const auto latest = latestInsemination.constFind(str(cycle, "animal_id"));
-        const bool inseminatedSince = latest != latestInsemination.cend() && *latest >= *calvingDay;
-        if (!initial && !inseminatedSince) {
-            CalendarEvent e = makeEvent(QStringLiteral("pred-heat-cyc-") + id, QStringLiteral("HEAT"),
-                                        QStringLiteral("Chaleur Prévue: ") + name, kHeatColor,
-                                        plusDays(*calvingDay, calendar::kFirstHeatAfterCalvingDays), cycle);
-            e.meta = {{QStringLiteral("predictedFromCalving"), true}, {QStringLiteral("isPrediction"), true}};
-            events << e;
-        }
-    }
+    forEach(db,
+            QStringLiteral("SELECT rc.id, rc.animal_id, a.name, rc.calving_date, rc.is_initial_without_calving, "
+                           "rc.calf_id FROM reproduction_cycles rc JOIN animals a ON a.id = rc.animal_id "
+                           "WHERE rc.status IN ('ACTIVE', 'actif') AND a.elevage_id = ?1 "
+                           "AND (a.sortie IS NULL OR a.sortie = '')"),
+            {elevageId}, [&](const Statement &row) {
+                const auto calvingDay = days::parseStored(text(row, 3));
+                if (!calvingDay)
+                    return;
+                const QString id = text(row, 0);
+                const QString animal = text(row, 1);
+                const QString name = displayName(text(row, 2));
+                if (inRange(*calvingDay)) {
+                    CalendarEvent e = makeEvent(QStringLiteral("calving-") + id, QStringLiteral("CALVING"),
+                                                QStringLiteral("Vêlage: ") + name, kCalvingColor, *calvingDay, animal,
+                                                name);
+                    e.meta = {{QStringLiteral("calfId"), json(row, 5)}};
+                    events.append(std::move(e));
+                }
+                const auto latest = latestInsemination.constFind(animal);
+                const bool inseminatedSince = latest != latestInsemination.cend() && *latest >= *calvingDay;
+                if (!truthy(row, 4) && !inseminatedSince) {
+                    CalendarEvent e = makeEvent(QStringLiteral("pred-heat-cyc-") + id, QStringLiteral("HEAT"),
+                                                QStringLiteral("Chaleur Prévue: ") + name, kHeatColor,
+                                                plusDays(*calvingDay, calendar::kFirstHeatAfterCalvingDays), animal,
+                                                name);
+                    e.meta = {{QStringLiteral("predictedFromCalving"), true}, {QStringLiteral("isPrediction"), true}};
+                    events.append(std::move(e));
+                }
+            });
 
     // 5. Stored notifications of the farm's animals; an older one is shown today.
-    const Rows notifications = db.select(
-        QStringLiteral("SELECT n.id, n.type, n.title, n.message, n.created_at, n.animal_id, a.name AS animal_name "
-                       "FROM notifications n JOIN animals a ON a.id = n.animal_id WHERE a.elevage_id = ?1"),
-        {elevageId});
     const qint64 today = days::localMidnight(clock.nowMs(), zone);
-    for (const Row &n : notifications) {
-        const auto created = days::parseStored(str(n, "created_at"));
-        if (!created)
-            continue;
-        CalendarEvent e = makeEvent(QStringLiteral("alert-") + str(n, "id"), QStringLiteral("ALERT"),
-                                    str(n, "title"), kAlertColor, *created < today ? today : *created, n);
-        e.meta = {{QStringLiteral("type"), n.value(QLatin1String("type"))},
-                  {QStringLiteral("notes"), n.value(QLatin1String("message"))}};
-        events << e;
-    }
+    forEach(db,
+            QStringLiteral("SELECT n.id, n.type, n.title, n.message, n.created_at, n.animal_id, a.name "
+                           "FROM notifications n JOIN animals a ON a.id = n.animal_id WHERE a.elevage_id = ?1"),
+            {elevageId}, [&](const Statement &row) {
+                const auto created = days::parseStored(text(row, 4));
+                if (!created)
+                    return;
+                CalendarEvent e = makeEvent(QStringLiteral("alert-") + text(row, 0), QStringLiteral("ALERT"),
+                                            text(row, 2), kAlertColor, *created < today ? today : *created,
+                                            text(row, 5), displayName(text(row, 6)));
+                e.meta = {{QStringLiteral("type"), json(row, 1)}, {QStringLiteral("notes"), json(row, 3)}};
+                events.append(std::move(e));
+            });
     return events;
 }
 

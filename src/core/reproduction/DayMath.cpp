@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <cstdio>
 
 namespace hestal::days {
 
@@ -59,6 +60,42 @@ qint64 utcMs(const Parsed &p)
     return utcMidnight(p.date) + p.timeMs;
 }
 
+bool readDigits(const QChar *p, int n, int &out)
+{
+    out = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        out = out * 10 + (c - u'0');
+    }
+    return true;
+}
+
+// The two shapes nearly every stored value has, "YYYY-MM-DD" and "YYYY-MM-DDTHH:MM:SS.sssZ",
+// read without the general parser: the engines read thousands of them per run.
+std::optional<qint64> parseCommon(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n != 10 && n != 24)
+        return std::nullopt;
+    const QChar *p = text.constData();
+    int y, m, d;
+    if (p[4] != u'-' || p[7] != u'-' || !readDigits(p, 4, y) || !readDigits(p + 5, 2, m) || !readDigits(p + 8, 2, d))
+        return std::nullopt;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return std::nullopt;
+    if (n == 10)
+        return utcMidnight(date);
+    int h, mi, sec, ms;
+    if (p[10] != u'T' || p[13] != u':' || p[16] != u':' || p[19] != u'.' || p[23] != u'Z' ||
+        !readDigits(p + 11, 2, h) || !readDigits(p + 14, 2, mi) || !readDigits(p + 17, 2, sec) ||
+        !readDigits(p + 20, 3, ms) || h > 23 || mi > 59 || sec > 59)
+        return std::nullopt;
+    return utcMidnight(date) + ((h * 60LL + mi) * 60 + sec) * 1000 + ms;
+}
+
 } // namespace
 
 qint64 floorDiv(qint64 a, qint64 b)
@@ -81,6 +118,8 @@ qint64 utcMidnight(const QDate &date)
 
 std::optional<qint64> parseStored(const QString &text)
 {
+    if (const auto fast = parseCommon(text))
+        return fast;
     const auto p = parseIso(text);
     if (!p)
         return std::nullopt;
@@ -112,18 +151,11 @@ QString isoUtc(qint64 ms)
     const QDate d = utcDate(ms);
     const qint64 t = ms - floorDiv(ms, kDayMs) * kDayMs;
     const int y = d.year();
-    const QString year = (y >= 0 && y <= 9999)
-                             ? QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'))
-                             : QStringLiteral("%1%2").arg(y < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                                   .arg(qAbs(y), 6, 10, QLatin1Char('0'));
-    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
-        .arg(year)
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(t / 3'600'000, 2, 10, QLatin1Char('0'))
-        .arg(t / 60'000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(t / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(t % 1000, 3, 10, QLatin1Char('0'));
+    char buf[40];
+    // Years beyond four digits take a sign and six digits, as in "+275760-09-13T00:00:00.000Z".
+    std::snprintf(buf, sizeof buf, (y >= 0 && y <= 9999) ? "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ" : "%+07d-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                  y, d.month(), d.day(), int(t / 3'600'000), int(t / 60'000 % 60), int(t / 1000 % 60), int(t % 1000));
+    return QString::fromLatin1(buf);
 }
 
 QDate localDate(qint64 ms, const QTimeZone &zone)

@@ -1,0 +1,170 @@
+// hestal-cli calendar / alerts / heat-score as a user or a script runs them.
+#include "FarmFixture.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+using namespace hestal;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out, err;
+    QJsonValue json() const
+    {
+        const QByteArray wrapped = "[" + out + "]";
+        return QJsonDocument::fromJson(wrapped).array().at(0);
+    }
+};
+
+} // namespace
+
+class TestEngineCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void calendarWithoutFarm();
+    void calendarOfAFarm();
+    void calendarRejectsBadDates();
+    void icsFile();
+    void alertsRunsTheGenerator();
+    void heatScore_data();
+    void heatScore();
+    void heatScoreArguments();
+
+private:
+    Run cli(const QStringList &args)
+    {
+        QProcess p;
+        // No session bus: the alerts command must not pop notifications on the tester's desktop.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        p.setProcessEnvironment(env);
+        p.start(test::binPath("hestal-cli"), QStringList{"--data-dir", m_db->paths().dataDir} + args);
+        if (!p.waitForFinished(30000))
+            return {};
+        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+
+    std::unique_ptr<test::TempDatabase> m_db;
+    QString m_farm, m_ins;
+};
+
+void TestEngineCli::init()
+{
+    m_db = std::make_unique<test::TempDatabase>();
+    test::FarmFixture f(m_db->db(), SystemClock::instance());
+    m_farm = f.farm("Ferme; du Nord");
+    const QString cow = f.animal(m_farm, "Bella");
+    m_ins = f.insemination(cow, "2025-01-10", QString("réussie"));
+    f.cycle(cow, QDate::currentDate().addDays(-50).toString(Qt::ISODate));
+}
+
+void TestEngineCli::calendarWithoutFarm()
+{
+    const Run r = cli({"calendar"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.json().toObject(), (QJsonObject{{"success", false}, {"message", "elevageId is required"}}));
+}
+
+void TestEngineCli::calendarOfAFarm()
+{
+    const Run all = cli({"calendar", "--farm", m_farm});
+    QCOMPARE(all.exitCode, 0);
+    QVERIFY(all.json().toObject().value("success").toBool());
+    QStringList ids;
+    for (const QJsonValue &e : all.json().toObject().value("events").toArray())
+        ids << e.toObject().value("id").toString();
+    QVERIFY(ids.contains("ins-" + m_ins));
+    QVERIFY(ids.contains("pred-calving-" + m_ins));
+
+    // A range after the insemination drops its own event but keeps its predictions.
+    const Run later = cli({"calendar", "--farm", m_farm, "--start", "2025-02-01T00:00:00Z", "--end", "2026-01-01"});
+    QCOMPARE(later.exitCode, 0);
+    QStringList laterIds;
+    for (const QJsonValue &e : later.json().toObject().value("events").toArray())
+        laterIds << e.toObject().value("id").toString();
+    QVERIFY(!laterIds.contains("ins-" + m_ins));
+    QVERIFY(laterIds.contains("pred-dry-" + m_ins));
+}
+
+void TestEngineCli::calendarRejectsBadDates()
+{
+    const Run r = cli({"calendar", "--farm", m_farm, "--start", "demain"});
+    QCOMPARE(r.exitCode, 64);
+    QVERIFY(r.err.contains("Invalid date: demain"));
+}
+
+void TestEngineCli::icsFile()
+{
+    const QString path = QFileInfo(m_db->path()).absolutePath() + "/ferme.ics";
+    const Run r = cli({"calendar", "--farm", m_farm, "--ics", path});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.json().toObject().value("file").toString(), path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString ics = QString::fromUtf8(file.readAll());
+    QVERIFY(ics.startsWith("BEGIN:VCALENDAR\r\n"));
+    QCOMPARE(ics.count("BEGIN:VEVENT"), r.json().toObject().value("events").toInt());
+    QVERIFY(ics.contains("X-WR-CALNAME:Hestal — Ferme\\; du Nord\r\n"));
+    QVERIFY(ics.contains("UID:ins-" + m_ins + "@hestal.mevra\r\n"));
+    QVERIFY(ics.contains("SUMMARY:Vêlage Prévu: Bella\r\n"));
+
+    QCOMPARE(cli({"calendar", "--ics", path}).exitCode, 64);
+}
+
+void TestEngineCli::alertsRunsTheGenerator()
+{
+    const Run r = cli({"alerts"});
+    QCOMPARE(r.exitCode, 0);
+    QStringList titles;
+    for (const QJsonValue &row : r.json().toArray())
+        titles << row.toObject().value("title").toString();
+    titles.sort();
+    QCOMPARE(titles, (QStringList{"Bella — Fenêtre d'IA ouverte", "Bella — Vérification de gestation"}));
+    // A second run leaves the same rows.
+    QCOMPARE(cli({"alerts"}).json().toArray().size(), 2);
+}
+
+void TestEngineCli::heatScore_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<double>("score");
+    QTest::addColumn<bool>("alert");
+    QTest::addColumn<QString>("confidence");
+    QTest::newRow("typical heat") << QStringList{"2.5", "2.2", "1.8", "2", "2", "1.5", "1.8"} << 0.703 << true << "HIGH";
+    QTest::newRow("stricter threshold")
+        << QStringList{"2.5", "2.2", "1.8", "2", "2", "1.5", "1.8", "--threshold", "0.75"} << 0.703 << false << "HIGH";
+    QTest::newRow("fever only") << QStringList{"0.3", "0.1", "0.2", "3", "0.2", "2.5", "0.3"} << 0.247 << false << "LOW";
+}
+
+void TestEngineCli::heatScore()
+{
+    QFETCH(QStringList, args);
+    QFETCH(double, score);
+    QFETCH(bool, alert);
+    QFETCH(QString, confidence);
+    const Run r = cli(QStringList{"heat-score"} + args);
+    QCOMPARE(r.exitCode, 0);
+    const QJsonObject o = r.json().toObject();
+    QCOMPARE(std::round(o.value("heat_score").toDouble() * 1000) / 1000, score);
+    QCOMPARE(o.value("is_alert").toBool(), alert);
+    QCOMPARE(o.value("confidence").toString(), confidence);
+    QCOMPARE(o.value("features").toObject().size(), 7);
+}
+
+void TestEngineCli::heatScoreArguments()
+{
+    QCOMPARE(cli({"heat-score", "1", "2"}).exitCode, 64);
+    const Run bad = cli({"heat-score", "1", "2", "3", "x", "1", "1", "1"});
+    QCOMPARE(bad.exitCode, 64);
+    QVERIFY(bad.err.contains("delta_t"));
+}
+
+QTEST_GUILESS_MAIN(TestEngineCli)
+#include "tst_engine_cli.moc"

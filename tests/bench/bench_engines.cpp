@@ -25,63 +25,66 @@ constexpr int kHeatEvents = 500;
 constexpr int kNotifications = 1000;
 constexpr int kRuns = 9;
 
-QString daysAgo(const QDate &today, int n)
-{
+QString daysAgo(const QDate &today, int n) {
     return today.addDays(-n).toString(Qt::ISODate);
 }
 
-void seedNotifications(Database &db, const QStringList &animals, const QString &now)
-{
+void seedNotifications(Database &db, const QStringList &animals, const QString &now) {
     db.transaction([&] {
         db.execute(QStringLiteral("DELETE FROM notifications"));
         for (int i = 0; i < kNotifications; ++i)
-            db.execute(QStringLiteral("INSERT INTO notifications (id, type, title, message, animal_id, read, "
-                                      "created_at) VALUES (?1, 'reproduction_alert', 'Ancienne alerte', 'Texte', ?2, "
-                                      "?3, ?4)"),
+            db.execute(QStringLiteral(
+                           "INSERT INTO notifications (id, type, title, message, animal_id, read, "
+                           "created_at) VALUES (?1, 'reproduction_alert', 'Ancienne alerte', 'Texte', ?2, "
+                           "?3, ?4)"),
                        {QStringLiteral("old-%1").arg(i), animals.at(i % animals.size()), i % 2, now});
     });
 }
 
-QString seedFarm(Database &db, const QDate &today, const QString &now, QStringList &animals)
-{
+QString seedFarm(Database &db, const QDate &today, const QString &now, QStringList &animals) {
     const QString farm = newUuid();
     db.transaction([&] {
-        db.execute(QStringLiteral("INSERT INTO elevages (id, name, created_at, updated_at) VALUES (?1, 'Grande ferme', "
-                                  "?2, ?2)"),
+        db.execute(QStringLiteral(
+                       "INSERT INTO elevages (id, name, created_at, updated_at) VALUES (?1, 'Grande ferme', "
+                       "?2, ?2)"),
                    {farm, now});
-        const QStringList statuses{QStringLiteral("en_attente"), QStringLiteral("réussie"), QStringLiteral("échouée")};
+        const QStringList statuses{QStringLiteral("en_attente"), QStringLiteral("réussie"),
+                                   QStringLiteral("échouée")};
         for (int a = 0; a < kAnimals; ++a) {
             const QString animal = newUuid();
             animals << animal;
-            db.execute(QStringLiteral("INSERT INTO animals (id, name, boucle_number, sex, status, elevage_id, "
-                                      "created_at, updated_at) VALUES (?1, ?2, ?3, 'femelle', 'ACTIVE', ?4, ?5, ?5)"),
-                       {animal, QStringLiteral("Vache %1").arg(a), QStringLiteral("%1").arg(a, 5, 10, QLatin1Char('0')),
-                        farm, now});
+            db.execute(QStringLiteral(
+                           "INSERT INTO animals (id, name, boucle_number, sex, status, elevage_id, "
+                           "created_at, updated_at) VALUES (?1, ?2, ?3, 'femelle', 'ACTIVE', ?4, ?5, ?5)"),
+                       {animal, QStringLiteral("Vache %1").arg(a),
+                        QStringLiteral("%1").arg(a, 5, 10, QLatin1Char('0')), farm, now});
             const int calvedAgo = (a * 7) % 400;
             db.execute(QStringLiteral("INSERT INTO reproduction_cycles (id, animal_id, calving_date, "
                                       "is_initial_without_calving, next_ia_date, status, created_at) "
                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
                        {newUuid(), animal, daysAgo(today, calvedAgo), a % 10 == 0 ? 1 : 0,
-                        daysAgo(today, -(a % 12)), a % 2 ? QStringLiteral("ACTIVE") : QStringLiteral("actif"), now});
+                        daysAgo(today, -(a % 12)), a % 2 ? QStringLiteral("ACTIVE") : QStringLiteral("actif"),
+                        now});
             for (int i = 0; i < kInseminationsPerAnimal; ++i) {
                 const QString date = daysAgo(today, (a * 13 + i * 50) % 320);
-                db.execute(QStringLiteral("INSERT INTO inseminations (id, animal_id, date, status, "
-                                          "expected_calving_date, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-                           {newUuid(), animal, date, statuses.at((a + i) % 3),
-                            QDate::fromString(date, Qt::ISODate).addDays(280).toString(Qt::ISODate), now});
+                db.execute(
+                    QStringLiteral("INSERT INTO inseminations (id, animal_id, date, status, "
+                                   "expected_calving_date, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+                    {newUuid(), animal, date, statuses.at((a + i) % 3),
+                     QDate::fromString(date, Qt::ISODate).addDays(280).toString(Qt::ISODate), now});
             }
         }
         for (int h = 0; h < kHeatEvents; ++h)
-            db.execute(QStringLiteral("INSERT INTO heat_events (id, animal_id, heat_score, delta_t, confidence, "
-                                      "status, detected_at) VALUES (?1, ?2, ?3, ?4, 'HIGH', 'DETECTED', ?5)"),
-                       {newUuid(), animals.at(h * 4), 0.6 + (h % 40) / 100.0, (h % 3) ? QVariant(0.4) : QVariant(),
-                        now});
+            db.execute(
+                QStringLiteral("INSERT INTO heat_events (id, animal_id, heat_score, delta_t, confidence, "
+                               "status, detected_at) VALUES (?1, ?2, ?3, ?4, 'HIGH', 'DETECTED', ?5)"),
+                {newUuid(), animals.at(h * 4), 0.6 + (h % 40) / 100.0, (h % 3) ? QVariant(0.4) : QVariant(),
+                 now});
     });
     return farm;
 }
 
-double median(QList<double> v)
-{
+double median(QList<double> v) {
     std::sort(v.begin(), v.end());
     return v.at(v.size() / 2);
 }
@@ -91,15 +94,13 @@ struct Sample {
     double cpuMs; // this process's CPU time: what the run costs on a machine shared with others
 };
 
-double cpuNowMs()
-{
+double cpuNowMs() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-Sample timeMs(const std::function<void()> &fn)
-{
+Sample timeMs(const std::function<void()> &fn) {
     QElapsedTimer t;
     const double cpu = cpuNowMs();
     t.start();
@@ -107,8 +108,7 @@ Sample timeMs(const std::function<void()> &fn)
     return {double(t.nsecsElapsed()) / 1e6, cpuNowMs() - cpu};
 }
 
-QString medians(const QList<Sample> &samples)
-{
+QString medians(const QList<Sample> &samples) {
     QList<double> wall, cpu;
     for (const Sample &s : samples) {
         wall << s.wallMs;
@@ -122,8 +122,7 @@ QString medians(const QList<Sample> &samples)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     test::TempDatabase temp;
     Database &db = temp.db();
@@ -152,13 +151,14 @@ int main(int argc, char **argv)
     for (int i = 0; i < kRuns; ++i)
         steadyPasses << timeMs([&] { syncNotificationsToDb(db, clock, &notifier); });
 
-    std::printf("farm: %d animals, %d inseminations, %d active cycles, %d heat events, %d notifications\n", kAnimals,
-                kAnimals * kInseminationsPerAnimal, kAnimals, kHeatEvents, kNotifications);
+    std::printf("farm: %d animals, %d inseminations, %d active cycles, %d heat events, %d notifications\n",
+                kAnimals, kAnimals * kInseminationsPerAnimal, kAnimals, kHeatEvents, kNotifications);
     std::printf("computeCalendarEvents: %s (%lld events)\n", qPrintable(medians(calendarRuns)),
                 static_cast<long long>(events));
-    std::printf("syncNotificationsToDb, inserting pass: %s (%d candidates, %lld inserted, %d stale removed)\n",
-                qPrintable(medians(firstPasses)), report.candidates, static_cast<long long>(report.insertedIds.size()),
-                report.removed);
+    std::printf(
+        "syncNotificationsToDb, inserting pass: %s (%d candidates, %lld inserted, %d stale removed)\n",
+        qPrintable(medians(firstPasses)), report.candidates,
+        static_cast<long long>(report.insertedIds.size()), report.removed);
     std::printf("syncNotificationsToDb, steady pass: %s\n", qPrintable(medians(steadyPasses)));
     std::printf("target: under 100 ms each\n");
     return 0;

@@ -14,8 +14,7 @@ namespace {
 
 const QDate kToday = test::defaultTestNow().date(); // 2024-03-05, now is 08:15:30.123Z
 
-QString day(int fromToday)
-{
+QString day(int fromToday) {
     return kToday.addDays(fromToday).toString(Qt::ISODate);
 }
 
@@ -41,12 +40,10 @@ private Q_SLOTS:
 
 private:
     QList<AlertCandidate> candidates() { return computeAlertCandidates(m_db->db(), m_clock->nowMs()); }
-    Row notification(const QString &id)
-    {
+    Row notification(const QString &id) {
         return m_db->db().selectOne("SELECT * FROM notifications WHERE id = ?1", {id}).value_or(Row());
     }
-    QStringList notificationIds()
-    {
+    QStringList notificationIds() {
         QStringList ids;
         for (const Row &r : m_db->db().select("SELECT id FROM notifications ORDER BY id"))
             ids << r.value("id").toString();
@@ -59,8 +56,7 @@ private:
     QString m_farm, m_cow;
 };
 
-void TestAlertGenerator::init()
-{
+void TestAlertGenerator::init() {
     m_db = std::make_unique<test::TempDatabase>();
     m_clock = std::make_unique<FixedClock>(test::defaultTestNow());
     m_f = std::make_unique<test::FarmFixture>(m_db->db(), *m_clock);
@@ -68,14 +64,12 @@ void TestAlertGenerator::init()
     m_cow = m_f->animal(m_farm, "Bella", "042");
 }
 
-void TestAlertGenerator::cleanup()
-{
+void TestAlertGenerator::cleanup() {
     m_f.reset();
     m_db.reset();
 }
 
-void TestAlertGenerator::rules_data()
-{
+void TestAlertGenerator::rules_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("days");
     QTest::addColumn<QStringList>("expected"); // id prefixes in rule order
@@ -84,78 +78,120 @@ void TestAlertGenerator::rules_data()
     QTest::addColumn<QString>("link");
 
     // Planned IA in `days` days (the cycle calved 10 days ago, too recent for any other rule).
-    QTest::newRow("IA planned yesterday") << "planned" << -1 << QStringList{} << "" << "" << "";
+    QTest::newRow("IA planned yesterday") << "planned" << -1 << QStringList{} << ""
+                                          << ""
+                                          << "";
     QTest::newRow("IA planned today") << "planned" << 0 << QStringList{"next-ia-"} << "IA prévue pour Bella"
-                                      << "Insémination planifiée dans 0 jour (05/03/2024)" << "/inseminations";
-    QTest::newRow("IA planned tomorrow") << "planned" << 1 << QStringList{"next-ia-"} << "IA prévue pour Bella"
-                                         << "Insémination planifiée dans 1 jour (06/03/2024)" << "/inseminations";
-    QTest::newRow("IA planned in 2 days") << "planned" << 2 << QStringList{"next-ia-"} << "IA prévue pour Bella"
-                                          << "Insémination planifiée dans 2 jours (07/03/2024)" << "/inseminations";
-    QTest::newRow("IA planned in 7 days") << "planned" << 7 << QStringList{"next-ia-"} << "IA prévue pour Bella"
-                                          << "Insémination planifiée dans 7 jours (12/03/2024)" << "/inseminations";
-    QTest::newRow("IA planned in 8 days") << "planned" << 8 << QStringList{} << "" << "" << "";
+                                      << "Insémination planifiée dans 0 jour (05/03/2024)"
+                                      << "/inseminations";
+    QTest::newRow("IA planned tomorrow")
+        << "planned" << 1 << QStringList{"next-ia-"} << "IA prévue pour Bella"
+        << "Insémination planifiée dans 1 jour (06/03/2024)"
+        << "/inseminations";
+    QTest::newRow("IA planned in 2 days")
+        << "planned" << 2 << QStringList{"next-ia-"} << "IA prévue pour Bella"
+        << "Insémination planifiée dans 2 jours (07/03/2024)"
+        << "/inseminations";
+    QTest::newRow("IA planned in 7 days")
+        << "planned" << 7 << QStringList{"next-ia-"} << "IA prévue pour Bella"
+        << "Insémination planifiée dans 7 jours (12/03/2024)"
+        << "/inseminations";
+    QTest::newRow("IA planned in 8 days") << "planned" << 8 << QStringList{} << ""
+                                          << ""
+                                          << "";
 
     // Calved `days` days ago.
     const QString fresh = "Bella — Fenêtre d'IA ouverte";
     const QString check = "Bella — Vérification de gestation";
-    QTest::newRow("day 41") << "calved" << 41 << QStringList{} << "" << "" << "";
-    QTest::newRow("day 42") << "calved" << 42 << QStringList{"fresh-over-"} << fresh
-                            << "42 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
-                            << "/inseminations";
-    QTest::newRow("day 44") << "calved" << 44 << QStringList{"fresh-over-"} << fresh
-                            << "44 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
-                            << "/inseminations";
+    QTest::newRow("day 41") << "calved" << 41 << QStringList{} << ""
+                            << ""
+                            << "";
+    QTest::newRow("day 42")
+        << "calved" << 42 << QStringList{"fresh-over-"} << fresh
+        << "42 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
+        << "/inseminations";
+    QTest::newRow("day 44")
+        << "calved" << 44 << QStringList{"fresh-over-"} << fresh
+        << "44 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
+        << "/inseminations";
     QTest::newRow("day 45") << "calved" << 45 << QStringList{"fresh-over-", "diag-"} << check
                             << "45 jours post-vêlage. Contrôle de la gestation recommandé (fenêtre 45–75 j)."
                             << "/cycles";
     QTest::newRow("day 75") << "calved" << 75 << QStringList{"fresh-over-", "diag-"} << check
                             << "75 jours post-vêlage. Contrôle de la gestation recommandé (fenêtre 45–75 j)."
                             << "/cycles";
-    QTest::newRow("day 76") << "calved" << 76 << QStringList{"fresh-over-"} << fresh
-                            << "76 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
-                            << "/inseminations";
-    QTest::newRow("day 119") << "calved" << 119 << QStringList{"fresh-over-"} << fresh
-                             << "119 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
-                             << "/inseminations";
-    QTest::newRow("day 120") << "calved" << 120 << QStringList{} << "" << "" << "";
-    QTest::newRow("day 219") << "calved" << 219 << QStringList{} << "" << "" << "";
+    QTest::newRow("day 76")
+        << "calved" << 76 << QStringList{"fresh-over-"} << fresh
+        << "76 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
+        << "/inseminations";
+    QTest::newRow("day 119")
+        << "calved" << 119 << QStringList{"fresh-over-"} << fresh
+        << "119 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
+        << "/inseminations";
+    QTest::newRow("day 120") << "calved" << 120 << QStringList{} << ""
+                             << ""
+                             << "";
+    QTest::newRow("day 219") << "calved" << 219 << QStringList{} << ""
+                             << ""
+                             << "";
     QTest::newRow("day 220") << "calved" << 220 << QStringList{"dry-"} << "Bella — Tarissement recommandé"
-                             << "220 jours post-vêlage. La vache devrait passer au tarissement." << "/cycles";
+                             << "220 jours post-vêlage. La vache devrait passer au tarissement."
+                             << "/cycles";
     QTest::newRow("day 500") << "calved" << 500 << QStringList{"dry-"} << "Bella — Tarissement recommandé"
-                             << "500 jours post-vêlage. La vache devrait passer au tarissement." << "/cycles";
+                             << "500 jours post-vêlage. La vache devrait passer au tarissement."
+                             << "/cycles";
 
     // Onboarded pregnant cow: calving expected 280 days after the stored date, in `days` days.
     const QString imminent = "Bella — Vêlage imminent";
-    QTest::newRow("onboarded, due yesterday") << "onboarded" << -1 << QStringList{} << "" << "" << "";
-    QTest::newRow("onboarded, due today") << "onboarded" << 0 << QStringList{"calving-"} << imminent
-                                          << "Vêlage prévu dans 0 jours (05/03/2024)" << "/cycles";
-    QTest::newRow("onboarded, due tomorrow") << "onboarded" << 1 << QStringList{"calving-"} << imminent
-                                             << "Vêlage prévu dans 1 jour (06/03/2024)" << "/cycles";
+    QTest::newRow("onboarded, due yesterday") << "onboarded" << -1 << QStringList{} << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("onboarded, due today")
+        << "onboarded" << 0 << QStringList{"calving-"} << imminent << "Vêlage prévu dans 0 jours (05/03/2024)"
+        << "/cycles";
+    QTest::newRow("onboarded, due tomorrow")
+        << "onboarded" << 1 << QStringList{"calving-"} << imminent << "Vêlage prévu dans 1 jour (06/03/2024)"
+        << "/cycles";
     QTest::newRow("onboarded, due in 30") << "onboarded" << 30 << QStringList{"calving-"} << imminent
-                                          << "Vêlage prévu dans 30 jours (04/04/2024)" << "/cycles";
-    QTest::newRow("onboarded, due in 31") << "onboarded" << 31 << QStringList{} << "" << "" << "";
+                                          << "Vêlage prévu dans 30 jours (04/04/2024)"
+                                          << "/cycles";
+    QTest::newRow("onboarded, due in 31") << "onboarded" << 31 << QStringList{} << ""
+                                          << ""
+                                          << "";
 
     // Pending insemination done `days` days ago (expected calving 280 days after it).
     const QString diagnosis = "Bella — Diagnostic de gestation requis";
-    QTest::newRow("IA 44 days ago") << "pending" << 44 << QStringList{} << "" << "" << "";
-    QTest::newRow("IA 45 days ago") << "pending" << 45 << QStringList{"diag-insem-"} << diagnosis
-                                    << "IA réalisée il y a 45 jours. Effectuez une échographie pour confirmer la "
-                                       "gestation."
-                                    << "/cycles";
-    QTest::newRow("IA 270 days ago") << "pending" << 270 << QStringList{"diag-insem-", "calving-insem-"} << imminent
-                                     << "Vêlage prévu dans 10 jours (15/03/2024)" << "/cycles";
-    QTest::newRow("successful IA 60 days ago") << "successful" << 60 << QStringList{} << "" << "" << "";
-    QTest::newRow("failed IA 60 days ago") << "failed" << 60 << QStringList{} << "" << "" << "";
+    QTest::newRow("IA 44 days ago") << "pending" << 44 << QStringList{} << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("IA 45 days ago")
+        << "pending" << 45 << QStringList{"diag-insem-"} << diagnosis
+        << "IA réalisée il y a 45 jours. Effectuez une échographie pour confirmer la "
+           "gestation."
+        << "/cycles";
+    QTest::newRow("IA 270 days ago") << "pending" << 270 << QStringList{"diag-insem-", "calving-insem-"}
+                                     << imminent << "Vêlage prévu dans 10 jours (15/03/2024)"
+                                     << "/cycles";
+    QTest::newRow("successful IA 60 days ago") << "successful" << 60 << QStringList{} << ""
+                                               << ""
+                                               << "";
+    QTest::newRow("failed IA 60 days ago") << "failed" << 60 << QStringList{} << ""
+                                           << ""
+                                           << "";
 
     // Pending insemination of 10 days with a stored expected calving in `days` days.
     QTest::newRow("expected calving tomorrow") << "expected" << 1 << QStringList{"calving-insem-"} << imminent
-                                               << "Vêlage prévu dans 1 jour (06/03/2024)" << "/cycles";
-    QTest::newRow("expected calving yesterday") << "expected" << -1 << QStringList{} << "" << "" << "";
-    QTest::newRow("expected calving in 31") << "expected" << 31 << QStringList{} << "" << "" << "";
+                                               << "Vêlage prévu dans 1 jour (06/03/2024)"
+                                               << "/cycles";
+    QTest::newRow("expected calving yesterday") << "expected" << -1 << QStringList{} << ""
+                                                << ""
+                                                << "";
+    QTest::newRow("expected calving in 31") << "expected" << 31 << QStringList{} << ""
+                                            << ""
+                                            << "";
 }
 
-void TestAlertGenerator::rules()
-{
+void TestAlertGenerator::rules() {
     QFETCH(QString, kind);
     QFETCH(int, days);
     QFETCH(QStringList, expected);
@@ -196,8 +232,7 @@ void TestAlertGenerator::rules()
     QCOMPARE(alerts.last().link, link);
 }
 
-void TestAlertGenerator::heatAlerts()
-{
+void TestAlertGenerator::heatAlerts() {
     m_f->heatEvent("h1", m_cow, 0.703, 0.6, "HIGH");
     m_f->heatEvent("h2", m_cow, 0.655, std::nullopt, "MEDIUM");
     m_f->heatEvent("h3", m_cow, 0.9, 0.9, "HIGH", "CONFIRMED");
@@ -207,23 +242,28 @@ void TestAlertGenerator::heatAlerts()
     QCOMPARE(alerts.at(0).type, QString("heat_alert"));
     QCOMPARE(alerts.at(0).link, QString("/heat-detection"));
     QCOMPARE(alerts.at(0).title, QString("Bella — Chaleur détectée (HS: 70%)"));
-    QCOMPARE(alerts.at(0).message, QString("Score de chaleur élevé. ΔT: +0.6°C Confiance: HIGH. Vérifiez l'animal."));
+    QCOMPARE(alerts.at(0).message,
+             QString("Score de chaleur élevé. ΔT: +0.6°C Confiance: HIGH. Vérifiez l'animal."));
     QCOMPARE(alerts.at(1).title, QString("Bella — Chaleur détectée (HS: 66%)"));
     QCOMPARE(alerts.at(1).message, QString("Score de chaleur élevé. Confiance: MEDIUM. Vérifiez l'animal."));
 }
 
-void TestAlertGenerator::displayNames_data()
-{
+void TestAlertGenerator::displayNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("boucle");
     QTest::addColumn<QString>("title");
-    QTest::newRow("name") << "Lola" << "042" << "IA prévue pour Lola";
-    QTest::newRow("ear tag only") << "" << "042" << "IA prévue pour Boucle 042";
-    QTest::newRow("neither") << "" << "" << "IA prévue pour Animal";
+    QTest::newRow("name") << "Lola"
+                          << "042"
+                          << "IA prévue pour Lola";
+    QTest::newRow("ear tag only") << ""
+                                  << "042"
+                                  << "IA prévue pour Boucle 042";
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "IA prévue pour Animal";
 }
 
-void TestAlertGenerator::displayNames()
-{
+void TestAlertGenerator::displayNames() {
     QFETCH(QString, name);
     QFETCH(QString, boucle);
     QFETCH(QString, title);
@@ -234,11 +274,11 @@ void TestAlertGenerator::displayNames()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().value("title").toString(), title);
     // The stored animal name is the animal's own, NULL when it has none.
-    QCOMPARE(rows.first().value("animal_name"), name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name));
+    QCOMPARE(rows.first().value("animal_name"),
+             name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name));
 }
 
-void TestAlertGenerator::leftAnimalsRaiseOnlyHeatAlerts()
-{
+void TestAlertGenerator::leftAnimalsRaiseOnlyHeatAlerts() {
     m_f->cycle(m_cow, day(-50));
     m_f->insemination(m_cow, day(-60), QString("en_attente"));
     m_f->heatEvent("h1", m_cow, 0.8, 0.3);
@@ -248,8 +288,7 @@ void TestAlertGenerator::leftAnimalsRaiseOnlyHeatAlerts()
     QCOMPARE(alerts.first().id, QString("heat-h1"));
 }
 
-void TestAlertGenerator::eachCycleHasItsOwnAlerts()
-{
+void TestAlertGenerator::eachCycleHasItsOwnAlerts() {
     const QString c1 = m_f->cycle(m_cow, day(-50));
     const QString c2 = m_f->cycle(m_cow, day(-50), false, "actif");
     m_f->cycle(m_cow, day(-50), false, "CLOSED");
@@ -262,8 +301,7 @@ void TestAlertGenerator::eachCycleHasItsOwnAlerts()
     QCOMPARE(ids, expected);
 }
 
-void TestAlertGenerator::duplicateIdsKeepTheFirst()
-{
+void TestAlertGenerator::duplicateIdsKeepTheFirst() {
     // A cycle id "insem-abc" and an insemination id "abc" both make "diag-insem-abc".
     const QString cycle = m_f->cycle(m_cow, day(-50));
     m_db->db().execute("UPDATE reproduction_cycles SET id = 'insem-abc' WHERE id = ?1", {cycle});
@@ -275,11 +313,11 @@ void TestAlertGenerator::duplicateIdsKeepTheFirst()
     QCOMPARE(ids, (QStringList{"fresh-over-insem-abc", "diag-insem-abc"}));
     const auto report = syncNotificationsToDb(m_db->db(), *m_clock, nullptr);
     QCOMPARE(report.insertedIds, ids);
-    QCOMPARE(notification("diag-insem-abc").value("title").toString(), QString("Bella — Vérification de gestation"));
+    QCOMPARE(notification("diag-insem-abc").value("title").toString(),
+             QString("Bella — Vérification de gestation"));
 }
 
-void TestAlertGenerator::generatorRun()
-{
+void TestAlertGenerator::generatorRun() {
     const QString cycle = m_f->cycle(m_cow, day(-50)); // fresh-over and diag hold
     m_f->notification("diag-" + cycle, m_cow, "2024-01-01T00:00:00.000Z", true, "Lue il y a longtemps");
     m_f->notification("stale-unread", m_cow, "2024-01-01T00:00:00.000Z", false);
@@ -311,7 +349,8 @@ void TestAlertGenerator::generatorRun()
     QVERIFY(second.insertedIds.isEmpty());
     QCOMPARE(second.removed, 0);
     QCOMPARE(notifier.shown.size(), 1);
-    QCOMPARE(notification("fresh-over-" + cycle).value("created_at").toString(), inserted.value("created_at").toString());
+    QCOMPARE(notification("fresh-over-" + cycle).value("created_at").toString(),
+             inserted.value("created_at").toString());
 
     // Read while the rule holds: it never comes back unread.
     m_f->store.notifications.markRead("fresh-over-" + cycle);
@@ -328,11 +367,11 @@ void TestAlertGenerator::generatorRun()
     QCOMPARE(notifier.shown.size(), 1);
 }
 
-void TestAlertGenerator::staleAlertComesBackAsNew()
-{
+void TestAlertGenerator::staleAlertComesBackAsNew() {
     const QString ins = m_f->insemination(m_cow, day(-45), QString("en_attente"));
     test::RecordingNotifier notifier;
-    QCOMPARE(syncNotificationsToDb(m_db->db(), *m_clock, &notifier).insertedIds, QStringList{"diag-insem-" + ins});
+    QCOMPARE(syncNotificationsToDb(m_db->db(), *m_clock, &notifier).insertedIds,
+             QStringList{"diag-insem-" + ins});
 
     // The diagnosis is entered: the unread alert goes at the next run.
     m_f->store.inseminations.updateResult(ins, QStringLiteral("réussie"));
@@ -341,12 +380,12 @@ void TestAlertGenerator::staleAlertComesBackAsNew()
 
     // Its rule holds again: a new row, shown anew.
     m_db->db().execute("UPDATE inseminations SET status = 'en_attente' WHERE id = ?1", {ins});
-    QCOMPARE(syncNotificationsToDb(m_db->db(), *m_clock, &notifier).insertedIds, QStringList{"diag-insem-" + ins});
+    QCOMPARE(syncNotificationsToDb(m_db->db(), *m_clock, &notifier).insertedIds,
+             QStringList{"diag-insem-" + ins});
     QCOMPARE(notifier.shown.size(), 2);
 }
 
-void TestAlertGenerator::heatQueryFailureOnlyDropsHeatAlerts()
-{
+void TestAlertGenerator::heatQueryFailureOnlyDropsHeatAlerts() {
     const QString cycle = m_f->cycle(m_cow, day(-220));
     m_f->heatEvent("h1", m_cow, 0.8, 0.3);
     m_db->db().execute("DROP TABLE heat_events");
@@ -358,8 +397,7 @@ void TestAlertGenerator::heatQueryFailureOnlyDropsHeatAlerts()
     QVERIFY_THROWS_EXCEPTION(Error, syncNotificationsToDb(m_db->db(), *m_clock, nullptr));
 }
 
-void TestAlertGenerator::desktopPermission()
-{
+void TestAlertGenerator::desktopPermission() {
     m_f->cycle(m_cow, day(-10), false, "ACTIVE", day(1));
     test::RecordingNotifier refused(false);
     const AlertSyncReport denied = syncNotificationsToDb(m_db->db(), *m_clock, &refused);

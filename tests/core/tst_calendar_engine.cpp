@@ -13,24 +13,21 @@ using namespace hestal;
 
 namespace {
 
-QHash<QString, CalendarEvent> byId(const QList<CalendarEvent> &events)
-{
+QHash<QString, CalendarEvent> byId(const QList<CalendarEvent> &events) {
     QHash<QString, CalendarEvent> map;
     for (const CalendarEvent &e : events)
         map.insert(e.id, e);
     return map;
 }
 
-QStringList idsOf(const QList<CalendarEvent> &events)
-{
+QStringList idsOf(const QList<CalendarEvent> &events) {
     QStringList ids;
     for (const CalendarEvent &e : events)
         ids << e.id;
     return ids;
 }
 
-qint64 ms(const QString &iso)
-{
+qint64 ms(const QString &iso) {
     return *days::parseStored(iso);
 }
 
@@ -66,14 +63,12 @@ private:
     std::unique_ptr<test::FarmFixture> m_f;
     QString m_farm, m_cow;
 
-    QList<CalendarEvent> all(const QTimeZone &zone = QTimeZone::utc())
-    {
+    QList<CalendarEvent> all(const QTimeZone &zone = QTimeZone::utc()) {
         return computeCalendarEvents(m_db->db(), m_farm, 0, days::kMaxInstantMs, *m_clock, zone);
     }
 };
 
-void TestCalendarEngine::init()
-{
+void TestCalendarEngine::init() {
     m_db = std::make_unique<test::TempDatabase>();
     m_clock = std::make_unique<FixedClock>(test::defaultTestNow()); // 2024-03-05T08:15:30.123Z
     m_f = std::make_unique<test::FarmFixture>(m_db->db(), *m_clock);
@@ -81,16 +76,14 @@ void TestCalendarEngine::init()
     m_cow = m_f->animal(m_farm, "Bella");
 }
 
-void TestCalendarEngine::cleanup()
-{
+void TestCalendarEngine::cleanup() {
     m_f.reset();
     m_db.reset();
 }
 
-void TestCalendarEngine::inseminationEvents_data()
-{
+void TestCalendarEngine::inseminationEvents_data() {
     QTest::addColumn<QString>("date");
-    QTest::addColumn<QVariant>("status"); // invalid: NULL
+    QTest::addColumn<QVariant>("status");      // invalid: NULL
     QTest::addColumn<QStringList>("expected"); // "prefix@day" of every event, in order
     const QStringList success{"ins-@2025-01-10", "pred-dry-@2025-08-18", "pred-calving-@2025-10-20"};
     const QStringList pending{"ins-@2025-01-10", "pred-heat-@2025-01-31", "pred-check-@2025-02-24"};
@@ -105,20 +98,20 @@ void TestCalendarEngine::inseminationEvents_data()
     QTest::newRow("NULL status") << "2025-01-10" << QVariant() << pending;
     QTest::newRow("échouée") << "2025-01-10" << QVariant("échouée") << failed;
     QTest::newRow("FAILURE") << "2025-01-10" << QVariant("FAILURE") << failed;
-    QTest::newRow("pending across leap day") << "2024-02-08" << QVariant("en_attente")
-                                             << QStringList{"ins-@2024-02-08", "pred-heat-@2024-02-29",
-                                                            "pred-check-@2024-03-24"};
-    QTest::newRow("success across year end") << "2023-05-25" << QVariant("réussie")
-                                             << QStringList{"ins-@2023-05-25", "pred-dry-@2023-12-31",
-                                                            "pred-calving-@2024-03-03"};
+    QTest::newRow("pending across leap day")
+        << "2024-02-08" << QVariant("en_attente")
+        << QStringList{"ins-@2024-02-08", "pred-heat-@2024-02-29", "pred-check-@2024-03-24"};
+    QTest::newRow("success across year end")
+        << "2023-05-25" << QVariant("réussie")
+        << QStringList{"ins-@2023-05-25", "pred-dry-@2023-12-31", "pred-calving-@2024-03-03"};
 }
 
-void TestCalendarEngine::inseminationEvents()
-{
+void TestCalendarEngine::inseminationEvents() {
     QFETCH(QString, date);
     QFETCH(QVariant, status);
     QFETCH(QStringList, expected);
-    const QString id = m_f->insemination(m_cow, date, status.isValid() ? std::optional(status.toString()) : std::nullopt);
+    const QString id =
+        m_f->insemination(m_cow, date, status.isValid() ? std::optional(status.toString()) : std::nullopt);
     QStringList got;
     for (const CalendarEvent &e : all()) {
         QVERIFY2(e.id.endsWith(id), qPrintable(e.id));
@@ -128,8 +121,7 @@ void TestCalendarEngine::inseminationEvents()
     QCOMPARE(got, expected);
 }
 
-void TestCalendarEngine::eventFields()
-{
+void TestCalendarEngine::eventFields() {
     const QString ok = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
     const QString pending = m_f->insemination(m_f->animal(m_farm, ""), "2025-01-10", QString("en_attente"));
     const auto events = byId(all());
@@ -166,25 +158,28 @@ void TestCalendarEngine::eventFields()
     QCOMPARE(json.value("allDay").toBool(), true);
 }
 
-void TestCalendarEngine::rangeKeepsPredictions_data()
-{
+void TestCalendarEngine::rangeKeepsPredictions_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("doneShown");
-    QTest::newRow("start on the day") << "2025-01-10T00:00:00.000Z" << "2025-01-31T00:00:00.000Z" << true;
-    QTest::newRow("end on the day") << "2024-12-01T00:00:00.000Z" << "2025-01-10T00:00:00.000Z" << true;
-    QTest::newRow("range after") << "2025-01-10T00:00:00.001Z" << "2026-01-01T00:00:00.000Z" << false;
-    QTest::newRow("range before") << "2024-01-01T00:00:00.000Z" << "2025-01-09T23:59:59.999Z" << false;
+    QTest::newRow("start on the day") << "2025-01-10T00:00:00.000Z"
+                                      << "2025-01-31T00:00:00.000Z" << true;
+    QTest::newRow("end on the day") << "2024-12-01T00:00:00.000Z"
+                                    << "2025-01-10T00:00:00.000Z" << true;
+    QTest::newRow("range after") << "2025-01-10T00:00:00.001Z"
+                                 << "2026-01-01T00:00:00.000Z" << false;
+    QTest::newRow("range before") << "2024-01-01T00:00:00.000Z"
+                                  << "2025-01-09T23:59:59.999Z" << false;
 }
 
-void TestCalendarEngine::rangeKeepsPredictions()
-{
+void TestCalendarEngine::rangeKeepsPredictions() {
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(bool, doneShown);
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
     const QString cycle = m_f->cycle(m_cow, "2025-01-10");
-    const auto events = byId(computeCalendarEvents(m_db->db(), m_farm, ms(start), ms(end), *m_clock, QTimeZone::utc()));
+    const auto events =
+        byId(computeCalendarEvents(m_db->db(), m_farm, ms(start), ms(end), *m_clock, QTimeZone::utc()));
     QCOMPARE(events.contains("ins-" + ins), doneShown);
     QCOMPARE(events.contains("calving-" + cycle), doneShown);
     // Predictions ignore the range.
@@ -192,8 +187,7 @@ void TestCalendarEngine::rangeKeepsPredictions()
     QVERIFY(events.contains("pred-calving-" + ins));
 }
 
-void TestCalendarEngine::boundsAreLocalMidnightForDates()
-{
+void TestCalendarEngine::boundsAreLocalMidnightForDates() {
     // The insemination day is midnight UTC. A bare date as start is local midnight: an hour
     // earlier in Algiers (still in range), an hour later at UTC−1 (out of range).
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("échouée"));
@@ -205,30 +199,32 @@ void TestCalendarEngine::boundsAreLocalMidnightForDates()
     QCOMPARE(count(QTimeZone::utc()), 1);
     QCOMPARE(count(QTimeZone(-3600)), 0);
     // A zone designator makes the bound exact whatever the local zone.
-    const QJsonObject exact = getCalendarEvents(m_db->db(), *m_clock, {m_farm, "2025-01-10T00:30:00+01:00", ""},
-                                                QTimeZone(-3600));
+    const QJsonObject exact =
+        getCalendarEvents(m_db->db(), *m_clock, {m_farm, "2025-01-10T00:30:00+01:00", ""}, QTimeZone(-3600));
     QCOMPARE(exact.value("events").toArray().size(), 1);
     QCOMPARE(exact.value("events").toArray().at(0).toObject().value("id").toString(), "ins-" + ins);
 }
 
-void TestCalendarEngine::cycleEvents_data()
-{
+void TestCalendarEngine::cycleEvents_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("initial");
     QTest::addColumn<QString>("inseminationDate"); // empty: none
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("ACTIVE, no insemination") << "ACTIVE" << false << "" << QStringList{"calving-", "pred-heat-cyc-"};
-    QTest::newRow("actif counts as active") << "actif" << false << "" << QStringList{"calving-", "pred-heat-cyc-"};
+    QTest::newRow("ACTIVE, no insemination")
+        << "ACTIVE" << false << "" << QStringList{"calving-", "pred-heat-cyc-"};
+    QTest::newRow("actif counts as active")
+        << "actif" << false << "" << QStringList{"calving-", "pred-heat-cyc-"};
     QTest::newRow("closed cycle") << "CLOSED" << false << "" << QStringList{};
     QTest::newRow("inseminated only before calving")
         << "ACTIVE" << false << "2023-06-01" << QStringList{"calving-", "pred-heat-cyc-"};
-    QTest::newRow("inseminated on the calving day") << "ACTIVE" << false << "2024-01-31" << QStringList{"calving-"};
-    QTest::newRow("inseminated after calving") << "ACTIVE" << false << "2024-03-01" << QStringList{"calving-"};
+    QTest::newRow("inseminated on the calving day")
+        << "ACTIVE" << false << "2024-01-31" << QStringList{"calving-"};
+    QTest::newRow("inseminated after calving")
+        << "ACTIVE" << false << "2024-03-01" << QStringList{"calving-"};
     QTest::newRow("initial cycle from onboarding") << "actif" << true << "" << QStringList{"calving-"};
 }
 
-void TestCalendarEngine::cycleEvents()
-{
+void TestCalendarEngine::cycleEvents() {
     QFETCH(QString, status);
     QFETCH(bool, initial);
     QFETCH(QString, inseminationDate);
@@ -249,14 +245,14 @@ void TestCalendarEngine::cycleEvents()
         } else {
             QCOMPARE(e.start, QString("2024-03-13T00:00:00.000Z")); // 42 days, across February 29
             QCOMPARE(e.title, QString("Chaleur Prévue: Bella"));
-            QCOMPARE(e.meta, (QList<QPair<QString, QJsonValue>>{{"predictedFromCalving", true}, {"isPrediction", true}}));
+            QCOMPARE(e.meta, (QList<QPair<QString, QJsonValue>>{{"predictedFromCalving", true},
+                                                                {"isPrediction", true}}));
         }
     }
     QCOMPARE(got, expected);
 }
 
-void TestCalendarEngine::predictedAndRecordedCalvingBothShow()
-{
+void TestCalendarEngine::predictedAndRecordedCalvingBothShow() {
     const QString ins = m_f->insemination(m_cow, "2024-01-10", QString("réussie"));
     const QString cycle = m_f->cycle(m_cow, "2024-10-15");
     const auto events = byId(all());
@@ -266,12 +262,12 @@ void TestCalendarEngine::predictedAndRecordedCalvingBothShow()
     QVERIFY(events.contains("pred-heat-cyc-" + cycle));
 }
 
-void TestCalendarEngine::notificationsPlacedFromToday_data()
-{
+void TestCalendarEngine::notificationsPlacedFromToday_data() {
     QTest::addColumn<QString>("createdAt");
     QTest::addColumn<int>("zoneOffset");
     QTest::addColumn<QString>("start");
-    QTest::newRow("three days ago → today (UTC)") << "2024-03-02T10:00:00.000Z" << 0 << "2024-03-05T00:00:00.000Z";
+    QTest::newRow("three days ago → today (UTC)")
+        << "2024-03-02T10:00:00.000Z" << 0 << "2024-03-05T00:00:00.000Z";
     QTest::newRow("three days ago → local midnight in Algiers")
         << "2024-03-02T10:00:00.000Z" << 3600 << "2024-03-04T23:00:00.000Z";
     QTest::newRow("earlier today keeps its time")
@@ -280,8 +276,7 @@ void TestCalendarEngine::notificationsPlacedFromToday_data()
     QTest::newRow("database time without zone") << "2024-03-06 09:30:00" << 0 << "2024-03-06T09:30:00.000Z";
 }
 
-void TestCalendarEngine::notificationsPlacedFromToday()
-{
+void TestCalendarEngine::notificationsPlacedFromToday() {
     QFETCH(QString, createdAt);
     QFETCH(int, zoneOffset);
     QFETCH(QString, start);
@@ -294,11 +289,11 @@ void TestCalendarEngine::notificationsPlacedFromToday()
     QCOMPARE(e.title, QString("IA prévue pour Bella"));
     QCOMPARE(e.color, QString("#ef4444"));
     QCOMPARE(e.start, start);
-    QCOMPARE(e.meta, (QList<QPair<QString, QJsonValue>>{{"type", "reproduction_alert"}, {"notes", "Message"}}));
+    QCOMPARE(e.meta,
+             (QList<QPair<QString, QJsonValue>>{{"type", "reproduction_alert"}, {"notes", "Message"}}));
 }
 
-void TestCalendarEngine::leftAnimalsKeepOnlyNotifications()
-{
+void TestCalendarEngine::leftAnimalsKeepOnlyNotifications() {
     const QString gone = m_f->animal(m_farm, "Partie");
     m_f->insemination(gone, "2024-01-10", QString("réussie"));
     m_f->cycle(gone, "2023-12-01");
@@ -310,8 +305,7 @@ void TestCalendarEngine::leftAnimalsKeepOnlyNotifications()
     QCOMPARE(idsOf(all()), QStringList{"alert-gone-alert"});
 }
 
-void TestCalendarEngine::unreadableDatesAreSkipped()
-{
+void TestCalendarEngine::unreadableDatesAreSkipped() {
     m_f->insemination(m_cow, "le 10 janvier", QString("réussie"));
     m_f->cycle(m_cow, "31/01/2024");
     m_f->notification("bad", m_cow, "hier");
@@ -320,17 +314,15 @@ void TestCalendarEngine::unreadableDatesAreSkipped()
     QCOMPARE(idsOf(all()), QStringList{"alert-ok"});
 }
 
-void TestCalendarEngine::orderIsInseminationsCyclesNotifications()
-{
+void TestCalendarEngine::orderIsInseminationsCyclesNotifications() {
     m_f->notification("n", m_cow, "2024-03-06T10:00:00.000Z");
     const QString cycle = m_f->cycle(m_cow, "2025-05-01");
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("en_attente"));
-    QCOMPARE(idsOf(all()), (QStringList{"ins-" + ins, "pred-heat-" + ins, "pred-check-" + ins, "calving-" + cycle,
-                                        "pred-heat-cyc-" + cycle, "alert-n"}));
+    QCOMPARE(idsOf(all()), (QStringList{"ins-" + ins, "pred-heat-" + ins, "pred-check-" + ins,
+                                        "calving-" + cycle, "pred-heat-cyc-" + cycle, "alert-n"}));
 }
 
-void TestCalendarEngine::getEventsRecord()
-{
+void TestCalendarEngine::getEventsRecord() {
     const QString early = m_f->insemination(m_cow, "1970-01-01", QString("échouée"));
     const QString late = m_f->insemination(m_cow, "9999-12-31", QString("échouée"));
     const QJsonObject ok = m_f->store.calendar.getEvents({m_farm, {}, {}});
@@ -349,42 +341,44 @@ void TestCalendarEngine::getEventsRecord()
     QVERIFY_THROWS_EXCEPTION(Error, m_f->store.calendar.getEvents({m_farm, {}, {}}));
 }
 
-void TestCalendarEngine::icalendarExport()
-{
+void TestCalendarEngine::icalendarExport() {
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
     const auto events = all();
-    const QByteArray ics = ical::exportEvents(events, ms("2024-03-05T08:15:30.123Z"), "Hestal — Ferme, Nord",
-                                              QTimeZone(3600));
+    const QByteArray ics =
+        ical::exportEvents(events, ms("2024-03-05T08:15:30.123Z"), "Hestal — Ferme, Nord", QTimeZone(3600));
     QVERIFY(ics.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"));
     QVERIFY(ics.endsWith("END:VCALENDAR\r\n"));
     QVERIFY(!QByteArray(ics).replace("\r\n", "").contains('\n')); // CRLF only
-    const QString text = QString::fromUtf8(ical::exportEvents(events, ms("2024-03-05T08:15:30.123Z"),
-                                                              "Hestal — Ferme, Nord", QTimeZone(3600)));
+    const QString text = QString::fromUtf8(
+        ical::exportEvents(events, ms("2024-03-05T08:15:30.123Z"), "Hestal — Ferme, Nord", QTimeZone(3600)));
     QVERIFY(text.contains("X-WR-CALNAME:Hestal — Ferme\\, Nord\r\n"));
     QCOMPARE(text.count("BEGIN:VEVENT"), 3);
     QVERIFY(text.contains("UID:ins-" + ins + "@hestal.mevra\r\n"));
     QVERIFY(text.contains("UID:pred-calving-" + ins + "@hestal.mevra\r\n"));
     QVERIFY(text.contains("DTSTAMP:20240305T081530Z\r\n"));
-    QVERIFY(text.contains("DTSTART;VALUE=DATE:20250110\r\nDTEND;VALUE=DATE:20250111\r\nSUMMARY:IA: Bella\r\n"));
+    QVERIFY(
+        text.contains("DTSTART;VALUE=DATE:20250110\r\nDTEND;VALUE=DATE:20250111\r\nSUMMARY:IA: Bella\r\n"));
     QVERIFY(text.contains("DESCRIPTION:Animal: Bella\\ntype: ARTIFICIAL\\nstatus: réussie\r\n"));
     // The same records give the same file: a re-import updates instead of duplicating.
-    QCOMPARE(ical::exportEvents(all(), 0, "x", QTimeZone::utc()), ical::exportEvents(all(), 0, "x", QTimeZone::utc()));
+    QCOMPARE(ical::exportEvents(all(), 0, "x", QTimeZone::utc()),
+             ical::exportEvents(all(), 0, "x", QTimeZone::utc()));
 }
 
-void TestCalendarEngine::icalendarFolding_data()
-{
+void TestCalendarEngine::icalendarFolding_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("escaped");
-    QTest::newRow("plain") << "Vêlage: Bella" << "Vêlage: Bella";
-    QTest::newRow("specials") << "a;b,c\\d" << "a\\;b\\,c\\\\d";
-    QTest::newRow("line breaks") << "l1\nl2\r\nl3" << "l1\\nl2\\nl3";
+    QTest::newRow("plain") << "Vêlage: Bella"
+                           << "Vêlage: Bella";
+    QTest::newRow("specials") << "a;b,c\\d"
+                              << "a\\;b\\,c\\\\d";
+    QTest::newRow("line breaks") << "l1\nl2\r\nl3"
+                                 << "l1\\nl2\\nl3";
     QTest::newRow("long ascii") << QString(200, 'x') << QString(200, 'x');
     QTest::newRow("long accented") << QString(120, QChar(0xe9)) << QString(120, QChar(0xe9));
     QTest::newRow("long arabic") << QString(90, QChar(0x0628)) + "؛" << QString(90, QChar(0x0628)) + "؛";
 }
 
-void TestCalendarEngine::icalendarFolding()
-{
+void TestCalendarEngine::icalendarFolding() {
     QFETCH(QString, value);
     QFETCH(QString, escaped);
     QCOMPARE(ical::escapeText(value), escaped);

@@ -14,38 +14,52 @@ private Q_SLOTS:
     void values();
 };
 
-void TestDisplayFormat::text_data()
-{
+void TestDisplayFormat::text_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "—";
-    QTest::newRow("blanks only") << "   \t " << "—";
-    QTest::newRow("null in capitals") << "NULL" << "—";
-    QTest::newRow("undefined mixed case") << " UnDefined " << "—";
-    QTest::newRow("null inside a text") << "null value" << "Null Value";
-    QTest::newRow("underscore code") << "en_attente" << "En Attente";
-    QTest::newRow("capitals stay") << "MANUAL" << "MANUAL";
-    QTest::newRow("slash separates words") << "a/b" << "A/B";
-    QTest::newRow("hyphen and underscore") << "dry-off_period" << "Dry Off Period";
-    QTest::newRow("accented first letter kept whole") << "césarienne" << "Césarienne";
-    QTest::newRow("accented word start") << "élevage laitier" << "Élevage Laitier";
-    QTest::newRow("runs collapse and trim") << "  __x--_y \t z  " << "X Y Z";
-    QTest::newRow("digits belong to the word") << "lot2b_ok" << "Lot2b Ok";
-    QTest::newRow("word starting with a digit") << "3kg" << "3kg";
-    QTest::newRow("apostrophe splits") << "l'été" << "L'Été";
-    QTest::newRow("only separators") << "_-_" << "";
-    QTest::newRow("arabic letters untouched") << "بقرة_حلوب" << "بقرة حلوب";
+    QTest::newRow("empty") << ""
+                           << "—";
+    QTest::newRow("blanks only") << "   \t "
+                                 << "—";
+    QTest::newRow("null in capitals") << "NULL"
+                                      << "—";
+    QTest::newRow("undefined mixed case") << " UnDefined "
+                                          << "—";
+    QTest::newRow("null inside a text") << "null value"
+                                        << "Null Value";
+    QTest::newRow("underscore code") << "en_attente"
+                                     << "En Attente";
+    QTest::newRow("capitals stay") << "MANUAL"
+                                   << "MANUAL";
+    QTest::newRow("slash separates words") << "a/b"
+                                           << "A/B";
+    QTest::newRow("hyphen and underscore") << "dry-off_period"
+                                           << "Dry Off Period";
+    QTest::newRow("accented first letter kept whole") << "césarienne"
+                                                      << "Césarienne";
+    QTest::newRow("accented word start") << "élevage laitier"
+                                         << "Élevage Laitier";
+    QTest::newRow("runs collapse and trim") << "  __x--_y \t z  "
+                                            << "X Y Z";
+    QTest::newRow("digits belong to the word") << "lot2b_ok"
+                                               << "Lot2b Ok";
+    QTest::newRow("word starting with a digit") << "3kg"
+                                                << "3kg";
+    QTest::newRow("apostrophe splits") << "l'été"
+                                       << "L'Été";
+    QTest::newRow("only separators") << "_-_"
+                                     << "";
+    QTest::newRow("arabic letters untouched") << "بقرة_حلوب"
+                                              << "بقرة حلوب";
 }
 
-void TestDisplayFormat::text()
-{
+void TestDisplayFormat::text() {
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(formatDisplayValue(input), expected);
 }
 
-void TestDisplayFormat::values_data()
-{
+void TestDisplayFormat::values_data() {
     QTest::addColumn<QJsonValue>("input");
     QTest::addColumn<QString>("expected");
     QTest::newRow("json null") << QJsonValue(QJsonValue::Null) << "—";
@@ -56,8 +70,7 @@ void TestDisplayFormat::values_data()
     QTest::newRow("string") << QJsonValue(QStringLiteral("eutocique")) << "Eutocique";
 }
 
-void TestDisplayFormat::values()
-{
+void TestDisplayFormat::values() {
     QFETCH(QJsonValue, input);
     QFETCH(QString, expected);
     QCOMPARE(formatDisplayValue(input), expected);

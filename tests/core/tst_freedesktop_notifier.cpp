@@ -18,23 +18,20 @@ class FakeNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    QList<QStringList> calls()
-    {
+    QList<QStringList> calls() {
         QMutexLocker lock(&m_mutex);
         return m_calls;
     }
 
 public Q_SLOTS:
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
-    {
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion) {
         vendor = QStringLiteral("test");
         version = QStringLiteral("1");
         specVersion = QStringLiteral("1.2");
         return QStringLiteral("fake");
     }
     uint Notify(const QString &appName, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int)
-    {
+                const QStringList &, const QVariantMap &, int) {
         QMutexLocker lock(&m_mutex);
         m_calls.append({appName, summary, body});
         return uint(m_calls.size());
@@ -61,27 +58,25 @@ private:
     QString m_address;
 };
 
-void TestFreedesktopNotifier::initTestCase()
-{
+void TestFreedesktopNotifier::initTestCase() {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
         return;
-    m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    m_daemon.start(
+        daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
         return;
     m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
 }
 
-void TestFreedesktopNotifier::cleanupTestCase()
-{
+void TestFreedesktopNotifier::cleanupTestCase() {
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
         m_daemon.waitForFinished(5000);
     }
 }
 
-void TestFreedesktopNotifier::noBusNoPermission()
-{
+void TestFreedesktopNotifier::noBusNoPermission() {
     FreedesktopNotifier notifier(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
                                                                QStringLiteral("nowhere")));
     QVERIFY(!notifier.isPermissionGranted());
@@ -90,8 +85,7 @@ void TestFreedesktopNotifier::noBusNoPermission()
     QVERIFY(!notifier.isPermissionGranted());
 }
 
-void TestFreedesktopNotifier::noServiceNoPermission()
-{
+void TestFreedesktopNotifier::noServiceNoPermission() {
     if (m_address.isEmpty())
         QSKIP("dbus-daemon is not available");
     FreedesktopNotifier notifier(QDBusConnection::connectToBus(m_address, QStringLiteral("client-alone")));
@@ -99,8 +93,7 @@ void TestFreedesktopNotifier::noServiceNoPermission()
     QVERIFY(!notifier.isPermissionGranted());
 }
 
-void TestFreedesktopNotifier::serviceAnswersAndShows()
-{
+void TestFreedesktopNotifier::serviceAnswersAndShows() {
     if (m_address.isEmpty())
         QSKIP("dbus-daemon is not available");
     // The server answers from its own thread, as a separate daemon would, while the client blocks.
@@ -118,10 +111,12 @@ void TestFreedesktopNotifier::serviceAnswersAndShows()
     notifier.show(QStringLiteral("avant"), QStringLiteral("permission")); // not granted yet: not sent
     QCOMPARE(notifier.requestPermission(), NotificationPermission::Granted);
     QVERIFY(notifier.isPermissionGranted());
-    notifier.show(QStringLiteral("IA prévue pour Lola"), QStringLiteral("Insémination planifiée dans 2 jours"));
+    notifier.show(QStringLiteral("IA prévue pour Lola"),
+                  QStringLiteral("Insémination planifiée dans 2 jours"));
     const QList<QStringList> calls = server->calls();
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls.first(), (QStringList{"Hestal Desktop", "IA prévue pour Lola", "Insémination planifiée dans 2 jours"}));
+    QCOMPARE(calls.first(),
+             (QStringList{"Hestal Desktop", "IA prévue pour Lola", "Insémination planifiée dans 2 jours"}));
 
     // The daemon goes away: the next show fails and permission is dropped.
     serverBus.unregisterService(QLatin1String(FreedesktopNotifier::kService));

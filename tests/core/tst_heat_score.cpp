@@ -6,13 +6,11 @@
 using namespace hestal;
 
 namespace {
-HeatFeatures features(const QList<double> &v)
-{
+HeatFeatures features(const QList<double> &v) {
     return {v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5), v.at(6)};
 }
 
-double round3(double v)
-{
+double round3(double v) {
     return std::round(v * 1000) / 1000;
 }
 } // namespace
@@ -32,23 +30,24 @@ private Q_SLOTS:
     void confidenceColours();
 };
 
-void TestHeatScore::scenarios_data()
-{
+void TestHeatScore::scenarios_data() {
     QTest::addColumn<QList<double>>("values");
     QTest::addColumn<double>("raw");
     QTest::addColumn<double>("score");
     QTest::addColumn<QString>("confidence");
     QTest::addColumn<bool>("alert");
-    QTest::newRow("typical heat") << QList<double>{2.5, 2.2, 1.8, 2, 2, 1.5, 1.8} << 2.110 << 0.703 << "HIGH" << true;
-    QTest::newRow("fever only") << QList<double>{0.3, 0.1, 0.2, 3, 0.2, 2.5, 0.3} << 0.742 << 0.247 << "LOW" << false;
+    QTest::newRow("typical heat") << QList<double>{2.5, 2.2, 1.8, 2, 2, 1.5, 1.8} << 2.110 << 0.703 << "HIGH"
+                                  << true;
+    QTest::newRow("fever only") << QList<double>{0.3, 0.1, 0.2, 3, 0.2, 2.5, 0.3} << 0.742 << 0.247 << "LOW"
+                                << false;
     QTest::newRow("rest") << QList<double>{0.2, 0, 0.1, 0.1, 0.1, 0, 0.2} << 0.106 << 0.035 << "LOW" << false;
-    QTest::newRow("strong heat") << QList<double>{3, 3, 2.8, 2.5, 2.8, 2, 2.5} << 2.794 << 0.931 << "HIGH" << true;
+    QTest::newRow("strong heat") << QList<double>{3, 3, 2.8, 2.5, 2.8, 2, 2.5} << 2.794 << 0.931 << "HIGH"
+                                 << true;
     QTest::newRow("all at three") << QList<double>{3, 3, 3, 3, 3, 3, 3} << 3.000 << 1.000 << "HIGH" << true;
     QTest::newRow("all at zero") << QList<double>{0, 0, 0, 0, 0, 0, 0} << 0.000 << 0.000 << "LOW" << false;
 }
 
-void TestHeatScore::scenarios()
-{
+void TestHeatScore::scenarios() {
     QFETCH(QList<double>, values);
     QFETCH(double, raw);
     QFETCH(double, score);
@@ -61,8 +60,7 @@ void TestHeatScore::scenarios()
     QCOMPARE(r.isAlert, alert);
 }
 
-void TestHeatScore::confidenceCounts_data()
-{
+void TestHeatScore::confidenceCounts_data() {
     QTest::addColumn<QList<double>>("values");
     QTest::addColumn<QString>("confidence");
     QTest::newRow("1.5 does not count") << QList<double>{1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5} << "LOW";
@@ -74,15 +72,13 @@ void TestHeatScore::confidenceCounts_data()
     QTest::newRow("two") << QList<double>{3, 3, 0, 0, 0, 0, 0} << "LOW";
 }
 
-void TestHeatScore::confidenceCounts()
-{
+void TestHeatScore::confidenceCounts() {
     QFETCH(QList<double>, values);
     QFETCH(QString, confidence);
     QCOMPARE(HeatScoreModel::compute(features(values)).confidence, confidence);
 }
 
-void TestHeatScore::temperatureAndBreakdown()
-{
+void TestHeatScore::temperatureAndBreakdown() {
     const HeatScoreResult r = HeatScoreModel::compute(features({2.5, 2.2, 1.8, 2, 2, 1.5, 1.8}));
     QCOMPARE(round3(r.correctedTemp), 39.1);
     QCOMPARE(round3(r.deltaT), 0.6);
@@ -103,19 +99,21 @@ void TestHeatScore::temperatureAndBreakdown()
 
     const QJsonObject json = r.toJson();
     QCOMPARE(json.value("confidence").toString(), QString("HIGH"));
-    QCOMPARE(json.value("features").toObject().value("mount_count").toObject().value("weight").toDouble(), 0.20);
+    QCOMPARE(json.value("features").toObject().value("mount_count").toObject().value("weight").toDouble(),
+             0.20);
     QVERIFY(json.value("is_alert").toBool());
 }
 
-void TestHeatScore::thresholdIsInclusive()
-{
+void TestHeatScore::thresholdIsInclusive() {
     // Every feature at 1.95 scores 0.65 to the user: an alert, and red.
-    const HeatScoreResult atThreshold = HeatScoreModel::compute(features({1.95, 1.95, 1.95, 1.95, 1.95, 1.95, 1.95}));
+    const HeatScoreResult atThreshold =
+        HeatScoreModel::compute(features({1.95, 1.95, 1.95, 1.95, 1.95, 1.95, 1.95}));
     QCOMPARE(round3(atThreshold.heatScore), 0.65);
     QVERIFY(atThreshold.isAlert);
     QCOMPARE(heatScoreColor(atThreshold.heatScore), QString("#ef4444"));
 
-    const HeatScoreResult below = HeatScoreModel::compute(features({1.94, 1.94, 1.94, 1.94, 1.94, 1.94, 1.94}));
+    const HeatScoreResult below =
+        HeatScoreModel::compute(features({1.94, 1.94, 1.94, 1.94, 1.94, 1.94, 1.94}));
     QVERIFY(!below.isAlert);
     QCOMPARE(heatScoreColor(below.heatScore), QString("#f59e0b"));
 
@@ -123,14 +121,12 @@ void TestHeatScore::thresholdIsInclusive()
     QVERIFY(!HeatScoreModel::compute(features({2.5, 2.2, 1.8, 2, 2, 1.5, 1.8}), 0.75).isAlert);
 }
 
-void TestHeatScore::scoreIsClamped()
-{
+void TestHeatScore::scoreIsClamped() {
     QCOMPARE(HeatScoreModel::compute(features({5, 5, 5, 5, 5, 5, 5})).heatScore, 1.0);
     QCOMPARE(HeatScoreModel::compute(features({-2, -2, -2, -2, -2, -2, -2})).heatScore, 0.0);
 }
 
-void TestHeatScore::colourClasses_data()
-{
+void TestHeatScore::colourClasses_data() {
     QTest::addColumn<double>("score");
     QTest::addColumn<QString>("colour");
     QTest::newRow("1.0") << 1.0 << "#ef4444";
@@ -141,15 +137,13 @@ void TestHeatScore::colourClasses_data()
     QTest::newRow("0") << 0.0 << "#10b981";
 }
 
-void TestHeatScore::colourClasses()
-{
+void TestHeatScore::colourClasses() {
     QFETCH(double, score);
     QFETCH(QString, colour);
     QCOMPARE(heatScoreColor(score), colour);
 }
 
-void TestHeatScore::confidenceColours()
-{
+void TestHeatScore::confidenceColours() {
     QCOMPARE(heatConfidenceColor("HIGH"), QString("#ef4444"));
     QCOMPARE(heatConfidenceColor("MEDIUM"), QString("#f59e0b"));
     QCOMPARE(heatConfidenceColor("LOW"), QString("#6b7280"));

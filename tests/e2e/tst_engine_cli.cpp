@@ -15,8 +15,7 @@ namespace {
 struct Run {
     int exitCode = -1;
     QByteArray out, err;
-    QJsonValue json() const
-    {
+    QJsonValue json() const {
         const QByteArray wrapped = "[" + out + "]";
         return QJsonDocument::fromJson(wrapped).array().at(0);
     }
@@ -38,8 +37,7 @@ private Q_SLOTS:
     void heatScoreArguments();
 
 private:
-    Run cli(const QStringList &args)
-    {
+    Run cli(const QStringList &args) {
         QProcess p;
         // No session bus: the alerts command must not pop notifications on the tester's desktop.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -55,8 +53,7 @@ private:
     QString m_farm, m_ins;
 };
 
-void TestEngineCli::init()
-{
+void TestEngineCli::init() {
     m_db = std::make_unique<test::TempDatabase>();
     test::FarmFixture f(m_db->db(), SystemClock::instance());
     m_farm = f.farm("Ferme; du Nord");
@@ -65,15 +62,13 @@ void TestEngineCli::init()
     f.cycle(cow, QDate::currentDate().addDays(-50).toString(Qt::ISODate));
 }
 
-void TestEngineCli::calendarWithoutFarm()
-{
+void TestEngineCli::calendarWithoutFarm() {
     const Run r = cli({"calendar"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.json().toObject(), (QJsonObject{{"success", false}, {"message", "elevageId is required"}}));
 }
 
-void TestEngineCli::calendarOfAFarm()
-{
+void TestEngineCli::calendarOfAFarm() {
     const Run all = cli({"calendar", "--farm", m_farm});
     QCOMPARE(all.exitCode, 0);
     QVERIFY(all.json().toObject().value("success").toBool());
@@ -84,7 +79,8 @@ void TestEngineCli::calendarOfAFarm()
     QVERIFY(ids.contains("pred-calving-" + m_ins));
 
     // A range after the insemination drops its own event but keeps its predictions.
-    const Run later = cli({"calendar", "--farm", m_farm, "--start", "2025-02-01T00:00:00Z", "--end", "2026-01-01"});
+    const Run later =
+        cli({"calendar", "--farm", m_farm, "--start", "2025-02-01T00:00:00Z", "--end", "2026-01-01"});
     QCOMPARE(later.exitCode, 0);
     QStringList laterIds;
     for (const QJsonValue &e : later.json().toObject().value("events").toArray())
@@ -93,15 +89,13 @@ void TestEngineCli::calendarOfAFarm()
     QVERIFY(laterIds.contains("pred-dry-" + m_ins));
 }
 
-void TestEngineCli::calendarRejectsBadDates()
-{
+void TestEngineCli::calendarRejectsBadDates() {
     const Run r = cli({"calendar", "--farm", m_farm, "--start", "demain"});
     QCOMPARE(r.exitCode, 64);
     QVERIFY(r.err.contains("Invalid date: demain"));
 }
 
-void TestEngineCli::icsFile()
-{
+void TestEngineCli::icsFile() {
     const QString path = QFileInfo(m_db->path()).absolutePath() + "/ferme.ics";
     const Run r = cli({"calendar", "--farm", m_farm, "--ics", path});
     QCOMPARE(r.exitCode, 0);
@@ -118,8 +112,7 @@ void TestEngineCli::icsFile()
     QCOMPARE(cli({"calendar", "--ics", path}).exitCode, 64);
 }
 
-void TestEngineCli::alertsRunsTheGenerator()
-{
+void TestEngineCli::alertsRunsTheGenerator() {
     const Run r = cli({"alerts"});
     QCOMPARE(r.exitCode, 0);
     QStringList titles;
@@ -131,20 +124,21 @@ void TestEngineCli::alertsRunsTheGenerator()
     QCOMPARE(cli({"alerts"}).json().toArray().size(), 2);
 }
 
-void TestEngineCli::heatScore_data()
-{
+void TestEngineCli::heatScore_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<double>("score");
     QTest::addColumn<bool>("alert");
     QTest::addColumn<QString>("confidence");
-    QTest::newRow("typical heat") << QStringList{"2.5", "2.2", "1.8", "2", "2", "1.5", "1.8"} << 0.703 << true << "HIGH";
+    QTest::newRow("typical heat") << QStringList{"2.5", "2.2", "1.8", "2", "2", "1.5", "1.8"} << 0.703 << true
+                                  << "HIGH";
     QTest::newRow("stricter threshold")
-        << QStringList{"2.5", "2.2", "1.8", "2", "2", "1.5", "1.8", "--threshold", "0.75"} << 0.703 << false << "HIGH";
-    QTest::newRow("fever only") << QStringList{"0.3", "0.1", "0.2", "3", "0.2", "2.5", "0.3"} << 0.247 << false << "LOW";
+        << QStringList{"2.5", "2.2", "1.8", "2", "2", "1.5", "1.8", "--threshold", "0.75"} << 0.703 << false
+        << "HIGH";
+    QTest::newRow("fever only") << QStringList{"0.3", "0.1", "0.2", "3", "0.2", "2.5", "0.3"} << 0.247
+                                << false << "LOW";
 }
 
-void TestEngineCli::heatScore()
-{
+void TestEngineCli::heatScore() {
     QFETCH(QStringList, args);
     QFETCH(double, score);
     QFETCH(bool, alert);
@@ -158,8 +152,7 @@ void TestEngineCli::heatScore()
     QCOMPARE(o.value("features").toObject().size(), 7);
 }
 
-void TestEngineCli::heatScoreArguments()
-{
+void TestEngineCli::heatScoreArguments() {
     QCOMPARE(cli({"heat-score", "1", "2"}).exitCode, 64);
     const Run bad = cli({"heat-score", "1", "2", "3", "x", "1", "1", "1"});
     QCOMPARE(bad.exitCode, 64);

@@ -12,13 +12,11 @@ class FarmFixture {
 public:
     FarmFixture(Database &db, const Clock &clock) : db(db), store(db, clock) {}
 
-    QString farm(const QString &name = QStringLiteral("Ferme"))
-    {
+    QString farm(const QString &name = QStringLiteral("Ferme")) {
         return store.elevages.create(QJsonObject{{"name", name}}).value("id").toString();
     }
 
-    QString animal(const QString &farmId, const QString &name, const QString &boucle = {})
-    {
+    QString animal(const QString &farmId, const QString &name, const QString &boucle = {}) {
         QJsonObject r{{"elevage_id", farmId}, {"sex", "femelle"}};
         if (!name.isEmpty())
             r.insert("name", name);
@@ -27,15 +25,13 @@ public:
         return store.animals.create(r).value("id").toString();
     }
 
-    void leaveHerd(const QString &animalId, const QString &sortie = QStringLiteral("2024-01-01"))
-    {
+    void leaveHerd(const QString &animalId, const QString &sortie = QStringLiteral("2024-01-01")) {
         db.execute(QStringLiteral("UPDATE animals SET sortie = ?1 WHERE id = ?2"), {sortie, animalId});
     }
 
     // status: nullopt stores NULL; any text is stored as given (the store would default "").
     QString insemination(const QString &animalId, const QString &date, const std::optional<QString> &status,
-                         const QString &expectedCalving = {})
-    {
+                         const QString &expectedCalving = {}) {
         QJsonObject r{{"animal_id", animalId}, {"date", date}};
         if (!expectedCalving.isEmpty())
             r.insert("expected_calving_date", expectedCalving);
@@ -47,31 +43,31 @@ public:
 
     // A cycle as the screens create it, or (initial with a calving date) as onboarding stores it.
     QString cycle(const QString &animalId, const QString &calvingDate, bool initial = false,
-                  const QString &status = QStringLiteral("ACTIVE"), const QString &nextIa = {})
-    {
+                  const QString &status = QStringLiteral("ACTIVE"), const QString &nextIa = {}) {
         QJsonObject r{{"animal_id", animalId}, {"is_initial_without_calving", initial}};
         if (!calvingDate.isEmpty())
             r.insert("calving_date", calvingDate);
         if (!nextIa.isEmpty())
             r.insert("next_ia_date", nextIa);
         const QString id = store.cycles.create(r).value("id").toString();
-        db.execute(QStringLiteral("UPDATE reproduction_cycles SET status = ?1, calving_date = ?2 WHERE id = ?3"),
-                   {status, calvingDate.isEmpty() ? QVariant() : QVariant(calvingDate), id});
+        db.execute(
+            QStringLiteral("UPDATE reproduction_cycles SET status = ?1, calving_date = ?2 WHERE id = ?3"),
+            {status, calvingDate.isEmpty() ? QVariant() : QVariant(calvingDate), id});
         return id;
     }
 
     void notification(const QString &id, const QString &animalId, const QString &createdAt, bool read = false,
-                      const QString &title = QStringLiteral("Alerte"))
-    {
-        db.execute(QStringLiteral("INSERT INTO notifications (id, type, title, message, animal_id, read, created_at) "
-                                  "VALUES (?1, 'reproduction_alert', ?2, 'Message', ?3, ?4, ?5)"),
-                   {id, title, animalId.isEmpty() ? QVariant() : QVariant(animalId), read ? 1 : 0, createdAt});
+                      const QString &title = QStringLiteral("Alerte")) {
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO notifications (id, type, title, message, animal_id, read, created_at) "
+                "VALUES (?1, 'reproduction_alert', ?2, 'Message', ?3, ?4, ?5)"),
+            {id, title, animalId.isEmpty() ? QVariant() : QVariant(animalId), read ? 1 : 0, createdAt});
     }
 
     QString heatEvent(const QString &id, const QString &animalId, double score, std::optional<double> deltaT,
                       const QString &confidence = QStringLiteral("HIGH"),
-                      const QString &status = QStringLiteral("DETECTED"))
-    {
+                      const QString &status = QStringLiteral("DETECTED")) {
         QJsonObject r{{"id", id},
                       {"animal_id", animalId},
                       {"heat_score", score},

@@ -3,13 +3,11 @@
 
 namespace hestal {
 
-AlertSyncReport NotificationsSection::sync()
-{
+AlertSyncReport NotificationsSection::sync() {
     return syncNotificationsToDb(c.db, c.clock, m_notifier);
 }
 
-QJsonObject CalendarSection::getEvents(const CalendarRequest &options)
-{
+QJsonObject CalendarSection::getEvents(const CalendarRequest &options) {
     return getCalendarEvents(c.db, c.clock, options);
 }
 

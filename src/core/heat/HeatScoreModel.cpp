@@ -8,14 +8,12 @@ namespace {
 // Scores are sums of decimal weights; a score the user reads as 0.650 must count as 0.65.
 constexpr double kTolerance = 1e-9;
 
-bool atLeast(double value, double bound)
-{
+bool atLeast(double value, double bound) {
     return value >= bound - kTolerance;
 }
 } // namespace
 
-const std::array<HeatFeatureSpec, 7> &HeatScoreModel::features()
-{
+const std::array<HeatFeatureSpec, 7> &HeatScoreModel::features() {
     static const std::array<HeatFeatureSpec, 7> specs{{
         {"activity", "activity_index", "activity_index", 0.28, &HeatFeatures::activity},
         {"mounts", "mount_count", "mount_count", 0.20, &HeatFeatures::mounts},
@@ -28,8 +26,7 @@ const std::array<HeatFeatureSpec, 7> &HeatScoreModel::features()
     return specs;
 }
 
-HeatScoreResult HeatScoreModel::compute(const HeatFeatures &input, double alertThreshold)
-{
+HeatScoreResult HeatScoreModel::compute(const HeatFeatures &input, double alertThreshold) {
     HeatScoreResult r;
     int strongSigns = 0;
     for (const HeatFeatureSpec &spec : features()) {
@@ -55,26 +52,21 @@ HeatScoreResult HeatScoreModel::compute(const HeatFeatures &input, double alertT
     return r;
 }
 
-QJsonObject HeatScoreResult::toJson() const
-{
+QJsonObject HeatScoreResult::toJson() const {
     QJsonObject featureMap;
     for (const HeatFeatureResult &f : features)
         featureMap.insert(f.key, QJsonObject{{QStringLiteral("raw"), f.raw},
                                              {QStringLiteral("normalized"), f.normalized},
                                              {QStringLiteral("contribution"), f.contribution},
                                              {QStringLiteral("weight"), f.weight}});
-    return QJsonObject{{QStringLiteral("heat_score"), heatScore},
-                       {QStringLiteral("raw_score"), rawScore},
-                       {QStringLiteral("features"), featureMap},
-                       {QStringLiteral("is_alert"), isAlert},
-                       {QStringLiteral("confidence"), confidence},
-                       {QStringLiteral("corrected_temp"), correctedTemp},
-                       {QStringLiteral("delta_t"), deltaT},
-                       {QStringLiteral("thermal_gradient"), thermalGradient}};
+    return QJsonObject{
+        {QStringLiteral("heat_score"), heatScore},  {QStringLiteral("raw_score"), rawScore},
+        {QStringLiteral("features"), featureMap},   {QStringLiteral("is_alert"), isAlert},
+        {QStringLiteral("confidence"), confidence}, {QStringLiteral("corrected_temp"), correctedTemp},
+        {QStringLiteral("delta_t"), deltaT},        {QStringLiteral("thermal_gradient"), thermalGradient}};
 }
 
-QString heatScoreColor(double heatScore)
-{
+QString heatScoreColor(double heatScore) {
     if (atLeast(heatScore, 0.65))
         return QStringLiteral("#ef4444");
     if (atLeast(heatScore, 0.4))
@@ -82,8 +74,7 @@ QString heatScoreColor(double heatScore)
     return QStringLiteral("#10b981");
 }
 
-QString heatConfidenceColor(const QString &confidence)
-{
+QString heatConfidenceColor(const QString &confidence) {
     if (confidence == QLatin1String("HIGH"))
         return QStringLiteral("#ef4444");
     if (confidence == QLatin1String("MEDIUM"))

@@ -36,8 +36,7 @@ struct Animal {
     QString id, name, boucle;
 };
 
-Animal animalAt(const Statement &row, int first)
-{
+Animal animalAt(const Statement &row, int first) {
     return {sqlrows::text(row, first), sqlrows::text(row, first + 1), sqlrows::text(row, first + 2)};
 }
 
@@ -47,20 +46,16 @@ struct Builder {
     QString name;
 
     Builder(QList<AlertCandidate> &out, const Animal &animal)
-        : out(out), animal(animal), name(alerts::displayName(animal.name, animal.boucle))
-    {
-    }
+        : out(out), animal(animal), name(alerts::displayName(animal.name, animal.boucle)) {}
 
     void add(const QString &id, const QString &type, const QString &title, const QString &message,
-             const QString &link)
-    {
+             const QString &link) {
         out.append(AlertCandidate{id, type, title, message, animal.id, animal.name, link});
     }
 };
 
 // "Vêlage prévu dans {n} jour{s} ({date})": the plural whenever n ≠ 1 (so 0 jours).
-QString calvingMessage(qint64 n, qint64 dateMs)
-{
+QString calvingMessage(qint64 n, qint64 dateMs) {
     return QStringLiteral("Vêlage prévu dans %1 jour%2 (%3)")
         .arg(n)
         .arg(n != 1 ? QStringLiteral("s") : QString())
@@ -68,8 +63,7 @@ QString calvingMessage(qint64 n, qint64 dateMs)
 }
 
 // Columns: id, calving_date, next_ia_date, is_initial_without_calving, then the animal.
-void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now)
-{
+void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
     const Animal animal = animalAt(row, 4);
     Builder b(out, animal);
     const QString id = sqlrows::text(row, 0);
@@ -91,17 +85,22 @@ void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now)
     if (!sqlrows::truthy(row, 3)) {
         const qint64 since = days::daysSince(*calving, now);
         if (since >= kFreshOverFromDays && since < kFreshOverUntilDays)
-            b.add(QStringLiteral("fresh-over-") + id, kReproduction, b.name + QStringLiteral(" — Fenêtre d'IA ouverte"),
-                  QStringLiteral("%1 jours post-vêlage. La période fresh est terminée, planifiez l'insémination.")
+            b.add(QStringLiteral("fresh-over-") + id, kReproduction,
+                  b.name + QStringLiteral(" — Fenêtre d'IA ouverte"),
+                  QStringLiteral(
+                      "%1 jours post-vêlage. La période fresh est terminée, planifiez l'insémination.")
                       .arg(since),
                   kLinkInseminations);
         if (since >= kCheckWindowFromDays && since <= kCheckWindowToDays)
-            b.add(QStringLiteral("diag-") + id, kReproduction, b.name + QStringLiteral(" — Vérification de gestation"),
-                  QStringLiteral("%1 jours post-vêlage. Contrôle de la gestation recommandé (fenêtre 45–75 j).")
-                      .arg(since),
-                  kLinkCycles);
+            b.add(
+                QStringLiteral("diag-") + id, kReproduction,
+                b.name + QStringLiteral(" — Vérification de gestation"),
+                QStringLiteral("%1 jours post-vêlage. Contrôle de la gestation recommandé (fenêtre 45–75 j).")
+                    .arg(since),
+                kLinkCycles);
         if (since >= kDryOffFromDays)
-            b.add(QStringLiteral("dry-") + id, kReproduction, b.name + QStringLiteral(" — Tarissement recommandé"),
+            b.add(QStringLiteral("dry-") + id, kReproduction,
+                  b.name + QStringLiteral(" — Tarissement recommandé"),
                   QStringLiteral("%1 jours post-vêlage. La vache devrait passer au tarissement.").arg(since),
                   kLinkCycles);
     } else {
@@ -109,14 +108,13 @@ void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now)
         const qint64 due = *calving + qint64(kGestationDays) * days::kDayMs;
         const qint64 until = -days::daysSince(due, now);
         if (until >= 0 && until <= kImminentCalvingDays)
-            b.add(QStringLiteral("calving-") + id, kReproduction, b.name + QStringLiteral(" — Vêlage imminent"),
-                  calvingMessage(until, due), kLinkCycles);
+            b.add(QStringLiteral("calving-") + id, kReproduction,
+                  b.name + QStringLiteral(" — Vêlage imminent"), calvingMessage(until, due), kLinkCycles);
     }
 }
 
 // Columns: id, date, expected_calving_date, then the animal.
-void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now)
-{
+void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
     const Animal animal = animalAt(row, 3);
     Builder b(out, animal);
     const QString id = sqlrows::text(row, 0);
@@ -125,27 +123,27 @@ void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64
         if (since >= kDiagnosisDueDays)
             b.add(QStringLiteral("diag-insem-") + id, kReproduction,
                   b.name + QStringLiteral(" — Diagnostic de gestation requis"),
-                  QStringLiteral("IA réalisée il y a %1 jours. Effectuez une échographie pour confirmer la gestation.")
+                  QStringLiteral(
+                      "IA réalisée il y a %1 jours. Effectuez une échographie pour confirmer la gestation.")
                       .arg(since),
                   kLinkCycles);
     }
     if (const auto expected = days::parseStored(sqlrows::text(row, 2))) {
         const qint64 until = -days::daysSince(*expected, now);
         if (until >= 0 && until <= kImminentCalvingDays)
-            b.add(QStringLiteral("calving-insem-") + id, kReproduction, b.name + QStringLiteral(" — Vêlage imminent"),
-                  calvingMessage(until, *expected), kLinkCycles);
+            b.add(QStringLiteral("calving-insem-") + id, kReproduction,
+                  b.name + QStringLiteral(" — Vêlage imminent"), calvingMessage(until, *expected),
+                  kLinkCycles);
     }
 }
 
 // Half-way cases go up, as the percentage and ΔT are rounded everywhere a score is shown.
-qint64 roundHalfUp(double v)
-{
+qint64 roundHalfUp(double v) {
     return qint64(std::floor(v + 0.5));
 }
 
 // Columns: id, heat_score, delta_t, confidence, then the animal.
-void heatAlert(QList<AlertCandidate> &out, const Statement &row)
-{
+void heatAlert(QList<AlertCandidate> &out, const Statement &row) {
     const Animal animal = animalAt(row, 4);
     Builder b(out, animal);
     const double score = sqlrows::real(row, 1);
@@ -160,12 +158,12 @@ void heatAlert(QList<AlertCandidate> &out, const Statement &row)
           kLinkHeat);
 }
 
-bool desktopNotificationsGranted(Notifier *notifier)
-{
+bool desktopNotificationsGranted(Notifier *notifier) {
     if (!notifier)
         return false;
     try {
-        return notifier->isPermissionGranted() || notifier->requestPermission() == NotificationPermission::Granted;
+        return notifier->isPermissionGranted() ||
+               notifier->requestPermission() == NotificationPermission::Granted;
     } catch (...) {
         return false; // no desktop notifications this run; the table is still right
     }
@@ -175,8 +173,7 @@ bool desktopNotificationsGranted(Notifier *notifier)
 
 namespace alerts {
 
-QString displayName(const QString &name, const QString &boucleNumber)
-{
+QString displayName(const QString &name, const QString &boucleNumber) {
     if (!name.isEmpty())
         return name;
     if (!boucleNumber.isEmpty())
@@ -186,30 +183,32 @@ QString displayName(const QString &name, const QString &boucleNumber)
 
 } // namespace alerts
 
-QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now)
-{
+QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now) {
     QList<AlertCandidate> all;
-    sqlrows::forEach(db,
-                     QStringLiteral("SELECT rc.id, rc.calving_date, rc.next_ia_date, rc.is_initial_without_calving, "
-                                    "rc.animal_id, a.name, a.boucle_number FROM reproduction_cycles rc "
-                                    "JOIN animals a ON a.id = rc.animal_id WHERE rc.status IN ('actif', 'ACTIVE') "
-                                    "AND (a.sortie IS NULL OR a.sortie = '')"),
-                     {}, [&](const Statement &row) { cycleAlerts(all, row, now); });
+    sqlrows::forEach(
+        db,
+        QStringLiteral("SELECT rc.id, rc.calving_date, rc.next_ia_date, rc.is_initial_without_calving, "
+                       "rc.animal_id, a.name, a.boucle_number FROM reproduction_cycles rc "
+                       "JOIN animals a ON a.id = rc.animal_id WHERE rc.status IN ('actif', 'ACTIVE') "
+                       "AND (a.sortie IS NULL OR a.sortie = '')"),
+        {}, [&](const Statement &row) { cycleAlerts(all, row, now); });
 
-    sqlrows::forEach(db,
-                     QStringLiteral("SELECT i.id, i.date, i.expected_calving_date, i.animal_id, a.name, "
-                                    "a.boucle_number FROM inseminations i JOIN animals a ON a.id = i.animal_id "
-                                    "WHERE i.status = 'en_attente' AND (a.sortie IS NULL OR a.sortie = '')"),
-                     {}, [&](const Statement &row) { inseminationAlerts(all, row, now); });
+    sqlrows::forEach(
+        db,
+        QStringLiteral("SELECT i.id, i.date, i.expected_calving_date, i.animal_id, a.name, "
+                       "a.boucle_number FROM inseminations i JOIN animals a ON a.id = i.animal_id "
+                       "WHERE i.status = 'en_attente' AND (a.sortie IS NULL OR a.sortie = '')"),
+        {}, [&](const Statement &row) { inseminationAlerts(all, row, now); });
 
     // Heat alerts go last, so a failing query leaves everything else in place.
     const qsizetype beforeHeat = all.size();
     try {
-        sqlrows::forEach(db,
-                         QStringLiteral("SELECT he.id, he.heat_score, he.delta_t, he.confidence, he.animal_id, "
-                                        "a.name, a.boucle_number FROM heat_events he "
-                                        "LEFT JOIN animals a ON a.id = he.animal_id WHERE he.status = 'DETECTED'"),
-                         {}, [&](const Statement &row) { heatAlert(all, row); });
+        sqlrows::forEach(
+            db,
+            QStringLiteral("SELECT he.id, he.heat_score, he.delta_t, he.confidence, he.animal_id, "
+                           "a.name, a.boucle_number FROM heat_events he "
+                           "LEFT JOIN animals a ON a.id = he.animal_id WHERE he.status = 'DETECTED'"),
+            {}, [&](const Statement &row) { heatAlert(all, row); });
     } catch (const Error &) {
         // A database without the heat tables still gets its reproduction alerts.
         all.resize(beforeHeat);
@@ -227,8 +226,7 @@ QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now)
     return unique;
 }
 
-AlertSyncReport syncNotificationsToDb(Database &db, const Clock &clock, Notifier *notifier)
-{
+AlertSyncReport syncNotificationsToDb(Database &db, const Clock &clock, Notifier *notifier) {
     AlertSyncReport report;
     const QList<AlertCandidate> candidates = computeAlertCandidates(db, clock.nowMs());
     report.candidates = int(candidates.size());
@@ -248,18 +246,20 @@ AlertSyncReport syncNotificationsToDb(Database &db, const Clock &clock, Notifier
             if (stored.contains(c.id))
                 continue;
             const auto result = db.execute(
-                QStringLiteral("INSERT OR IGNORE INTO notifications (id, type, title, message, animal_id, animal_name, "
-                               "link, read, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8)"),
+                QStringLiteral(
+                    "INSERT OR IGNORE INTO notifications (id, type, title, message, animal_id, animal_name, "
+                    "link, read, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8)"),
                 {c.id, c.type, c.title, c.message, c.animalId.isEmpty() ? QVariant() : QVariant(c.animalId),
                  c.animalName.isEmpty() ? QVariant() : QVariant(c.animalName), c.link, createdAt});
             if (result.rowsAffected > 0)
                 inserted.append(&c);
         }
         // The kept ids travel as one JSON array: no limit on the number of bound parameters.
-        report.removed = int(db.execute(QStringLiteral("DELETE FROM notifications WHERE read = 0 AND id NOT IN "
-                                                       "(SELECT value FROM json_each(?1))"),
-                                        {QString::fromUtf8(QJsonDocument(keep).toJson(QJsonDocument::Compact))})
-                                 .rowsAffected);
+        report.removed =
+            int(db.execute(QStringLiteral("DELETE FROM notifications WHERE read = 0 AND id NOT IN "
+                                          "(SELECT value FROM json_each(?1))"),
+                           {QString::fromUtf8(QJsonDocument(keep).toJson(QJsonDocument::Compact))})
+                    .rowsAffected);
     });
 
     for (const AlertCandidate *c : std::as_const(inserted))

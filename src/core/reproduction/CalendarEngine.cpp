@@ -20,14 +20,12 @@ const QString kCheckColor = QStringLiteral("#f97316");
 const QString kCalvingColor = QStringLiteral("#166534");
 const QString kAlertColor = QStringLiteral("#ef4444");
 
-QString displayName(const QString &name)
-{
+QString displayName(const QString &name) {
     return name.isEmpty() ? QString::fromUtf8(calendar::kUnknownAnimal) : name;
 }
 
 CalendarEvent makeEvent(const QString &id, const QString &type, const QString &title, const QString &color,
-                        qint64 dayMs, const QString &animalId, const QString &animalName)
-{
+                        qint64 dayMs, const QString &animalId, const QString &animalName) {
     CalendarEvent e;
     e.id = id;
     e.type = type;
@@ -41,23 +39,20 @@ CalendarEvent makeEvent(const QString &id, const QString &type, const QString &t
     return e;
 }
 
-qint64 plusDays(qint64 ms, int n)
-{
+qint64 plusDays(qint64 ms, int n) {
     return ms + qint64(n) * days::kDayMs;
 }
 
 } // namespace
 
-QJsonObject CalendarEvent::metaJson() const
-{
+QJsonObject CalendarEvent::metaJson() const {
     QJsonObject o;
     for (const auto &[key, value] : meta)
         o.insert(key, value);
     return o;
 }
 
-QJsonObject CalendarEvent::toJson() const
-{
+QJsonObject CalendarEvent::toJson() const {
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("title"), title},
                        {QStringLiteral("start"), start},
@@ -72,23 +67,20 @@ QJsonObject CalendarEvent::toJson() const
 
 namespace calendar {
 
-bool isPendingStatus(const QJsonValue &status)
-{
+bool isPendingStatus(const QJsonValue &status) {
     const QString s = status.isString() ? status.toString() : QString();
     return s.isEmpty() || s.toLower() == QLatin1String("en_attente") || s == QLatin1String("PENDING");
 }
 
-bool isSuccessfulStatus(const QJsonValue &status)
-{
+bool isSuccessfulStatus(const QJsonValue &status) {
     const QString s = status.isString() ? status.toString() : QString();
     return s.toLower() == QStringLiteral("réussie") || s == QLatin1String("SUCCESS");
 }
 
 } // namespace calendar
 
-QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageId, qint64 startMs, qint64 endMs,
-                                           const Clock &clock, const QTimeZone &zone)
-{
+QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageId, qint64 startMs,
+                                           qint64 endMs, const Clock &clock, const QTimeZone &zone) {
     using namespace sqlrows;
     QList<CalendarEvent> events;
     events.reserve(4096);
@@ -97,111 +89,117 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
     // 1–2. Inseminations of animals still in the herd.
     // Latest readable insemination day per animal, for the first-heat prediction after calving.
     QHash<QString, qint64> latestInsemination;
-    forEach(db,
-            QStringLiteral("SELECT i.id, i.animal_id, a.name, i.status, i.date, i.method FROM inseminations i "
-                           "JOIN animals a ON a.id = i.animal_id "
-                           "WHERE a.elevage_id = ?1 AND (a.sortie IS NULL OR a.sortie = '')"),
-            {elevageId}, [&](const Statement &row) {
-                const auto day = days::parseStored(text(row, 4));
-                if (!day)
-                    return; // an unreadable date gives no event rather than failing the calendar
-                const QString id = text(row, 0);
-                const QString animal = text(row, 1);
-                const QString name = displayName(text(row, 2));
-                const QJsonValue status = json(row, 3);
-                auto latest = latestInsemination.find(animal);
-                if (latest == latestInsemination.end())
-                    latestInsemination.insert(animal, *day);
-                else if (*latest < *day)
-                    *latest = *day;
+    forEach(
+        db,
+        QStringLiteral("SELECT i.id, i.animal_id, a.name, i.status, i.date, i.method FROM inseminations i "
+                       "JOIN animals a ON a.id = i.animal_id "
+                       "WHERE a.elevage_id = ?1 AND (a.sortie IS NULL OR a.sortie = '')"),
+        {elevageId}, [&](const Statement &row) {
+            const auto day = days::parseStored(text(row, 4));
+            if (!day)
+                return; // an unreadable date gives no event rather than failing the calendar
+            const QString id = text(row, 0);
+            const QString animal = text(row, 1);
+            const QString name = displayName(text(row, 2));
+            const QJsonValue status = json(row, 3);
+            auto latest = latestInsemination.find(animal);
+            if (latest == latestInsemination.end())
+                latestInsemination.insert(animal, *day);
+            else if (*latest < *day)
+                *latest = *day;
 
-                if (inRange(*day)) {
-                    CalendarEvent e = makeEvent(QStringLiteral("ins-") + id, QStringLiteral("INSEMINATION"),
-                                                QStringLiteral("IA: ") + name, kInseminationColor, *day, animal, name);
-                    const QString method = text(row, 5);
-                    const QString statusText = status.isString() ? status.toString() : QString();
-                    e.meta = {{QStringLiteral("type"), method.isEmpty() ? QStringLiteral("ARTIFICIAL") : method},
-                              {QStringLiteral("status"),
-                               statusText.isEmpty() ? QStringLiteral("en_attente") : statusText}};
-                    events.append(std::move(e));
-                }
-                const QList<QPair<QString, QJsonValue>> predictionMeta{{QStringLiteral("predictedFrom"), id},
-                                                                        {QStringLiteral("isPrediction"), true}};
-                const auto predict = [&](const QString &prefix, const QString &type, const QString &title,
-                                         const QString &color, int offset) {
-                    CalendarEvent e = makeEvent(prefix + id, type, title + name, color, plusDays(*day, offset),
-                                                animal, name);
-                    e.meta = predictionMeta;
-                    events.append(std::move(e));
-                };
-                if (calendar::isSuccessfulStatus(status)) {
-                    predict(QStringLiteral("pred-dry-"), QStringLiteral("DRY_OFF"), QStringLiteral("Tarissement: "),
-                            kDryOffColor, calendar::kDryOffDays);
-                    predict(QStringLiteral("pred-calving-"), QStringLiteral("CALVING"),
-                            QStringLiteral("Vêlage Prévu: "), kPredictedCalvingColor,
-                            calendar::kPredictedCalvingDays);
-                } else if (calendar::isPendingStatus(status)) {
-                    predict(QStringLiteral("pred-heat-"), QStringLiteral("HEAT"), QStringLiteral("Retour Chaleur?: "),
-                            kHeatColor, calendar::kReturnToHeatDays);
-                    predict(QStringLiteral("pred-check-"), QStringLiteral("PREGNANCY_CHECK"),
-                            QStringLiteral("Diag. Gestation: "), kCheckColor, calendar::kPregnancyCheckDays);
-                }
-            });
+            if (inRange(*day)) {
+                CalendarEvent e =
+                    makeEvent(QStringLiteral("ins-") + id, QStringLiteral("INSEMINATION"),
+                              QStringLiteral("IA: ") + name, kInseminationColor, *day, animal, name);
+                const QString method = text(row, 5);
+                const QString statusText = status.isString() ? status.toString() : QString();
+                e.meta = {{QStringLiteral("type"), method.isEmpty() ? QStringLiteral("ARTIFICIAL") : method},
+                          {QStringLiteral("status"),
+                           statusText.isEmpty() ? QStringLiteral("en_attente") : statusText}};
+                events.append(std::move(e));
+            }
+            const QList<QPair<QString, QJsonValue>> predictionMeta{{QStringLiteral("predictedFrom"), id},
+                                                                   {QStringLiteral("isPrediction"), true}};
+            const auto predict = [&](const QString &prefix, const QString &type, const QString &title,
+                                     const QString &color, int offset) {
+                CalendarEvent e =
+                    makeEvent(prefix + id, type, title + name, color, plusDays(*day, offset), animal, name);
+                e.meta = predictionMeta;
+                events.append(std::move(e));
+            };
+            if (calendar::isSuccessfulStatus(status)) {
+                predict(QStringLiteral("pred-dry-"), QStringLiteral("DRY_OFF"),
+                        QStringLiteral("Tarissement: "), kDryOffColor, calendar::kDryOffDays);
+                predict(QStringLiteral("pred-calving-"), QStringLiteral("CALVING"),
+                        QStringLiteral("Vêlage Prévu: "), kPredictedCalvingColor,
+                        calendar::kPredictedCalvingDays);
+            } else if (calendar::isPendingStatus(status)) {
+                predict(QStringLiteral("pred-heat-"), QStringLiteral("HEAT"),
+                        QStringLiteral("Retour Chaleur?: "), kHeatColor, calendar::kReturnToHeatDays);
+                predict(QStringLiteral("pred-check-"), QStringLiteral("PREGNANCY_CHECK"),
+                        QStringLiteral("Diag. Gestation: "), kCheckColor, calendar::kPregnancyCheckDays);
+            }
+        });
 
     // 3–4. Active cycles with a calving date.
-    forEach(db,
-            QStringLiteral("SELECT rc.id, rc.animal_id, a.name, rc.calving_date, rc.is_initial_without_calving, "
-                           "rc.calf_id FROM reproduction_cycles rc JOIN animals a ON a.id = rc.animal_id "
-                           "WHERE rc.status IN ('ACTIVE', 'actif') AND a.elevage_id = ?1 "
-                           "AND (a.sortie IS NULL OR a.sortie = '')"),
-            {elevageId}, [&](const Statement &row) {
-                const auto calvingDay = days::parseStored(text(row, 3));
-                if (!calvingDay)
-                    return;
-                const QString id = text(row, 0);
-                const QString animal = text(row, 1);
-                const QString name = displayName(text(row, 2));
-                if (inRange(*calvingDay)) {
-                    CalendarEvent e = makeEvent(QStringLiteral("calving-") + id, QStringLiteral("CALVING"),
-                                                QStringLiteral("Vêlage: ") + name, kCalvingColor, *calvingDay, animal,
-                                                name);
-                    e.meta = {{QStringLiteral("calfId"), json(row, 5)}};
-                    events.append(std::move(e));
-                }
-                const auto latest = latestInsemination.constFind(animal);
-                const bool inseminatedSince = latest != latestInsemination.cend() && *latest >= *calvingDay;
-                if (!truthy(row, 4) && !inseminatedSince) {
-                    CalendarEvent e = makeEvent(QStringLiteral("pred-heat-cyc-") + id, QStringLiteral("HEAT"),
-                                                QStringLiteral("Chaleur Prévue: ") + name, kHeatColor,
-                                                plusDays(*calvingDay, calendar::kFirstHeatAfterCalvingDays), animal,
-                                                name);
-                    e.meta = {{QStringLiteral("predictedFromCalving"), true}, {QStringLiteral("isPrediction"), true}};
-                    events.append(std::move(e));
-                }
-            });
+    forEach(
+        db,
+        QStringLiteral("SELECT rc.id, rc.animal_id, a.name, rc.calving_date, rc.is_initial_without_calving, "
+                       "rc.calf_id FROM reproduction_cycles rc JOIN animals a ON a.id = rc.animal_id "
+                       "WHERE rc.status IN ('ACTIVE', 'actif') AND a.elevage_id = ?1 "
+                       "AND (a.sortie IS NULL OR a.sortie = '')"),
+        {elevageId}, [&](const Statement &row) {
+            const auto calvingDay = days::parseStored(text(row, 3));
+            if (!calvingDay)
+                return;
+            const QString id = text(row, 0);
+            const QString animal = text(row, 1);
+            const QString name = displayName(text(row, 2));
+            if (inRange(*calvingDay)) {
+                CalendarEvent e =
+                    makeEvent(QStringLiteral("calving-") + id, QStringLiteral("CALVING"),
+                              QStringLiteral("Vêlage: ") + name, kCalvingColor, *calvingDay, animal, name);
+                e.meta = {{QStringLiteral("calfId"), json(row, 5)}};
+                events.append(std::move(e));
+            }
+            const auto latest = latestInsemination.constFind(animal);
+            const bool inseminatedSince = latest != latestInsemination.cend() && *latest >= *calvingDay;
+            if (!truthy(row, 4) && !inseminatedSince) {
+                CalendarEvent e =
+                    makeEvent(QStringLiteral("pred-heat-cyc-") + id, QStringLiteral("HEAT"),
+                              QStringLiteral("Chaleur Prévue: ") + name, kHeatColor,
+                              plusDays(*calvingDay, calendar::kFirstHeatAfterCalvingDays), animal, name);
+                e.meta = {{QStringLiteral("predictedFromCalving"), true},
+                          {QStringLiteral("isPrediction"), true}};
+                events.append(std::move(e));
+            }
+        });
 
     // 5. Stored notifications of the farm's animals; an older one is shown today.
     const qint64 today = days::localMidnight(clock.nowMs(), zone);
-    forEach(db,
-            QStringLiteral("SELECT n.id, n.type, n.title, n.message, n.created_at, n.animal_id, a.name "
-                           "FROM notifications n JOIN animals a ON a.id = n.animal_id WHERE a.elevage_id = ?1"),
-            {elevageId}, [&](const Statement &row) {
-                const auto created = days::parseStored(text(row, 4));
-                if (!created)
-                    return;
-                CalendarEvent e = makeEvent(QStringLiteral("alert-") + text(row, 0), QStringLiteral("ALERT"),
-                                            text(row, 2), kAlertColor, *created < today ? today : *created,
-                                            text(row, 5), displayName(text(row, 6)));
-                e.meta = {{QStringLiteral("type"), json(row, 1)}, {QStringLiteral("notes"), json(row, 3)}};
-                events.append(std::move(e));
-            });
+    forEach(
+        db,
+        QStringLiteral("SELECT n.id, n.type, n.title, n.message, n.created_at, n.animal_id, a.name "
+                       "FROM notifications n JOIN animals a ON a.id = n.animal_id WHERE a.elevage_id = ?1"),
+        {elevageId}, [&](const Statement &row) {
+            const auto created = days::parseStored(text(row, 4));
+            if (!created)
+                return;
+            CalendarEvent e = makeEvent(QStringLiteral("alert-") + text(row, 0), QStringLiteral("ALERT"),
+                                        text(row, 2), kAlertColor, *created < today ? today : *created,
+                                        text(row, 5), displayName(text(row, 6)));
+            e.meta = {{QStringLiteral("type"), json(row, 1)}, {QStringLiteral("notes"), json(row, 3)}};
+            events.append(std::move(e));
+        });
     return events;
 }
 
-QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request, const QTimeZone &zone)
-{
+QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request,
+                              const QTimeZone &zone) {
     if (request.elevageId.isEmpty())
-        return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("elevageId is required")}};
+        return QJsonObject{{QStringLiteral("success"), false},
+                           {QStringLiteral("message"), QStringLiteral("elevageId is required")}};
     const auto bound = [&](const QString &text, qint64 fallback) {
         if (text.isEmpty())
             return fallback;

@@ -52,8 +52,9 @@ bool isSuccessfulStatus(const QJsonValue &status);
 // animals). Inseminations and calvings outside [startMs, endMs] are left out; predictions and
 // notifications are kept whatever the range. "Today" (where an older notification is placed) is
 // local midnight in `zone`.
-QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageId, qint64 startMs, qint64 endMs,
-                                           const Clock &clock, const QTimeZone &zone = QTimeZone::systemTimeZone());
+QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageId, qint64 startMs,
+                                           qint64 endMs, const Clock &clock,
+                                           const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 struct CalendarRequest {
     QString elevageId; // required

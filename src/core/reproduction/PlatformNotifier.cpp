@@ -3,8 +3,7 @@
 
 namespace hestal {
 
-std::unique_ptr<Notifier> createPlatformNotifier()
-{
+std::unique_ptr<Notifier> createPlatformNotifier() {
 #ifdef HESTAL_HAVE_DBUS
     return std::make_unique<FreedesktopNotifier>();
 #else

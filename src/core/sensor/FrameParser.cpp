@@ -1,0 +1,244 @@
+#include "sensor/FrameParser.h"
+
+#include "sensor/NumberText.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariant>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace hestal {
+
+namespace {
+
+// ---- JSON object ----
+
+// First member of `names` that holds a number.
+double jsonFloat(const QJsonObject &o, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        const QJsonValue v = o.value(QLatin1String(name));
+        if (v.isDouble())
+            return v.toDouble();
+    }
+    return 0.0;
+}
+
+// The year takes only an integer literal that fits 64 bits (2024.0 is passed over), cut to its
+// low 32 bits.
+qint32 jsonYear(const QJsonObject &o)
+{
+    for (const char *name : {"year", "YEAR", "yr"}) {
+        const QJsonValue v = o.value(QLatin1String(name));
+        if (!v.isDouble())
+            continue;
+        const QVariant var = v.toVariant();
+        if (var.typeId() == QMetaType::LongLong)
+            return qint32(quint32(quint64(var.toLongLong()) & 0xffffffffu));
+    }
+    return 0;
+}
+
+bool readJson(const QString &text, SensorFrame &f)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('{'));
+    const qsizetype close = text.lastIndexOf(QLatin1Char('}'));
+    if (open < 0 || close < 0 || close < open)
+        return false;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QStringView(text).mid(open, close - open + 1).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject o = doc.object();
+    f.longitude = jsonFloat(o, {"lng", "longitude", "LON"});
+    f.latitude = jsonFloat(o, {"lat", "latitude", "LAT"});
+    f.year = jsonYear(o);
+    f.ax = jsonFloat(o, {"ax", "AX"});
+    f.ay = jsonFloat(o, {"ay", "AY"});
+    f.az = jsonFloat(o, {"az", "AZ"});
+    f.gx = jsonFloat(o, {"gx", "GX"});
+    f.gy = jsonFloat(o, {"gy", "GY"});
+    f.gz = jsonFloat(o, {"gz", "GZ"});
+    f.anx = jsonFloat(o, {"anx", "ANX"});
+    f.any = jsonFloat(o, {"any", "ANY"});
+    f.anz = jsonFloat(o, {"anz", "ANZ"});
+    f.temperature = jsonFloat(o, {"t", "T", "temp", "temperature"});
+    f.charge = jsonFloat(o, {"chg", "CHG", "charge", "battery"});
+    f.pv = jsonFloat(o, {"pv", "PV", "solar"});
+    return true;
+}
+
+// ---- KEY:value pairs ----
+
+// The keys the frame is built from; other keys still count as pairs but are not kept.
+enum Key { LNG, LON, LAT, LAG, T, TEMP, CHG, CHARGE, AX, AY, AZ, GX, GY, GZ, ANX, ANY, ANZ, PV, KeyCount };
+
+constexpr const char *kKeyNames[KeyCount] = {"LNG", "LON", "LAT", "LAG", "T",  "TEMP", "CHG", "CHARGE", "AX",
+                                             "AY",  "AZ",  "GX",  "GY",  "GZ", "ANX",  "ANY", "ANZ",    "PV"};
+
+bool isAscii(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 0x7f)
+            return false;
+    return true;
+}
+
+// Index of an upper-cased key in kKeyNames, or -1. ASCII keys are compared without copying.
+int keyIndex(QStringView key)
+{
+    QString upper;
+    QStringView k = key;
+    if (!isAscii(key)) {
+        upper = key.toString().toUpper();
+        k = upper;
+    }
+    if (k.size() > 6)
+        return -1;
+    for (int i = 0; i < KeyCount; ++i)
+        if (k.compare(QLatin1String(kKeyNames[i]), Qt::CaseInsensitive) == 0 && isAscii(k))
+            return i;
+    return -1;
+}
+
+bool isYearKey(QStringView key)
+{
+    if (isAscii(key))
+        return key.compare(QLatin1String("YEAR"), Qt::CaseInsensitive) == 0;
+    return key.toString().toUpper() == QLatin1String("YEAR");
+}
+
+bool readPairs(const QString &text, SensorFrame &f)
+{
+    std::optional<double> values[KeyCount];
+    bool anyPair = false;
+    qint32 year = 0;
+    const QStringView all(text);
+    qsizetype i = 0;
+    while (i < all.size()) {
+        while (i < all.size() && all[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < all.size() && !all[i].isSpace())
+            ++i;
+        if (i == start)
+            break;
+        const QStringView token = all.mid(start, i - start);
+        qsizetype sep = token.indexOf(QLatin1Char('='));
+        if (sep < 0)
+            sep = token.indexOf(QLatin1Char(':'));
+        if (sep < 0)
+            continue;
+        const QStringView key = token.left(sep).trimmed();
+        const QStringView value = token.mid(sep + 1).trimmed();
+        if (isYearKey(key)) {
+            if (const auto y = parseCollarInt32(value))
+                year = *y;
+            continue;
+        }
+        const auto number = parseCollarFloat(value);
+        if (!number)
+            continue;
+        anyPair = true;
+        const int k = keyIndex(key);
+        if (k >= 0)
+            values[k] = *number;
+    }
+    if (!anyPair)
+        return false;
+    const auto v = [&](Key k) { return values[k].value_or(0.0); };
+    // fmax ignores a NaN operand, as the larger-of rule wants.
+    f.longitude = std::fmax(v(LNG), v(LON));
+    f.latitude = std::fmax(v(LAT), v(LAG));
+    f.temperature = std::fmax(v(T), v(TEMP));
+    f.charge = std::fmax(v(CHG), v(CHARGE));
+    f.ax = v(AX);
+    f.ay = v(AY);
+    f.az = v(AZ);
+    f.gx = v(GX);
+    f.gy = v(GY);
+    f.gz = v(GZ);
+    f.anx = v(ANX);
+    f.any = v(ANY);
+    f.anz = v(ANZ);
+    f.pv = v(PV);
+    f.year = year;
+    return true;
+}
+
+// ---- 15-column CSV line ----
+
+qint32 saturatingYear(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v <= double(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    if (v >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    return qint32(std::trunc(v));
+}
+
+bool readCsv(const QString &text, SensorFrame &f)
+{
+    const QStringView all(text);
+    qsizetype lineStart = 0;
+    while (lineStart <= all.size()) {
+        qsizetype lineEnd = all.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = all.size();
+        QStringView line = all.mid(lineStart, lineEnd - lineStart);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        lineStart = lineEnd + 1;
+        if (line.count(QLatin1Char(',')) < 14)
+            continue;
+        double col[15];
+        qsizetype pos = 0;
+        for (double &c : col) {
+            qsizetype comma = line.indexOf(QLatin1Char(','), pos);
+            if (comma < 0)
+                comma = line.size();
+            c = parseCollarFloat(line.mid(pos, comma - pos).trimmed()).value_or(0.0);
+            pos = comma + 1;
+        }
+        f.longitude = col[0];
+        f.latitude = col[1];
+        f.year = saturatingYear(col[2]);
+        f.ax = col[3];
+        f.ay = col[4];
+        f.az = col[5];
+        f.gx = col[6];
+        f.gy = col[7];
+        f.gz = col[8];
+        f.anx = col[9];
+        f.any = col[10];
+        f.anz = col[11];
+        f.temperature = col[12];
+        f.charge = col[13];
+        f.pv = col[14];
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::variant<SensorFrame, QString> parseSensorResponse(const QString &raw, const QString &comPort,
+                                                       const QString &animalNumber, const Clock &clock)
+{
+    const QString text = raw.trimmed();
+    SensorFrame f;
+    if (readJson(text, f) || readPairs(text, f) || readCsv(text, f)) {
+        f.com_port = comPort;
+        f.animal_number = animalNumber;
+        f.timestamp_reception = SensorFrame::receptionTime(clock.now());
+        f.is_synced = false;
+        return f;
+    }
+    return QStringLiteral("Could not parse sensor response from ") + comPort + QStringLiteral(". Raw data: ") + raw;
+}
+
+} // namespace hestal

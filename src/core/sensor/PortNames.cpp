@@ -1,0 +1,17 @@
+#include "sensor/PortNames.h"
+
+#include <QRegularExpression>
+
+namespace hestal {
+
+bool isValidManualPortName(const QString &name)
+{
+#ifdef Q_OS_WIN
+    static const QRegularExpression rule(QStringLiteral("\\ACOM[0-9]{1,3}\\z"));
+#else
+    static const QRegularExpression rule(QStringLiteral("\\A(/dev/)?tty(S|USB|ACM|AMA)[0-9]{1,3}\\z"));
+#endif
+    return rule.match(name).hasMatch();
+}
+
+} // namespace hestal

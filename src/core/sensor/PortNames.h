@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+namespace hestal {
+
+// Names accepted for a manual command, so that a command can never address an arbitrary file:
+// on Windows "COM" and one to three digits (COM1 … COM999, upper case); elsewhere the serial
+// device names of the system: ttyS, ttyUSB, ttyACM or ttyAMA followed by one to three digits,
+// optionally with the /dev/ prefix (ttyUSB0, /dev/ttyS1). Pseudo-terminals are not accepted.
+bool isValidManualPortName(const QString &name);
+
+} // namespace hestal

@@ -30,13 +30,14 @@ CollarPoller::~CollarPoller()
 
 void CollarPoller::start()
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->start();
 }
 
 void CollarPoller::join()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread)
+        m_thread->wait();
 }
 
 void CollarPoller::log(const QString &direction, const QString &data)

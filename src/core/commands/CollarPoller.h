@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
-#include <thread>
+#include <QThread>
 
 namespace hestal {
 
@@ -81,7 +81,8 @@ private:
     quint64 m_maxRounds;
     CollarPort m_port;
     quint32 m_failures = 0;
-    std::thread m_thread;
+    // A QThread, not a std::thread: the serial port needs Qt's per-thread data for its notifiers.
+    std::unique_ptr<QThread> m_thread;
 };
 
 } // namespace hestal

@@ -22,10 +22,10 @@ class HostEvents : public QObject {
 public:
     using QObject::QObject;
 
-    void emitEvent(const QString &name, const QJsonObject &payload) { Q_EMIT event(name, payload); }
+    void emitEvent(const QString &name, const QJsonObject &payload) { Q_EMIT emitted(name, payload); }
 
 Q_SIGNALS:
-    void event(const QString &name, const QJsonObject &payload);
+    void emitted(const QString &name, const QJsonObject &payload);
 };
 
 } // namespace hestal

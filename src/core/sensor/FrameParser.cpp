@@ -1,10 +1,8 @@
 #include "sensor/FrameParser.h"
 
+#include "sensor/JsonMembers.h"
 #include "sensor/NumberText.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QVariant>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -15,29 +13,36 @@ namespace {
 
 // ---- JSON object ----
 
-// First member of `names` that holds a number.
-double jsonFloat(const QJsonObject &o, std::initializer_list<const char *> names)
+// Member names of each field, in the order they are tried.
+enum JsonName {
+    J_lng, J_longitude, J_LON, J_lat, J_latitude, J_LAT, J_year, J_YEAR, J_yr, J_ax, J_AX, J_ay, J_AY, J_az, J_AZ,
+    J_gx, J_GX, J_gy, J_GY, J_gz, J_GZ, J_anx, J_ANX, J_any, J_ANY, J_anz, J_ANZ, J_t, J_T, J_temp, J_temperature,
+    J_chg, J_CHG, J_charge, J_battery, J_pv, J_PV, J_solar, JsonNameCount
+};
+
+constexpr const char *kJsonNames[JsonNameCount] = {
+    "lng", "longitude", "LON", "lat", "latitude", "LAT", "year", "YEAR", "yr", "ax", "AX", "ay", "AY", "az", "AZ",
+    "gx", "GX", "gy", "GY", "gz", "GZ", "anx", "ANX", "any", "ANY", "anz", "ANZ", "t", "T", "temp", "temperature",
+    "chg", "CHG", "charge", "battery", "pv", "PV", "solar"};
+
+using JsonFound = std::optional<JsonNumber>[JsonNameCount];
+
+// First of `names` that holds a number.
+double jsonFloat(const JsonFound &found, std::initializer_list<JsonName> names)
 {
-    for (const char *name : names) {
-        const QJsonValue v = o.value(QLatin1String(name));
-        if (v.isDouble())
-            return v.toDouble();
-    }
+    for (JsonName n : names)
+        if (found[n])
+            return found[n]->value;
     return 0.0;
 }
 
 // The year takes only an integer literal that fits 64 bits (2024.0 is passed over), cut to its
 // low 32 bits.
-qint32 jsonYear(const QJsonObject &o)
+qint32 jsonYear(const JsonFound &found)
 {
-    for (const char *name : {"year", "YEAR", "yr"}) {
-        const QJsonValue v = o.value(QLatin1String(name));
-        if (!v.isDouble())
-            continue;
-        const QVariant var = v.toVariant();
-        if (var.typeId() == QMetaType::LongLong)
-            return qint32(quint32(quint64(var.toLongLong()) & 0xffffffffu));
-    }
+    for (JsonName n : {J_year, J_YEAR, J_yr})
+        if (found[n] && found[n]->isInteger)
+            return qint32(quint32(quint64(found[n]->integer) & 0xffffffffu));
     return 0;
 }
 
@@ -47,26 +52,24 @@ bool readJson(const QString &text, SensorFrame &f)
     const qsizetype close = text.lastIndexOf(QLatin1Char('}'));
     if (open < 0 || close < 0 || close < open)
         return false;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QStringView(text).mid(open, close - open + 1).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    JsonFound found;
+    if (!readJsonObjectNumbers(QStringView(text).mid(open, close - open + 1), kJsonNames, found))
         return false;
-    const QJsonObject o = doc.object();
-    f.longitude = jsonFloat(o, {"lng", "longitude", "LON"});
-    f.latitude = jsonFloat(o, {"lat", "latitude", "LAT"});
-    f.year = jsonYear(o);
-    f.ax = jsonFloat(o, {"ax", "AX"});
-    f.ay = jsonFloat(o, {"ay", "AY"});
-    f.az = jsonFloat(o, {"az", "AZ"});
-    f.gx = jsonFloat(o, {"gx", "GX"});
-    f.gy = jsonFloat(o, {"gy", "GY"});
-    f.gz = jsonFloat(o, {"gz", "GZ"});
-    f.anx = jsonFloat(o, {"anx", "ANX"});
-    f.any = jsonFloat(o, {"any", "ANY"});
-    f.anz = jsonFloat(o, {"anz", "ANZ"});
-    f.temperature = jsonFloat(o, {"t", "T", "temp", "temperature"});
-    f.charge = jsonFloat(o, {"chg", "CHG", "charge", "battery"});
-    f.pv = jsonFloat(o, {"pv", "PV", "solar"});
+    f.longitude = jsonFloat(found, {J_lng, J_longitude, J_LON});
+    f.latitude = jsonFloat(found, {J_lat, J_latitude, J_LAT});
+    f.year = jsonYear(found);
+    f.ax = jsonFloat(found, {J_ax, J_AX});
+    f.ay = jsonFloat(found, {J_ay, J_AY});
+    f.az = jsonFloat(found, {J_az, J_AZ});
+    f.gx = jsonFloat(found, {J_gx, J_GX});
+    f.gy = jsonFloat(found, {J_gy, J_GY});
+    f.gz = jsonFloat(found, {J_gz, J_GZ});
+    f.anx = jsonFloat(found, {J_anx, J_ANX});
+    f.any = jsonFloat(found, {J_any, J_ANY});
+    f.anz = jsonFloat(found, {J_anz, J_ANZ});
+    f.temperature = jsonFloat(found, {J_t, J_T, J_temp, J_temperature});
+    f.charge = jsonFloat(found, {J_chg, J_CHG, J_charge, J_battery});
+    f.pv = jsonFloat(found, {J_pv, J_PV, J_solar});
     return true;
 }
 

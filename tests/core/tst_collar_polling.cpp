@@ -1,0 +1,354 @@
+// Polling sessions over real pseudo-terminals against the collar simulator: the events of a
+// round, parse errors, reconnection, stops during every kind of wait, replacing a session,
+// and two ports writing readings while another connection writes records.
+#include "commands/CollarPoller.h"
+#include "commands/PollingRegistry.h"
+#include "commands/SensorStore.h"
+
+#include "CollarTestKit.h"
+#include "TestSupport.h"
+
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+using namespace hestal;
+using namespace std::chrono_literals;
+using test::EventLog;
+
+namespace {
+
+PollerTimings fastTimings()
+{
+    PollerTimings t;
+    t.afterOpen = 150ms;
+    t.afterCollar = 50ms;
+    t.afterReconnect = 100ms;
+    t.afterFailedReconnect = 150ms;
+    t.intervalUnit = 20ms; // the shortest interval, 5 s, becomes 100 ms
+    t.exchange.promptWindow = 500ms;
+    t.exchange.pauseAfterNumber = 100ms;
+    return t;
+}
+
+SessionConfig sessionOn(const QString &port, const QStringList &animals, const QString &databasePath,
+                        quint64 answerWindowSecs = 1)
+{
+    SessionConfig c;
+    c.comPort = port;
+    c.animalNumbers = animals;
+    c.pollIntervalSecs = 5;
+    c.readTimeoutSecs = answerWindowSecs;
+    c.databasePath = databasePath;
+    return c;
+}
+
+// One poller run directly, with its events recorded.
+struct Session {
+    Session(SessionConfig config, PollerTimings timings, std::shared_ptr<StopHandle> predecessor = {})
+        : stop(std::make_shared<StopHandle>()),
+          poller(std::move(config), stop, events, SystemClock::instance(), timings, std::move(predecessor))
+    {
+        poller.start();
+    }
+    HostEvents events;
+    EventLog log{events};
+    std::shared_ptr<StopHandle> stop;
+    CollarPoller poller;
+};
+
+int indexOf(const QList<test::RecordedEvent> &events, const EventLog::Match &match, int from = 0)
+{
+    for (int i = from; i < events.size(); ++i)
+        if (match(events.at(i)))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class CollarPollingTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundsEmitFramesAndStoreThem();
+    void parseErrorsAreReportedNotCounted();
+    void reconnectsAfterThreeFailures();
+    void aSuccessResetsTheFailureCount();
+    void failedReconnectionRetries();
+    void stopDuringEachWait_data();
+    void stopDuringEachWait();
+    void replacingASessionReusesThePort();
+    void twoPortsInsertWhileRecordsAreWritten();
+};
+
+void CollarPollingTest::roundsEmitFramesAndStoreThem()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator sim({"--collars", "3", "--format", "mixed", "--noise"});
+    Session s(sessionOn(sim.port(), {"1", "2", "3"}, tdb.path()), fastTimings());
+    QVERIFY(s.log.waitFor(EventLog::frame(), 6));
+    s.stop->stop();
+    s.poller.join();
+
+    const QList<test::RecordedEvent> events = s.log.all();
+    QCOMPARE(events.at(0).text("data"), QStringLiteral("Attempting to open port %1 at 115200 baud...").arg(sim.port()));
+    QCOMPARE(events.at(1).text("data"), QStringLiteral("Port opened successfully. Waiting 5s for device initialization..."));
+    QCOMPARE(events.at(2).name, QStringLiteral("sensor:connecting"));
+    QCOMPARE(events.at(2).text("com_port"), sim.port());
+    QVERIFY(events.at(0).payload.value(QLatin1String("timestamp")).toInteger() > 1700000000000LL);
+    // The first collar's dialogue, in order.
+    int at = indexOf(events, EventLog::log("TX", "bovin_n"));
+    at = indexOf(events, EventLog::log("RX", "give bovin number"), at);
+    at = indexOf(events, [](const test::RecordedEvent &e) { return e.text("direction") == "TX" && e.text("data") == "1"; }, at);
+    at = indexOf(events, EventLog::log("RX", "end"), at);
+    const int firstFrame = indexOf(events, EventLog::frame(), at);
+    QVERIFY(at > 0 && firstFrame > at);
+
+    QStringList order;
+    for (const auto &e : events)
+        if (e.name == QLatin1String("sensor:frame")) {
+            order << e.text("animal_number");
+            QCOMPARE(e.text("com_port"), sim.port());
+        }
+    QCOMPARE(order.mid(0, 6), QStringList({"1", "2", "3", "1", "2", "3"}));
+    QCOMPARE(s.log.count(EventLog::error()), 0);
+
+    // Every emitted frame is stored, as emitted.
+    const SensorStore store(tdb.path());
+    for (const QString animal : {"1", "2", "3"}) {
+        const auto stored = std::get<QList<SensorFrame>>(store.sensorFrames(animal));
+        QCOMPARE(stored.size(), int(order.count(animal)));
+        QJsonObject lastEmitted;
+        for (const auto &e : events)
+            if (EventLog::frame(animal)(e))
+                lastEmitted = e.payload;
+        QCOMPARE(stored.first().toJson(), lastEmitted);
+    }
+}
+
+void CollarPollingTest::parseErrorsAreReportedNotCounted()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator sim({"--garbage", "2"});
+    Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
+    QVERIFY(s.log.waitFor(EventLog::named("sensor:raw"), 3));
+    s.stop->stop();
+    s.poller.join();
+
+    const QList<test::RecordedEvent> events = s.log.all();
+    const int raw = indexOf(events, EventLog::named("sensor:raw"));
+    const test::RecordedEvent &r = events.at(raw);
+    QCOMPARE(r.text("com_port"), sim.port());
+    QCOMPARE(r.text("animal_number"), QStringLiteral("2"));
+    QCOMPARE(r.text("raw"), QStringLiteral("?? :: ##\r\nend"));
+    QCOMPARE(r.text("parse_error"),
+             QStringLiteral("Could not parse sensor response from %1. Raw data: ?? :: ##\r\nend").arg(sim.port()));
+    QCOMPARE(events.at(raw + 1).name, QStringLiteral("sensor:error"));
+    QCOMPARE(events.at(raw + 1).text("message"), QStringLiteral("Parse error: ") + r.text("parse_error"));
+    QCOMPARE(s.log.count(EventLog::frame("2")), 0);
+    QVERIFY(s.log.count(EventLog::frame("1")) >= 2);
+    // Three parse errors in a row are no reason to reconnect.
+    QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnecting")), 0);
+}
+
+void CollarPollingTest::reconnectsAfterThreeFailures()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator sim({"--silent", "1"});
+    Session s(sessionOn(sim.port(), {"1"}, tdb.path()), fastTimings());
+    QVERIFY(s.log.waitFor(EventLog::log("SYS", "Reconnected successfully")));
+    const QString noResponse = QStringLiteral("No response from device on ") + sim.port();
+    // The session goes on after reconnecting: the next exchange runs on the new port.
+    QVERIFY(s.log.waitFor(EventLog::error(noResponse), 4));
+    s.stop->stop();
+    s.poller.join();
+
+    const QList<test::RecordedEvent> events = s.log.all();
+    const int reconnecting = indexOf(events, EventLog::log("SYS", "Reconnecting after consecutive failures..."));
+    QVERIFY(reconnecting > 0);
+    int errorsBefore = 0;
+    for (int i = 0; i < reconnecting; ++i)
+        errorsBefore += EventLog::error(noResponse)(events.at(i)) ? 1 : 0;
+    QCOMPARE(errorsBefore, 3);
+    QCOMPARE(events.at(reconnecting + 1).name, QStringLiteral("sensor:connecting"));
+    QVERIFY(indexOf(events, EventLog::log("SYS", "Reconnected successfully"), reconnecting) > reconnecting);
+    QCOMPARE(s.log.count(EventLog::error("Reconnect failed")), 0);
+}
+
+void CollarPollingTest::aSuccessResetsTheFailureCount()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator sim({"--silent", "1"});
+    Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
+    QVERIFY(s.log.waitFor(EventLog::error(QStringLiteral("No response from device on ")), 4));
+    QVERIFY(s.log.waitFor(EventLog::frame("2"), 4));
+    s.stop->stop();
+    s.poller.join();
+    QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnecting")), 0);
+}
+
+void CollarPollingTest::failedReconnectionRetries()
+{
+    test::TempDatabase tdb;
+    auto sim = std::make_unique<test::CollarSimulator>(QStringList{"--collars", "1"});
+    const QString port = sim->port();
+    Session s(sessionOn(port, {"1"}, tdb.path()), fastTimings());
+    QVERIFY(s.log.waitFor(EventLog::frame("1")));
+    sim->kill(); // the device goes away, and its link with it
+    QVERIFY(s.log.waitFor(EventLog::error(QStringLiteral("Reconnect failed — retrying in 10s")), 2));
+    s.stop->stop();
+    s.poller.join();
+    const QList<test::RecordedEvent> events = s.log.all();
+    const int first = indexOf(events, EventLog::error(QStringLiteral("Reconnect failed")));
+    QCOMPARE(events.at(first - 1).name, QStringLiteral("sensor:connecting"));
+    QCOMPARE(events.at(first - 2).text("data"), QStringLiteral("Reconnecting after consecutive failures..."));
+    QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnected successfully")), 0);
+}
+
+void CollarPollingTest::stopDuringEachWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    for (const char *w : {"after opening", "between collars", "between rounds", "prompt window", "pause after the number",
+                          "answer window", "after reconnecting", "after a failed reconnection", "previous session"})
+        QTest::newRow(w) << QString::fromLatin1(w);
+}
+
+// Each row makes one wait a minute long, lets the session reach it, and stops: the session
+// must end long before the minute is over.
+void CollarPollingTest::stopDuringEachWait()
+{
+    QFETCH(QString, wait);
+    test::TempDatabase tdb;
+    PollerTimings t = fastTimings();
+    QStringList simArgs{"--collars", "2"};
+    QStringList animals{"1"};
+    EventLog::Match reached;
+    std::shared_ptr<StopHandle> predecessor;
+    bool killSimulator = false;
+
+    if (wait == QLatin1String("after opening")) {
+        t.afterOpen = 60s;
+        reached = EventLog::named("sensor:connecting");
+    } else if (wait == QLatin1String("between collars")) {
+        t.afterCollar = 60s;
+        reached = EventLog::frame("1");
+    } else if (wait == QLatin1String("between rounds")) {
+        t.intervalUnit = 12s;
+        animals = {};
+        reached = EventLog::named("sensor:connecting");
+    } else if (wait == QLatin1String("prompt window")) {
+        t.exchange.promptWindow = 60s;
+        simArgs << "--prompt" << "never";
+        reached = EventLog::log("TX", "bovin_n");
+    } else if (wait == QLatin1String("pause after the number")) {
+        t.exchange.pauseAfterNumber = 60s;
+        reached = EventLog::log("RX", "give bovin number");
+    } else if (wait == QLatin1String("answer window")) {
+        simArgs << "--silent" << "1";
+        reached = EventLog::log("RX", "give bovin number");
+    } else if (wait == QLatin1String("after reconnecting")) {
+        t.afterReconnect = 60s;
+        simArgs << "--silent" << "1";
+        reached = EventLog::log("SYS", "Reconnected successfully");
+    } else if (wait == QLatin1String("after a failed reconnection")) {
+        t.afterFailedReconnect = 60s;
+        killSimulator = true;
+        reached = EventLog::error(QStringLiteral("Reconnect failed"));
+    } else {
+        // The session it replaces never lets go of the port.
+        predecessor = std::make_shared<StopHandle>();
+        t.predecessorRelease = 60s;
+        reached = EventLog::log("SYS", "Attempting to open port");
+    }
+
+    auto sim = std::make_unique<test::CollarSimulator>(simArgs);
+    const quint64 answerWindow = wait == QLatin1String("answer window") ? 60 : 1;
+    Session s(sessionOn(sim->port(), animals, tdb.path(), answerWindow), t, predecessor);
+    if (killSimulator) {
+        QVERIFY(s.log.waitFor(EventLog::frame("1")));
+        sim->kill();
+    }
+    QVERIFY(s.log.waitFor(reached));
+    std::this_thread::sleep_for(300ms); // well inside the minute-long wait
+    s.stop->stop();
+    QVERIFY2(s.stop->waitFinished(10s), "the session sat out its wait");
+    s.poller.join();
+}
+
+void CollarPollingTest::replacingASessionReusesThePort()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator sim({"--collars", "2"});
+    HostEvents events;
+    EventLog log(events);
+    {
+        PollingRegistry registry(events, SystemClock::instance(), fastTimings());
+        registry.start(sessionOn(sim.port(), {"1"}, tdb.path()));
+        QVERIFY(log.waitFor(EventLog::frame("1")));
+        // The monitor restarts the port's session with the new collar list.
+        registry.start(sessionOn(sim.port(), {"2"}, tdb.path()));
+        QCOMPARE(registry.activePorts(), QStringList{sim.port()});
+        QVERIFY(log.waitFor(EventLog::frame("2"), 2));
+    }
+    QCOMPARE(log.count(EventLog::log("SYS", "Port opened successfully")), 2);
+    QCOMPARE(log.count(EventLog::error()), 0);
+}
+
+void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator simA({"--collars", "3", "--format", "kv"});
+    test::CollarSimulator simB({"--collars", "3", "--format", "csv"});
+    HostEvents events;
+    EventLog log(events);
+    PollerTimings t = fastTimings();
+    t.afterCollar = 0ms;
+
+    std::atomic<bool> writing{true};
+    int written = 0;
+    std::thread writer([&] {
+        auto db = tdb.openAnother();
+        while (writing) {
+            db->transaction([&] {
+                for (int i = 0; i < 20; ++i, ++written)
+                    db->execute(QStringLiteral("INSERT INTO app_settings (key, value) VALUES (?1, ?2)"),
+                                {QStringLiteral("load-%1").arg(written), QStringLiteral("x").repeated(200)});
+            });
+            std::this_thread::sleep_for(2ms); // the screens write in bursts, not in one unbroken stream
+        }
+    });
+    {
+        PollingRegistry registry(events, SystemClock::instance(), t);
+        registry.start(sessionOn(simA.port(), {"1", "2", "3"}, tdb.path()));
+        registry.start(sessionOn(simB.port(), {"1", "2", "3"}, tdb.path()));
+        const bool enough = log.waitFor(EventLog::frame(), 40, 60s);
+        registry.stopAll();
+        writing = false;
+        writer.join();
+        QVERIFY(enough);
+    } // the registry joins its sessions here
+
+    // Every frame is stored unless its insert reported an error.
+    const int frames = log.count(EventLog::frame());
+    const int insertErrors = log.count(EventLog::error(QStringLiteral("sensor_data")));
+    // The only way to lose one: another writer held the file past the 5 s busy time-out.
+    QCOMPARE(insertErrors, log.count(EventLog::error(QStringLiteral("sensor_data INSERT error: database is locked"))));
+    QCOMPARE(tdb.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sensor_data")).toInt(), frames - insertErrors);
+    for (const auto &port : {simA.port(), simB.port()}) {
+        const int fromPort = log.count([&](const test::RecordedEvent &e) {
+            return e.name == QLatin1String("sensor:frame") && e.text("com_port") == port;
+        });
+        QVERIFY(fromPort > 5);
+        const int lostHere = log.count([&](const test::RecordedEvent &e) {
+            return EventLog::error(QStringLiteral("sensor_data"))(e) && e.text("com_port") == port;
+        });
+        QCOMPARE(tdb.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sensor_data WHERE com_port = ?1"), {port}).toInt(),
+                 fromPort - lostHere);
+    }
+    QCOMPARE(tdb.db().scalar(QStringLiteral("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'load-%'")).toInt(), written);
+    QCOMPARE(tdb.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(CollarPollingTest)
+#include "tst_collar_polling.moc"

@@ -89,19 +89,34 @@ bool isAscii(QStringView s)
     return true;
 }
 
-// Index of an upper-cased key in kKeyNames, or -1. ASCII keys are compared without copying.
+// `key` upper-cased equals the ASCII upper-case `name`.
+bool sameKey(QStringView key, const char *name)
+{
+    qsizetype j = 0;
+    for (; j < key.size() && name[j]; ++j) {
+        char16_t c = key[j].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        if (c != char16_t(name[j]))
+            return false;
+    }
+    return j == key.size() && !name[j];
+}
+
+// Index of a key in kKeyNames, or -1. Upper-casing a non-ASCII letter can yield ASCII
+// (dotless i gives I), so such keys go through the full Unicode mapping first.
 int keyIndex(QStringView key)
 {
+    if (key.size() > 6 || key.isEmpty())
+        return -1;
     QString upper;
     QStringView k = key;
     if (!isAscii(key)) {
         upper = key.toString().toUpper();
         k = upper;
     }
-    if (k.size() > 6)
-        return -1;
     for (int i = 0; i < KeyCount; ++i)
-        if (k.compare(QLatin1String(kKeyNames[i]), Qt::CaseInsensitive) == 0 && isAscii(k))
+        if (sameKey(k, kKeyNames[i]))
             return i;
     return -1;
 }
@@ -109,7 +124,7 @@ int keyIndex(QStringView key)
 bool isYearKey(QStringView key)
 {
     if (isAscii(key))
-        return key.compare(QLatin1String("YEAR"), Qt::CaseInsensitive) == 0;
+        return sameKey(key, "YEAR");
     return key.toString().toUpper() == QLatin1String("YEAR");
 }
 

@@ -216,9 +216,14 @@ private:
 
     int nameIndex(QStringView name) const
     {
-        for (size_t k = 0; k < m_names.size(); ++k)
-            if (name == QLatin1String(m_names[k]))
+        for (size_t k = 0; k < m_names.size(); ++k) {
+            const char *n = m_names[k];
+            qsizetype j = 0;
+            while (j < name.size() && n[j] && name[j].unicode() == char16_t(uchar(n[j])))
+                ++j;
+            if (j == name.size() && !n[j])
                 return int(k);
+        }
         return -1;
     }
 

@@ -63,7 +63,28 @@ QByteArray jsonFloatText(double v)
 
 QString SensorFrame::receptionTime(const QDateTime &t)
 {
-    return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    // Written by hand: a format string is parsed again on every call, and this runs per frame.
+    const QDateTime utc = t.toUTC();
+    const QDate d = utc.date();
+    const QTime tm = utc.time();
+    char buf[32];
+    const int year = qBound(0, d.year(), 9999);
+    const int parts[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10};
+    int n = 0;
+    for (int digit : parts)
+        buf[n++] = char('0' + digit);
+    const auto two = [&](char sep, int v) {
+        buf[n++] = sep;
+        buf[n++] = char('0' + v / 10);
+        buf[n++] = char('0' + v % 10);
+    };
+    two('-', d.month());
+    two('-', d.day());
+    two('T', tm.hour());
+    two(':', tm.minute());
+    two(':', tm.second());
+    buf[n++] = 'Z';
+    return QString::fromLatin1(buf, n);
 }
 
 QJsonObject SensorFrame::toJson() const

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void stopDuringEachWait_data();
     void stopDuringEachWait();
     void replacingASessionReusesThePort();
+    void manualCommandsUseTheSessionsPort();
     void twoPortsInsertWhileRecordsAreWritten();
 };
 
@@ -293,6 +294,43 @@ void CollarPollingTest::replacingASessionReusesThePort()
     }
     QCOMPARE(log.count(EventLog::log("SYS", "Port opened successfully")), 2);
     QCOMPARE(log.count(EventLog::error()), 0);
+}
+
+// A running session holds its port exclusively (a second open is refused), so a manual command
+// must go out on the session's own port, between two interrogations.
+void CollarPollingTest::manualCommandsUseTheSessionsPort()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator sim({"--collars", "1", "--echo"});
+    HostEvents events;
+    EventLog log(events);
+    PollingRegistry registry(events, SystemClock::instance(), fastTimings());
+
+    QCOMPARE(registry.sendManualCommand(sim.port(), QStringLiteral("1")).text,
+             sim.port() + QStringLiteral(" is not an active polling session"));
+
+    registry.start(sessionOn(sim.port(), {"1"}, tdb.path()));
+    QVERIFY(log.waitFor(EventLog::frame("1")));
+    const int eventsBefore = log.all().size();
+    const TextResult r = registry.sendManualCommand(sim.port(), QStringLiteral("bovin_n"));
+    QVERIFY2(r.ok, qPrintable(r.text));
+    QVERIFY2(r.text.contains(QLatin1String("received 9 bytes: bovin_n")), qPrintable(r.text));
+    QVERIFY(r.text.contains(QLatin1String("give bovin number")));
+    // The manual line emits no events of its own, and polling carries on afterwards.
+    QCOMPARE(log.count(EventLog::log("TX", QStringLiteral("bovin_n\r\n"))), 0);
+    const int framesBefore = log.count(EventLog::frame("1"));
+    QVERIFY(log.waitFor(EventLog::frame("1"), framesBefore + 1));
+    QVERIFY(log.all().size() > eventsBefore);
+    QCOMPARE(log.count(EventLog::error()), 0);
+
+    // A session that never got its port: the command opens the port itself.
+    test::TempDataDir dir;
+    const QString missing = dir.file(QStringLiteral("no-tty"));
+    registry.start(sessionOn(missing, {"1"}, tdb.path()));
+    QVERIFY(log.waitFor(EventLog::error(QStringLiteral("Cannot open ") + missing)));
+    const TextResult direct = registry.sendManualCommand(missing, QStringLiteral("2"));
+    QVERIFY(!direct.ok);
+    QVERIFY2(direct.text.startsWith(QStringLiteral("Cannot open %1: ").arg(missing)), qPrintable(direct.text));
 }
 
 void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()

@@ -81,7 +81,7 @@ QString CollarCommands::sendSerialCommand(const QJsonObject &json)
         throw Error(port + QStringLiteral(" is not an active polling session"));
     if (!isAllowedManualCommand(command))
         throw Error(QStringLiteral("Command not allowed: only 'bovin_n' or numeric animal ID accepted"));
-    const TextResult sent = sendLineToPort(port, command);
+    const TextResult sent = m_pollers.sendManualCommand(port, command);
     if (!sent.ok)
         throw Error(sent.text);
     return sent.text;

@@ -69,7 +69,8 @@ private:
     void connecting();
     // Opens the port, turning a failure of the open itself into the worker-failure text.
     OpenedPort openPort();
-    bool pause(milliseconds d) const { return m_stop->waitFor(d); }
+    // Every pause also serves manual commands posted to the session (they need its port).
+    bool pause(milliseconds d) { return m_stop->waitRunningJobs(d, &m_port); }
     void pollOne(const QString &animalNumber, bool &abortRound);
 
     SessionConfig m_config;

@@ -1,5 +1,7 @@
 #include "commands/PollingRegistry.h"
 
+#include <future>
+
 namespace hestal {
 
 PollingRegistry::PollingRegistry(HostEvents &events, const Clock &clock, PollerTimings timings)
@@ -77,6 +79,33 @@ bool PollingRegistry::isActive(const QString &comPort) const
 {
     std::lock_guard lock(m_mutex);
     return m_entries.count(comPort) > 0;
+}
+
+TextResult PollingRegistry::sendManualCommand(const QString &comPort, const QString &command)
+{
+    std::shared_ptr<StopHandle> handle;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.find(comPort);
+        if (it != m_entries.end())
+            handle = it->second;
+    }
+    if (!handle)
+        return TextResult::failure(comPort + QStringLiteral(" is not an active polling session"));
+
+    auto reply = std::make_shared<std::promise<std::optional<TextResult>>>();
+    std::future<std::optional<TextResult>> answer = reply->get_future();
+    const bool queued = handle->post([reply, comPort, command](CollarPort *port) {
+        if (port)
+            reply->set_value(sendLineOnPort(*port, comPort, command));
+        else
+            reply->set_value(std::nullopt);
+    });
+    if (queued) {
+        if (std::optional<TextResult> r = answer.get())
+            return *r;
+    }
+    return sendLineToPort(comPort, command);
 }
 
 void PollingRegistry::reapFinished()

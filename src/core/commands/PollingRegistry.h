@@ -27,6 +27,12 @@ public:
     QStringList activePorts() const;
     bool isActive(const QString &comPort) const;
 
+    // Writes `command` + CR LF on the port and returns what comes back within 3 s. A running
+    // session holds the port exclusively, so the line goes out on the session's own port
+    // during its next pause; a session that holds no port (it ended on an open failure) lets
+    // the port be opened directly. Fails with "{comPort} is not an active polling session".
+    TextResult sendManualCommand(const QString &comPort, const QString &command);
+
 private:
     void reapFinished();
 

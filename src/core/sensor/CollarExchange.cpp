@@ -144,6 +144,37 @@ TextResult exchangeWithCollar(CollarPort &collarPort, const QString &comPort, co
     return extractSensorData(answer, comPort);
 }
 
+namespace {
+
+TextResult writeLineAndListen(QSerialPort &port, const QString &command, milliseconds window,
+                              milliseconds perReadTimeout)
+{
+    port.clearError();
+    if (port.write((command + QStringLiteral("\r\n")).toUtf8()) < 0)
+        return TextResult::failure(QStringLiteral("Write error: ") + port.errorString());
+    if (!flushPort(port, perReadTimeout))
+        return TextResult::failure(QStringLiteral("Flush error: ") + port.errorString());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString received;
+    readWindow(port, window, kAnswerChunk, perReadTimeout, nullptr, [&](const QByteArray &bytes) {
+        received += decoder.decode(bytes);
+        return false;
+    });
+    return TextResult::success(received);
+}
+
+} // namespace
+
+TextResult sendLineOnPort(CollarPort &collarPort, const QString &comPort, const QString &command, milliseconds window,
+                          milliseconds perReadTimeout)
+{
+    std::lock_guard lock(collarPort.lock);
+    if (!collarPort.serial || !collarPort.serial->isOpen())
+        return TextResult::failure(QStringLiteral("Cannot open ") + comPort +
+                                   QStringLiteral(": the polling session has no open port"));
+    return writeLineAndListen(*collarPort.serial, command, window, perReadTimeout);
+}
+
 TextResult sendLineToPort(const QString &comPort, const QString &command, milliseconds window,
                           milliseconds perReadTimeout)
 {
@@ -156,18 +187,7 @@ TextResult sendLineToPort(const QString &comPort, const QString &command, millis
     port.setFlowControl(QSerialPort::NoFlowControl);
     if (!port.open(QIODevice::ReadWrite))
         return TextResult::failure(QStringLiteral("Cannot open ") + comPort + QStringLiteral(": ") + port.errorString());
-    if (port.write((command + QStringLiteral("\r\n")).toUtf8()) < 0)
-        return TextResult::failure(QStringLiteral("Write error: ") + port.errorString());
-    if (!flushPort(port, perReadTimeout))
-        return TextResult::failure(QStringLiteral("Flush error: ") + port.errorString());
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString received;
-    readWindow(port, window, kAnswerChunk, perReadTimeout, nullptr, [&](const QByteArray &bytes) {
-        received += decoder.decode(bytes);
-        return false;
-    });
-    port.close();
-    return TextResult::success(received);
+    return writeLineAndListen(port, command, window, perReadTimeout);
 }
 
 } // namespace hestal

@@ -17,37 +17,44 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double cpuSeconds()
-{
+double cpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-void parserThroughput()
-{
-    const QString chatter = QStringLiteral("appel au bovin 12\r\nlistning to bovin 12 ....\r\nsuccess listning\r\n");
+void parserThroughput() {
+    const QString chatter =
+        QStringLiteral("appel au bovin 12\r\nlistning to bovin 12 ....\r\nsuccess listning\r\n");
     const struct {
         const char *name;
         QString raw;
     } samples[] = {
-        {"json", chatter + R"({"lat":36.752817,"lng":3.042133,"year":2025,"ax":0.125,"ay":-0.031,"az":9.812,"gx":0.251,)"
-                           R"("gy":0.573,"gz":0.152,"anx":-2.33,"any":-1.76,"anz":55.06,"temp":38.59,"battery":83.8,"pv":11.23})"
-                           "\r\nend"},
-        {"kv", chatter + "LAT:36.752817 LNG=3.042133 YEAR:2025 AX:0.125 AY:-0.031 AZ:9.812 GX:0.251 GY:0.573 GZ:0.152 "
-                         "ANX:-2.33 ANY:-1.76 ANZ:55.06 TEMP:38.59 CHG:83.8 PV:11.23\r\nend"},
-        {"csv", chatter + "3.042133,36.752817,2025,0.125,-0.031,9.812,0.251,0.573,0.152,-2.33,-1.76,55.06,38.59,83.8,11.23"
-                          "\r\nend"},
+        {"json",
+         chatter +
+             R"({"lat":36.752817,"lng":3.042133,"year":2025,"ax":0.125,"ay":-0.031,"az":9.812,"gx":0.251,)"
+             R"("gy":0.573,"gz":0.152,"anx":-2.33,"any":-1.76,"anz":55.06,"temp":38.59,"battery":83.8,"pv":11.23})"
+             "\r\nend"},
+        {"kv",
+         chatter +
+             "LAT:36.752817 LNG=3.042133 YEAR:2025 AX:0.125 AY:-0.031 AZ:9.812 GX:0.251 GY:0.573 GZ:0.152 "
+             "ANX:-2.33 ANY:-1.76 ANZ:55.06 TEMP:38.59 CHG:83.8 PV:11.23\r\nend"},
+        {"csv",
+         chatter +
+             "3.042133,36.752817,2025,0.125,-0.031,9.812,0.251,0.573,0.152,-2.33,-1.76,55.06,38.59,83.8,11.23"
+             "\r\nend"},
     };
     const FixedClock fixed(QDateTime::currentDateTimeUtc());
     for (const auto &s : samples) {
-        for (const Clock *clock : {static_cast<const Clock *>(&SystemClock::instance()), static_cast<const Clock *>(&fixed)}) {
+        for (const Clock *clock :
+             {static_cast<const Clock *>(&SystemClock::instance()), static_cast<const Clock *>(&fixed)}) {
             qint64 frames = 0;
             QElapsedTimer t;
             t.start();
             while (t.elapsed() < 1000) {
                 for (int i = 0; i < 1000; ++i) {
-                    const auto r = parseSensorResponse(s.raw, QStringLiteral("COM3"), QStringLiteral("12"), *clock);
+                    const auto r =
+                        parseSensorResponse(s.raw, QStringLiteral("COM3"), QStringLiteral("12"), *clock);
                     if (!std::holds_alternative<SensorFrame>(r))
                         qFatal("sample does not parse");
                 }
@@ -59,8 +66,7 @@ void parserThroughput()
     }
 }
 
-void insertRate()
-{
+void insertRate() {
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
     SensorFrame f;
@@ -78,8 +84,7 @@ void insertRate()
                 double(n) * 1000.0 / double(t.elapsed()));
 }
 
-void idlePoller()
-{
+void idlePoller() {
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--collars", "1"});
     HostEvents events;
@@ -104,12 +109,12 @@ void idlePoller()
     t.start();
     stop->stop();
     stop->waitFinished(60s);
-    std::printf("stop during the wait between rounds: session ended in %.2f ms\n", double(t.nsecsElapsed()) / 1e6);
+    std::printf("stop during the wait between rounds: session ended in %.2f ms\n",
+                double(t.nsecsElapsed()) / 1e6);
     poller.join();
 }
 
-void stopDuringExchange()
-{
+void stopDuringExchange() {
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--silent", "1"});
     HostEvents events;
@@ -135,8 +140,7 @@ void stopDuringExchange()
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     parserThroughput();
     insertRate();

@@ -16,8 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Short windows so a test run does not sit through the device's real pauses.
-ExchangeTimings fastTimings()
-{
+ExchangeTimings fastTimings() {
     ExchangeTimings t;
     t.promptWindow = 700ms;
     t.pauseAfterNumber = 250ms;
@@ -36,8 +35,7 @@ struct Exchange {
 };
 
 Exchange interrogate(const QString &port, const QString &animal, quint64 answerWindowSecs = 2,
-                     const StopHandle *externalStop = nullptr)
-{
+                     const StopHandle *externalStop = nullptr) {
     CollarPort collar;
     OpenedPort opened = openCollarPort(port, SerialSettings{});
     if (!opened.port)
@@ -46,7 +44,10 @@ Exchange interrogate(const QString &port, const QString &animal, quint64 answerW
     StopHandle ownStop;
     Exchange e;
     e.result = exchangeWithCollar(
-        collar, port, animal, answerWindowSecs, [&](const QString &d, const QString &text) { e.log.append({d, text}); },
+        collar, port, animal, answerWindowSecs,
+        [&](const QString &d, const QString &text) {
+            e.log.append({d, text});
+        },
         externalStop ? *externalStop : ownStop, fastTimings());
     return e;
 }
@@ -71,8 +72,7 @@ private Q_SLOTS:
     void manualCommandLine();
 };
 
-void CollarExchangeTest::cutOut_data()
-{
+void CollarExchangeTest::cutOut_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("text");
@@ -87,19 +87,18 @@ void CollarExchangeTest::cutOut_data()
         << "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n";
     QTest::newRow("marker without data after it falls back to the lines")
         << "T:38.5\r\nappel au bovin 3\r\nok" << true << "T:38.5\n";
-    QTest::newRow("short lines dropped unless they carry data")
-        << "ok\r\nend\r\nT:1\r\nabcdefg\r\n" << true << "T:1\nabcdefg\n";
-    QTest::newRow("noise words anywhere in a line")
-        << "Received 3 BYTES: x=1\nbovi\nxx bovin_n yy" << false
-        << "Device on COM5 responded but no sensor data found. Raw: Received 3 BYTES: x=1\nbovi\nxx bovin_n yy";
+    QTest::newRow("short lines dropped unless they carry data") << "ok\r\nend\r\nT:1\r\nabcdefg\r\n"
+                                                                << true << "T:1\nabcdefg\n";
+    QTest::newRow("noise words anywhere in a line") << "Received 3 BYTES: x=1\nbovi\nxx bovin_n yy" << false
+                                                    << "Device on COM5 responded but no sensor data found. "
+                                                       "Raw: Received 3 BYTES: x=1\nbovi\nxx bovin_n yy";
     const QString longNoise = QStringLiteral("received ") + QString(900, QLatin1Char('z'));
     QTest::newRow("the quoted answer is cut at 500 characters")
         << longNoise << false
         << "Device on COM5 responded but no sensor data found. Raw: " + longNoise.left(500);
 }
 
-void CollarExchangeTest::cutOut()
-{
+void CollarExchangeTest::cutOut() {
     QFETCH(QString, answer);
     QFETCH(bool, ok);
     QFETCH(QString, text);
@@ -108,8 +107,7 @@ void CollarExchangeTest::cutOut()
     QCOMPARE(r.text, text);
 }
 
-void CollarExchangeTest::settingsMapping_data()
-{
+void CollarExchangeTest::settingsMapping_data() {
     QTest::addColumn<QVariant>("baud");
     QTest::addColumn<QVariant>("dataBits");
     QTest::addColumn<QVariant>("parity");
@@ -122,16 +120,17 @@ void CollarExchangeTest::settingsMapping_data()
     QTest::newRow("defaults") << none << none << none << none << 115200 << int(QSerialPort::Data8)
                               << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
     QTest::newRow("7E2") << QVariant(9600) << QVariant(7) << QVariant("even") << QVariant(2) << 9600
-                         << int(QSerialPort::Data7) << int(QSerialPort::EvenParity) << int(QSerialPort::TwoStop);
-    QTest::newRow("odd") << none << QVariant(8) << QVariant("odd") << QVariant(1) << 115200 << int(QSerialPort::Data8)
-                         << int(QSerialPort::OddParity) << int(QSerialPort::OneStop);
-    QTest::newRow("EVEN upper case and 5 data bits") << none << QVariant(5) << QVariant("EVEN") << QVariant(3) << 115200
-                                                     << int(QSerialPort::Data8) << int(QSerialPort::NoParity)
-                                                     << int(QSerialPort::OneStop);
+                         << int(QSerialPort::Data7) << int(QSerialPort::EvenParity)
+                         << int(QSerialPort::TwoStop);
+    QTest::newRow("odd") << none << QVariant(8) << QVariant("odd") << QVariant(1) << 115200
+                         << int(QSerialPort::Data8) << int(QSerialPort::OddParity)
+                         << int(QSerialPort::OneStop);
+    QTest::newRow("EVEN upper case and 5 data bits")
+        << none << QVariant(5) << QVariant("EVEN") << QVariant(3) << 115200 << int(QSerialPort::Data8)
+        << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
 }
 
-void CollarExchangeTest::settingsMapping()
-{
+void CollarExchangeTest::settingsMapping() {
     QFETCH(QVariant, baud);
     QFETCH(QVariant, dataBits);
     QFETCH(QVariant, parity);
@@ -155,30 +154,30 @@ void CollarExchangeTest::settingsMapping()
     QCOMPARE(int(s.qtStopBits()), wantStop);
 }
 
-void CollarExchangeTest::openFailure()
-{
+void CollarExchangeTest::openFailure() {
     test::TempDataDir dir;
     const QString missing = dir.file(QStringLiteral("no-such-tty"));
     SerialSettings s;
     s.baudRate = 9600;
     const OpenedPort opened = openCollarPort(missing, s);
     QVERIFY(!opened.port);
-    QVERIFY2(opened.error.startsWith(QStringLiteral("Cannot open %1 at 9600 baud: ").arg(missing)), qPrintable(opened.error));
+    QVERIFY2(opened.error.startsWith(QStringLiteral("Cannot open %1 at 9600 baud: ").arg(missing)),
+             qPrintable(opened.error));
     QVERIFY(opened.error.size() > QStringLiteral("Cannot open %1 at 9600 baud: ").arg(missing).size());
 }
 
-void CollarExchangeTest::dialogue_data()
-{
+void CollarExchangeTest::dialogue_data() {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<bool>("expectPrompt");
     QTest::newRow("json, prompt at once") << QStringList{"--format", "json"} << true;
-    QTest::newRow("pairs, late prompt") << QStringList{"--format", "kv", "--prompt", "late", "--prompt-delay-ms", "300"} << true;
+    QTest::newRow("pairs, late prompt")
+        << QStringList{"--format", "kv", "--prompt", "late", "--prompt-delay-ms", "300"} << true;
     QTest::newRow("csv, never prompts") << QStringList{"--format", "csv", "--prompt", "never"} << false;
-    QTest::newRow("echo and noise without markers") << QStringList{"--format", "csv", "--echo", "--noise", "--no-markers"} << true;
+    QTest::newRow("echo and noise without markers")
+        << QStringList{"--format", "csv", "--echo", "--noise", "--no-markers"} << true;
 }
 
-void CollarExchangeTest::dialogue()
-{
+void CollarExchangeTest::dialogue() {
     QFETCH(QStringList, simArgs);
     QFETCH(bool, expectPrompt);
     test::CollarSimulator sim(simArgs);
@@ -207,30 +206,29 @@ void CollarExchangeTest::dialogue()
     QVERIFY(e.log.last().data.contains(QLatin1String("end")));
 }
 
-void CollarExchangeTest::failures_data()
-{
+void CollarExchangeTest::failures_data() {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<QString>("error");
     QTest::newRow("silence") << QStringList{"--silent", "2"} << "No response from device on %1";
     QTest::newRow("unknown collar") << QStringList{"--collars", "1"} << "No response from device on %1";
-    QTest::newRow("noise only") << QStringList{"--noise-only", "2"}
-                                << "Device on %1 responded but no sensor data found. Raw: received 3 bytes:\r\nbovin 2\r\nok\r\nend";
+    QTest::newRow("noise only")
+        << QStringList{"--noise-only", "2"}
+        << "Device on %1 responded but no sensor data found. Raw: received 3 bytes:\r\nbovin 2\r\nok\r\nend";
 }
 
-void CollarExchangeTest::failures()
-{
+void CollarExchangeTest::failures() {
     QFETCH(QStringList, simArgs);
     QFETCH(QString, error);
     test::CollarSimulator sim(simArgs);
     const Exchange e = interrogate(sim.port(), QStringLiteral("2"), 1);
     QVERIFY(!e.result.ok);
     // The answer is quoted as received; its line end may or may not have come with "end".
-    QVERIFY2(e.result.text == error.arg(sim.port()) || e.result.text == error.arg(sim.port()) + QStringLiteral("\r\n"),
+    QVERIFY2(e.result.text == error.arg(sim.port()) ||
+                 e.result.text == error.arg(sim.port()) + QStringLiteral("\r\n"),
              qPrintable(e.result.text));
 }
 
-void CollarExchangeTest::oversizedAnswerIsCapped()
-{
+void CollarExchangeTest::oversizedAnswerIsCapped() {
     test::CollarSimulator sim({"--oversize", "3"});
     const Exchange e = interrogate(sim.port(), QStringLiteral("3"), 20);
     QVERIFY2(e.result.ok, qPrintable(e.result.text));
@@ -240,8 +238,7 @@ void CollarExchangeTest::oversizedAnswerIsCapped()
     QVERIFY(e.result.text.startsWith(QLatin1String("AX:0.125")));
 }
 
-void CollarExchangeTest::stopEndsTheAnswerWindow()
-{
+void CollarExchangeTest::stopEndsTheAnswerWindow() {
     test::CollarSimulator sim({"--silent", "1"});
     StopHandle stop;
     std::thread stopper([&] {
@@ -257,8 +254,7 @@ void CollarExchangeTest::stopEndsTheAnswerWindow()
     QVERIFY2(t.elapsed() < 30000, qPrintable(QString::number(t.elapsed())));
 }
 
-void CollarExchangeTest::manualCommandLine()
-{
+void CollarExchangeTest::manualCommandLine() {
     test::CollarSimulator sim({"--echo"});
     const TextResult r = sendLineToPort(sim.port(), QStringLiteral("bovin_n"), 1500ms);
     QVERIFY2(r.ok, qPrintable(r.text));
@@ -266,7 +262,8 @@ void CollarExchangeTest::manualCommandLine()
     QVERIFY2(r.text.contains(QLatin1String("received 9 bytes: bovin_n")), qPrintable(r.text));
     QVERIFY(r.text.contains(QLatin1String("give bovin number")));
 
-    const TextResult missing = sendLineToPort(sim.port() + QStringLiteral("-gone"), QStringLiteral("1"), 500ms);
+    const TextResult missing =
+        sendLineToPort(sim.port() + QStringLiteral("-gone"), QStringLiteral("1"), 500ms);
     QVERIFY(!missing.ok);
     QVERIFY(missing.text.startsWith(QStringLiteral("Cannot open %1-gone: ").arg(sim.port())));
 }

@@ -18,8 +18,7 @@ using test::EventLog;
 
 namespace {
 
-PollerTimings fastTimings()
-{
+PollerTimings fastTimings() {
     PollerTimings t;
     t.afterOpen = 150ms;
     t.afterCollar = 50ms;
@@ -32,8 +31,7 @@ PollerTimings fastTimings()
 }
 
 SessionConfig sessionOn(const QString &port, const QStringList &animals, const QString &databasePath,
-                        quint64 answerWindowSecs = 1)
-{
+                        quint64 answerWindowSecs = 1) {
     SessionConfig c;
     c.comPort = port;
     c.animalNumbers = animals;
@@ -47,8 +45,7 @@ SessionConfig sessionOn(const QString &port, const QStringList &animals, const Q
 struct Session {
     Session(SessionConfig config, PollerTimings timings, std::shared_ptr<StopHandle> predecessor = {})
         : stop(std::make_shared<StopHandle>()),
-          poller(std::move(config), stop, events, SystemClock::instance(), timings, std::move(predecessor))
-    {
+          poller(std::move(config), stop, events, SystemClock::instance(), timings, std::move(predecessor)) {
         poller.start();
     }
     HostEvents events;
@@ -57,8 +54,7 @@ struct Session {
     CollarPoller poller;
 };
 
-int indexOf(const QList<test::RecordedEvent> &events, const EventLog::Match &match, int from = 0)
-{
+int indexOf(const QList<test::RecordedEvent> &events, const EventLog::Match &match, int from = 0) {
     for (int i = from; i < events.size(); ++i)
         if (match(events.at(i)))
             return i;
@@ -83,8 +79,7 @@ private Q_SLOTS:
     void twoPortsInsertWhileRecordsAreWritten();
 };
 
-void CollarPollingTest::roundsEmitFramesAndStoreThem()
-{
+void CollarPollingTest::roundsEmitFramesAndStoreThem() {
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--collars", "3", "--format", "mixed", "--noise"});
     Session s(sessionOn(sim.port(), {"1", "2", "3"}, tdb.path()), fastTimings());
@@ -93,15 +88,20 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem()
     s.poller.join();
 
     const QList<test::RecordedEvent> events = s.log.all();
-    QCOMPARE(events.at(0).text("data"), QStringLiteral("Attempting to open port %1 at 115200 baud...").arg(sim.port()));
-    QCOMPARE(events.at(1).text("data"), QStringLiteral("Port opened successfully. Waiting 5s for device initialization..."));
+    QCOMPARE(events.at(0).text("data"),
+             QStringLiteral("Attempting to open port %1 at 115200 baud...").arg(sim.port()));
+    QCOMPARE(events.at(1).text("data"),
+             QStringLiteral("Port opened successfully. Waiting 5s for device initialization..."));
     QCOMPARE(events.at(2).name, QStringLiteral("sensor:connecting"));
     QCOMPARE(events.at(2).text("com_port"), sim.port());
     QVERIFY(events.at(0).payload.value(QLatin1String("timestamp")).toInteger() > 1700000000000LL);
     // The first collar's dialogue, in order.
     int at = indexOf(events, EventLog::log("TX", "bovin_n"));
     at = indexOf(events, EventLog::log("RX", "give bovin number"), at);
-    at = indexOf(events, [](const test::RecordedEvent &e) { return e.text("direction") == "TX" && e.text("data") == "1"; }, at);
+    at = indexOf(
+        events,
+        [](const test::RecordedEvent &e) { return e.text("direction") == "TX" && e.text("data") == "1"; },
+        at);
     at = indexOf(events, EventLog::log("RX", "end"), at);
     const int firstFrame = indexOf(events, EventLog::frame(), at);
     QVERIFY(at > 0 && firstFrame > at);
@@ -128,8 +128,7 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem()
     }
 }
 
-void CollarPollingTest::parseErrorsAreReportedNotCounted()
-{
+void CollarPollingTest::parseErrorsAreReportedNotCounted() {
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--garbage", "2"});
     Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
@@ -143,8 +142,9 @@ void CollarPollingTest::parseErrorsAreReportedNotCounted()
     QCOMPARE(r.text("com_port"), sim.port());
     QCOMPARE(r.text("animal_number"), QStringLiteral("2"));
     QCOMPARE(r.text("raw"), QStringLiteral("?? :: ##\r\nend"));
-    QCOMPARE(r.text("parse_error"),
-             QStringLiteral("Could not parse sensor response from %1. Raw data: ?? :: ##\r\nend").arg(sim.port()));
+    QCOMPARE(
+        r.text("parse_error"),
+        QStringLiteral("Could not parse sensor response from %1. Raw data: ?? :: ##\r\nend").arg(sim.port()));
     QCOMPARE(events.at(raw + 1).name, QStringLiteral("sensor:error"));
     QCOMPARE(events.at(raw + 1).text("message"), QStringLiteral("Parse error: ") + r.text("parse_error"));
     QCOMPARE(s.log.count(EventLog::frame("2")), 0);
@@ -153,8 +153,7 @@ void CollarPollingTest::parseErrorsAreReportedNotCounted()
     QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnecting")), 0);
 }
 
-void CollarPollingTest::reconnectsAfterThreeFailures()
-{
+void CollarPollingTest::reconnectsAfterThreeFailures() {
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--silent", "1"});
     Session s(sessionOn(sim.port(), {"1"}, tdb.path()), fastTimings());
@@ -166,7 +165,8 @@ void CollarPollingTest::reconnectsAfterThreeFailures()
     s.poller.join();
 
     const QList<test::RecordedEvent> events = s.log.all();
-    const int reconnecting = indexOf(events, EventLog::log("SYS", "Reconnecting after consecutive failures..."));
+    const int reconnecting =
+        indexOf(events, EventLog::log("SYS", "Reconnecting after consecutive failures..."));
     QVERIFY(reconnecting > 0);
     int errorsBefore = 0;
     for (int i = 0; i < reconnecting; ++i)
@@ -177,8 +177,7 @@ void CollarPollingTest::reconnectsAfterThreeFailures()
     QCOMPARE(s.log.count(EventLog::error("Reconnect failed")), 0);
 }
 
-void CollarPollingTest::aSuccessResetsTheFailureCount()
-{
+void CollarPollingTest::aSuccessResetsTheFailureCount() {
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--silent", "1"});
     Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
@@ -189,8 +188,7 @@ void CollarPollingTest::aSuccessResetsTheFailureCount()
     QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnecting")), 0);
 }
 
-void CollarPollingTest::failedReconnectionRetries()
-{
+void CollarPollingTest::failedReconnectionRetries() {
     test::TempDatabase tdb;
     auto sim = std::make_unique<test::CollarSimulator>(QStringList{"--collars", "1"});
     const QString port = sim->port();
@@ -207,18 +205,17 @@ void CollarPollingTest::failedReconnectionRetries()
     QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnected successfully")), 0);
 }
 
-void CollarPollingTest::stopDuringEachWait_data()
-{
+void CollarPollingTest::stopDuringEachWait_data() {
     QTest::addColumn<QString>("wait");
-    for (const char *w : {"after opening", "between collars", "between rounds", "prompt window", "pause after the number",
-                          "answer window", "after reconnecting", "after a failed reconnection", "previous session"})
+    for (const char *w :
+         {"after opening", "between collars", "between rounds", "prompt window", "pause after the number",
+          "answer window", "after reconnecting", "after a failed reconnection", "previous session"})
         QTest::newRow(w) << QString::fromLatin1(w);
 }
 
 // Each row makes one wait a minute long, lets the session reach it, and stops: the session
 // must end long before the minute is over.
-void CollarPollingTest::stopDuringEachWait()
-{
+void CollarPollingTest::stopDuringEachWait() {
     QFETCH(QString, wait);
     test::TempDatabase tdb;
     PollerTimings t = fastTimings();
@@ -240,17 +237,20 @@ void CollarPollingTest::stopDuringEachWait()
         reached = EventLog::named("sensor:connecting");
     } else if (wait == QLatin1String("prompt window")) {
         t.exchange.promptWindow = 60s;
-        simArgs << "--prompt" << "never";
+        simArgs << "--prompt"
+                << "never";
         reached = EventLog::log("TX", "bovin_n");
     } else if (wait == QLatin1String("pause after the number")) {
         t.exchange.pauseAfterNumber = 60s;
         reached = EventLog::log("RX", "give bovin number");
     } else if (wait == QLatin1String("answer window")) {
-        simArgs << "--silent" << "1";
+        simArgs << "--silent"
+                << "1";
         reached = EventLog::log("RX", "give bovin number");
     } else if (wait == QLatin1String("after reconnecting")) {
         t.afterReconnect = 60s;
-        simArgs << "--silent" << "1";
+        simArgs << "--silent"
+                << "1";
         reached = EventLog::log("SYS", "Reconnected successfully");
     } else if (wait == QLatin1String("after a failed reconnection")) {
         t.afterFailedReconnect = 60s;
@@ -277,8 +277,7 @@ void CollarPollingTest::stopDuringEachWait()
     s.poller.join();
 }
 
-void CollarPollingTest::replacingASessionReusesThePort()
-{
+void CollarPollingTest::replacingASessionReusesThePort() {
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--collars", "2"});
     HostEvents events;
@@ -298,8 +297,7 @@ void CollarPollingTest::replacingASessionReusesThePort()
 
 // A running session holds its port exclusively (a second open is refused), so a manual command
 // must go out on the session's own port, between two interrogations.
-void CollarPollingTest::manualCommandsUseTheSessionsPort()
-{
+void CollarPollingTest::manualCommandsUseTheSessionsPort() {
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--collars", "1", "--echo"});
     HostEvents events;
@@ -330,11 +328,11 @@ void CollarPollingTest::manualCommandsUseTheSessionsPort()
     QVERIFY(log.waitFor(EventLog::error(QStringLiteral("Cannot open ") + missing)));
     const TextResult direct = registry.sendManualCommand(missing, QStringLiteral("2"));
     QVERIFY(!direct.ok);
-    QVERIFY2(direct.text.startsWith(QStringLiteral("Cannot open %1: ").arg(missing)), qPrintable(direct.text));
+    QVERIFY2(direct.text.startsWith(QStringLiteral("Cannot open %1: ").arg(missing)),
+             qPrintable(direct.text));
 }
 
-void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
-{
+void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten() {
     test::TempDatabase tdb;
     test::CollarSimulator simA({"--collars", "3", "--format", "kv"});
     test::CollarSimulator simB({"--collars", "3", "--format", "csv"});
@@ -371,8 +369,10 @@ void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
     const int frames = log.count(EventLog::frame());
     const int insertErrors = log.count(EventLog::error(QStringLiteral("sensor_data")));
     // The only way to lose one: another writer held the file past the 5 s busy time-out.
-    QCOMPARE(insertErrors, log.count(EventLog::error(QStringLiteral("sensor_data INSERT error: database is locked"))));
-    QCOMPARE(tdb.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sensor_data")).toInt(), frames - insertErrors);
+    QCOMPARE(insertErrors,
+             log.count(EventLog::error(QStringLiteral("sensor_data INSERT error: database is locked"))));
+    QCOMPARE(tdb.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sensor_data")).toInt(),
+             frames - insertErrors);
     for (const auto &port : {simA.port(), simB.port()}) {
         const int fromPort = log.count([&](const test::RecordedEvent &e) {
             return e.name == QLatin1String("sensor:frame") && e.text("com_port") == port;
@@ -381,10 +381,14 @@ void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
         const int lostHere = log.count([&](const test::RecordedEvent &e) {
             return EventLog::error(QStringLiteral("sensor_data"))(e) && e.text("com_port") == port;
         });
-        QCOMPARE(tdb.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sensor_data WHERE com_port = ?1"), {port}).toInt(),
+        QCOMPARE(tdb.db()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM sensor_data WHERE com_port = ?1"), {port})
+                     .toInt(),
                  fromPort - lostHere);
     }
-    QCOMPARE(tdb.db().scalar(QStringLiteral("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'load-%'")).toInt(), written);
+    QCOMPARE(
+        tdb.db().scalar(QStringLiteral("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'load-%'")).toInt(),
+        written);
     QCOMPARE(tdb.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 

@@ -15,8 +15,7 @@ using namespace hestal;
 
 namespace {
 
-const FixedClock &testClock()
-{
+const FixedClock &testClock() {
     static const FixedClock c(QDateTime(QDate(2025, 3, 7), QTime(8, 5, 9, 700), Qt::UTC));
     return c;
 }
@@ -26,25 +25,30 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Expected values by field name; every field not named must be 0.
 using Expect = QVariantMap;
 
-double fieldValue(const SensorFrame &f, const QString &name)
-{
+double fieldValue(const SensorFrame &f, const QString &name) {
     static const QHash<QString, double SensorFrame::*> fields{
-        {QStringLiteral("longitude"), &SensorFrame::longitude}, {QStringLiteral("latitude"), &SensorFrame::latitude},
-        {QStringLiteral("ax"), &SensorFrame::ax},   {QStringLiteral("ay"), &SensorFrame::ay},
-        {QStringLiteral("az"), &SensorFrame::az},   {QStringLiteral("gx"), &SensorFrame::gx},
-        {QStringLiteral("gy"), &SensorFrame::gy},   {QStringLiteral("gz"), &SensorFrame::gz},
-        {QStringLiteral("anx"), &SensorFrame::anx}, {QStringLiteral("any"), &SensorFrame::any},
-        {QStringLiteral("anz"), &SensorFrame::anz}, {QStringLiteral("temperature"), &SensorFrame::temperature},
-        {QStringLiteral("charge"), &SensorFrame::charge}, {QStringLiteral("pv"), &SensorFrame::pv},
+        {QStringLiteral("longitude"), &SensorFrame::longitude},
+        {QStringLiteral("latitude"), &SensorFrame::latitude},
+        {QStringLiteral("ax"), &SensorFrame::ax},
+        {QStringLiteral("ay"), &SensorFrame::ay},
+        {QStringLiteral("az"), &SensorFrame::az},
+        {QStringLiteral("gx"), &SensorFrame::gx},
+        {QStringLiteral("gy"), &SensorFrame::gy},
+        {QStringLiteral("gz"), &SensorFrame::gz},
+        {QStringLiteral("anx"), &SensorFrame::anx},
+        {QStringLiteral("any"), &SensorFrame::any},
+        {QStringLiteral("anz"), &SensorFrame::anz},
+        {QStringLiteral("temperature"), &SensorFrame::temperature},
+        {QStringLiteral("charge"), &SensorFrame::charge},
+        {QStringLiteral("pv"), &SensorFrame::pv},
     };
     return f.*fields.value(name);
 }
 
-const QStringList kFloatFields{"longitude", "latitude", "ax", "ay", "az", "gx", "gy", "gz",
-                               "anx", "any", "anz", "temperature", "charge", "pv"};
+const QStringList kFloatFields{"longitude", "latitude", "ax",  "ay",  "az",          "gx",     "gy",
+                               "gz",        "anx",      "any", "anz", "temperature", "charge", "pv"};
 
-QString csvLine(const QStringList &cols)
-{
+QString csvLine(const QStringList &cols) {
     return cols.join(QLatin1Char(','));
 }
 
@@ -65,52 +69,63 @@ private Q_SLOTS:
     void hostileInput();
 };
 
-void FrameParserTest::parses_data()
-{
+void FrameParserTest::parses_data() {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<Expect>("expect");
     QTest::addColumn<int>("year");
 
     // JSON object
-    QTest::newRow("json: the usual members") << R"({"lat":36.7,"lng":3.05,"t":38.9,"battery":81})"
-                                             << Expect{{"latitude", 36.7}, {"longitude", 3.05}, {"temperature", 38.9}, {"charge", 81.0}} << 0;
-    QTest::newRow("json: a string member is passed over") << R"({"temperature":"39.1","temp":38.2})"
-                                                          << Expect{{"temperature", 38.2}} << 0;
-    QTest::newRow("json: name order decides") << R"({"LON":3,"longitude":2,"lng":1,"T":5,"temp":6,"chg":1,"charge":2})"
-                                              << Expect{{"longitude", 1.0}, {"temperature", 5.0}, {"charge", 1.0}} << 0;
-    QTest::newRow("json: names are case-sensitive") << R"({"Lat":5,"Temp":37,"AX":0.5,"Ax":9})"
-                                                    << Expect{{"ax", 0.5}} << 0;
-    QTest::newRow("json: every axis and solar") << R"({"AX":1,"ay":2,"AZ":3,"gx":4,"GY":5,"gz":6,"ANX":7,"any":8,"anz":9,"solar":12.5,"CHG":70})"
-        << Expect{{"ax", 1.0}, {"ay", 2.0}, {"az", 3.0}, {"gx", 4.0}, {"gy", 5.0}, {"gz", 6.0}, {"anx", 7.0}, {"any", 8.0}, {"anz", 9.0}, {"pv", 12.5}, {"charge", 70.0}} << 0;
-    QTest::newRow("json: null and bool passed over") << R"({"t":null,"T":true,"temp":[1],"temperature":37.5})"
-                                                     << Expect{{"temperature", 37.5}} << 0;
+    QTest::newRow("json: the usual members")
+        << R"({"lat":36.7,"lng":3.05,"t":38.9,"battery":81})"
+        << Expect{{"latitude", 36.7}, {"longitude", 3.05}, {"temperature", 38.9}, {"charge", 81.0}} << 0;
+    QTest::newRow("json: a string member is passed over")
+        << R"({"temperature":"39.1","temp":38.2})" << Expect{{"temperature", 38.2}} << 0;
+    QTest::newRow("json: name order decides")
+        << R"({"LON":3,"longitude":2,"lng":1,"T":5,"temp":6,"chg":1,"charge":2})"
+        << Expect{{"longitude", 1.0}, {"temperature", 5.0}, {"charge", 1.0}} << 0;
+    QTest::newRow("json: names are case-sensitive")
+        << R"({"Lat":5,"Temp":37,"AX":0.5,"Ax":9})" << Expect{{"ax", 0.5}} << 0;
+    QTest::newRow("json: every axis and solar")
+        << R"({"AX":1,"ay":2,"AZ":3,"gx":4,"GY":5,"gz":6,"ANX":7,"any":8,"anz":9,"solar":12.5,"CHG":70})"
+        << Expect{{"ax", 1.0},  {"ay", 2.0},  {"az", 3.0},  {"gx", 4.0},  {"gy", 5.0},     {"gz", 6.0},
+                  {"anx", 7.0}, {"any", 8.0}, {"anz", 9.0}, {"pv", 12.5}, {"charge", 70.0}}
+        << 0;
+    QTest::newRow("json: null and bool passed over")
+        << R"({"t":null,"T":true,"temp":[1],"temperature":37.5})" << Expect{{"temperature", 37.5}} << 0;
     QTest::newRow("json: year with a fraction is passed over") << R"({"year":2024.0})" << Expect{} << 0;
     QTest::newRow("json: yr after a fractional year") << R"({"year":2024.0,"yr":2025})" << Expect{} << 2025;
     QTest::newRow("json: string year passed over") << R"({"year":"2030","YEAR":2024})" << Expect{} << 2024;
     QTest::newRow("json: year keeps its low 32 bits") << R"({"year":4294969321})" << Expect{} << 2025;
     QTest::newRow("json: negative year") << R"({"year":-1})" << Expect{} << -1;
-    QTest::newRow("json: year beyond 64 bits is passed over") << R"({"year":9223372036854775808,"yr":7})" << Expect{} << 7;
+    QTest::newRow("json: year beyond 64 bits is passed over")
+        << R"({"year":9223372036854775808,"yr":7})" << Expect{} << 7;
     QTest::newRow("json: exponent year is no integer") << R"({"year":2e3})" << Expect{} << 0;
     QTest::newRow("json: empty object") << "{}" << Expect{} << 0;
     QTest::newRow("json: escaped member name") << R"({"\u0074":36.6})" << Expect{{"temperature", 36.6}} << 0;
-    QTest::newRow("json: duplicate member, last wins") << R"({"t":1,"t":"x","temp":3,"pv":1,"pv":2})"
-                                                       << Expect{{"temperature", 3.0}, {"pv", 2.0}} << 0;
-    QTest::newRow("json: a number no double holds is invalid JSON") << R"({"t":1e400} TEMP:37)" << Expect{{"temperature", 37.0}} << 0;
+    QTest::newRow("json: duplicate member, last wins")
+        << R"({"t":1,"t":"x","temp":3,"pv":1,"pv":2})" << Expect{{"temperature", 3.0}, {"pv", 2.0}} << 0;
+    QTest::newRow("json: a number no double holds is invalid JSON")
+        << R"({"t":1e400} TEMP:37)" << Expect{{"temperature", 37.0}} << 0;
     QTest::newRow("json: 128 levels of nesting are read")
         << "{\"a\":" + QString(127, QLatin1Char('[')) + QString(127, QLatin1Char(']')) + ",\"t\":1}"
         << Expect{{"temperature", 1.0}} << 0;
     QTest::newRow("json: 129 levels are refused")
         << "{\"a\":" + QString(128, QLatin1Char('[')) + QString(128, QLatin1Char(']')) + ",\"t\":1} T:2"
         << Expect{{"temperature", 2.0}} << 0;
-    QTest::newRow("json: inside device chatter") << "listning to bovin 4 ....\r\n{\"T\":37.5}\r\nend" << Expect{{"temperature", 37.5}} << 0;
+    QTest::newRow("json: inside device chatter")
+        << "listning to bovin 4 ....\r\n{\"T\":37.5}\r\nend" << Expect{{"temperature", 37.5}} << 0;
     QTest::newRow("json: wins over pairs") << R"(TEMP:40 {"t":38})" << Expect{{"temperature", 38.0}} << 0;
-    QTest::newRow("json: invalid object falls to pairs") << "{oops} TEMP:39.5" << Expect{{"temperature", 39.5}} << 0;
-    QTest::newRow("json: closing brace first falls to pairs") << "} LAT:1.5 {" << Expect{{"latitude", 1.5}} << 0;
+    QTest::newRow("json: invalid object falls to pairs")
+        << "{oops} TEMP:39.5" << Expect{{"temperature", 39.5}} << 0;
+    QTest::newRow("json: closing brace first falls to pairs")
+        << "} LAT:1.5 {" << Expect{{"latitude", 1.5}} << 0;
 
     // KEY:value pairs
-    QTest::newRow("kv: the usual tokens") << "LAT:36.1 LNG=2.9 TEMP:38.7 CHG:90 YEAR:2025 foo"
-                                          << Expect{{"latitude", 36.1}, {"longitude", 2.9}, {"temperature", 38.7}, {"charge", 90.0}} << 2025;
-    QTest::newRow("kv: key case does not matter") << "temp:38.7 Lat=1" << Expect{{"temperature", 38.7}, {"latitude", 1.0}} << 0;
+    QTest::newRow("kv: the usual tokens")
+        << "LAT:36.1 LNG=2.9 TEMP:38.7 CHG:90 YEAR:2025 foo"
+        << Expect{{"latitude", 36.1}, {"longitude", 2.9}, {"temperature", 38.7}, {"charge", 90.0}} << 2025;
+    QTest::newRow("kv: key case does not matter")
+        << "temp:38.7 Lat=1" << Expect{{"temperature", 38.7}, {"latitude", 1.0}} << 0;
     QTest::newRow("kv: last occurrence wins") << "TEMP:38.0 TEMP:39.0" << Expect{{"temperature", 39.0}} << 0;
     QTest::newRow("kv: larger of T and TEMP") << "T:37.0 TEMP:39.0" << Expect{{"temperature", 39.0}} << 0;
     QTest::newRow("kv: larger of LAT and LAG") << "LAG:10 LAT:9" << Expect{{"latitude", 10.0}} << 0;
@@ -118,36 +133,49 @@ void FrameParserTest::parses_data()
     QTest::newRow("kv: lone negative loses to the missing 0") << "LON:-1.5" << Expect{} << 0;
     QTest::newRow("kv: two negatives") << "LNG:-1.5 LON:-2.0" << Expect{{"longitude", -1.5}} << 0;
     QTest::newRow("kv: NaN operand ignored") << "T:nan TEMP:38.2" << Expect{{"temperature", 38.2}} << 0;
-    QTest::newRow("kv: infinities") << "AX:inf AY:-Infinity PV:+INF" << Expect{{"ax", kInf}, {"ay", -kInf}, {"pv", kInf}} << 0;
+    QTest::newRow("kv: infinities") << "AX:inf AY:-Infinity PV:+INF"
+                                    << Expect{{"ax", kInf}, {"ay", -kInf}, {"pv", kInf}} << 0;
     QTest::newRow("kv: '=' is looked for before ':'") << "LAT:1=2" << Expect{} << 0;
     QTest::newRow("kv: unknown keys still make a frame") << "FOO:1" << Expect{} << 0;
-    QTest::newRow("kv: bad values skipped") << "AX:0x10 AY:1,5 AZ:abc T:1" << Expect{{"temperature", 1.0}} << 0;
-    QTest::newRow("kv: year rules") << "YEAR:2025.5 YEAR:99999999999 YEAR:+2024 T:1" << Expect{{"temperature", 1.0}} << 2024;
-    QTest::newRow("kv: later valid year replaces") << "YEAR:2025 YEAR:x year:2026 T:1" << Expect{{"temperature", 1.0}} << 2026;
-    QTest::newRow("kv: out of range numbers") << "AX:1e400 AY:-1e400 AZ:1e-400" << Expect{{"ax", kInf}, {"ay", -kInf}} << 0;
-    QTest::newRow("kv: number forms") << "AX:.5 AY:5. AZ:-1E+2 GX:+3" << Expect{{"ax", 0.5}, {"ay", 5.0}, {"az", -100.0}, {"gx", 3.0}} << 0;
-    QTest::newRow("kv: unicode white space separates") << QString::fromUtf8("TEMP:38.5\u00a0LAT:2\u2003PV:3")
-                                                       << Expect{{"temperature", 38.5}, {"latitude", 2.0}, {"pv", 3.0}} << 0;
+    QTest::newRow("kv: bad values skipped")
+        << "AX:0x10 AY:1,5 AZ:abc T:1" << Expect{{"temperature", 1.0}} << 0;
+    QTest::newRow("kv: year rules") << "YEAR:2025.5 YEAR:99999999999 YEAR:+2024 T:1"
+                                    << Expect{{"temperature", 1.0}} << 2024;
+    QTest::newRow("kv: later valid year replaces")
+        << "YEAR:2025 YEAR:x year:2026 T:1" << Expect{{"temperature", 1.0}} << 2026;
+    QTest::newRow("kv: out of range numbers")
+        << "AX:1e400 AY:-1e400 AZ:1e-400" << Expect{{"ax", kInf}, {"ay", -kInf}} << 0;
+    QTest::newRow("kv: number forms")
+        << "AX:.5 AY:5. AZ:-1E+2 GX:+3" << Expect{{"ax", 0.5}, {"ay", 5.0}, {"az", -100.0}, {"gx", 3.0}} << 0;
+    QTest::newRow("kv: unicode white space separates")
+        << QString::fromUtf8("TEMP:38.5\u00a0LAT:2\u2003PV:3")
+        << Expect{{"temperature", 38.5}, {"latitude", 2.0}, {"pv", 3.0}} << 0;
 
     // 15-column line
     const QString fifteen = QStringLiteral("3.05,36.7,2025,0.1,0.2,9.8,0.01,0.02,0.03,1,2,3,38.5,80,12.5");
-    const Expect all{{"longitude", 3.05}, {"latitude", 36.7}, {"ax", 0.1}, {"ay", 0.2}, {"az", 9.8}, {"gx", 0.01},
-                     {"gy", 0.02}, {"gz", 0.03}, {"anx", 1.0}, {"any", 2.0}, {"anz", 3.0}, {"temperature", 38.5},
-                     {"charge", 80.0}, {"pv", 12.5}};
+    const Expect all{{"longitude", 3.05}, {"latitude", 36.7},    {"ax", 0.1},      {"ay", 0.2},  {"az", 9.8},
+                     {"gx", 0.01},        {"gy", 0.02},          {"gz", 0.03},     {"anx", 1.0}, {"any", 2.0},
+                     {"anz", 3.0},        {"temperature", 38.5}, {"charge", 80.0}, {"pv", 12.5}};
     QTest::newRow("csv: column order") << fifteen << all << 2025;
-    QTest::newRow("csv: after an echo line, CR LF") << "received 64 bytes\r\n" + fifteen + "\r\nend" << all << 2025;
+    QTest::newRow("csv: after an echo line, CR LF")
+        << "received 64 bytes\r\n" + fifteen + "\r\nend" << all << 2025;
     QTest::newRow("csv: columns past 15 ignored") << fifteen + ",99,98" << all << 2025;
     QTest::newRow("csv: year fraction dropped, blank column 0")
         << csvLine({"1", "2", "2024.9", "", " 4 ", "x", "", "", "", "", "", "", "", "", ""})
         << Expect{{"longitude", 1.0}, {"latitude", 2.0}, {"ay", 4.0}} << 2024;
-    QTest::newRow("csv: negative year toward zero") << csvLine({"0", "0", "-7.9", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{} << -7;
-    QTest::newRow("csv: huge year clamps") << csvLine({"0", "0", "1e12", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{} << std::numeric_limits<qint32>::max();
-    QTest::newRow("csv: tiny year clamps") << csvLine({"0", "0", "-inf", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{} << std::numeric_limits<qint32>::min();
-    QTest::newRow("csv: NaN year is 0") << csvLine({"0", "0", "nan", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{} << 0;
+    QTest::newRow("csv: negative year toward zero")
+        << csvLine({"0", "0", "-7.9", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{} << -7;
+    QTest::newRow("csv: huge year clamps")
+        << csvLine({"0", "0", "1e12", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{}
+        << std::numeric_limits<qint32>::max();
+    QTest::newRow("csv: tiny year clamps")
+        << csvLine({"0", "0", "-inf", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{}
+        << std::numeric_limits<qint32>::min();
+    QTest::newRow("csv: NaN year is 0")
+        << csvLine({"0", "0", "nan", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{} << 0;
 }
 
-void FrameParserTest::parses()
-{
+void FrameParserTest::parses() {
     QFETCH(QString, raw);
     QFETCH(Expect, expect);
     QFETCH(int, year);
@@ -167,12 +195,12 @@ void FrameParserTest::parses()
         if (std::isinf(want))
             QVERIFY2(got == want, qPrintable(name));
         else
-            QVERIFY2(qFuzzyCompare(1.0 + got, 1.0 + want), qPrintable(QStringLiteral("%1: %2 != %3").arg(name).arg(got).arg(want)));
+            QVERIFY2(qFuzzyCompare(1.0 + got, 1.0 + want),
+                     qPrintable(QStringLiteral("%1: %2 != %3").arg(name).arg(got).arg(want)));
     }
 }
 
-void FrameParserTest::refuses_data()
-{
+void FrameParserTest::refuses_data() {
     QTest::addColumn<QString>("raw");
     QTest::newRow("a lone year") << "YEAR:2025";
     QTest::newRow("14 columns") << "1,2,3,4,5,6,7,8,9,10,11,12,13,14";
@@ -183,16 +211,15 @@ void FrameParserTest::refuses_data()
     QTest::newRow("NUL bytes") << QString(QLatin1Char('\0')).repeated(32);
 }
 
-void FrameParserTest::refuses()
-{
+void FrameParserTest::refuses() {
     QFETCH(QString, raw);
     const auto result = parseSensorResponse(raw, QStringLiteral("COM7"), QStringLiteral("3"), testClock());
     QVERIFY(std::holds_alternative<QString>(result));
-    QCOMPARE(std::get<QString>(result), QStringLiteral("Could not parse sensor response from COM7. Raw data: ") + raw);
+    QCOMPARE(std::get<QString>(result),
+             QStringLiteral("Could not parse sensor response from COM7. Raw data: ") + raw);
 }
 
-void FrameParserTest::numberSyntax_data()
-{
+void FrameParserTest::numberSyntax_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<double>("value");
@@ -207,11 +234,11 @@ void FrameParserTest::numberSyntax_data()
     QTest::newRow("decimal comma") << "1,5" << false << 0.0;
     QTest::newRow("nan with payload") << "nan(1)" << false << 0.0;
     QTest::newRow("infinity word") << "InFiNiTy" << true << kInf;
-    QTest::newRow("very long mantissa") << QStringLiteral("1") + QString(400, QLatin1Char('0')) << true << kInf;
+    QTest::newRow("very long mantissa")
+        << QStringLiteral("1") + QString(400, QLatin1Char('0')) << true << kInf;
 }
 
-void FrameParserTest::numberSyntax()
-{
+void FrameParserTest::numberSyntax() {
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(double, value);
@@ -221,8 +248,7 @@ void FrameParserTest::numberSyntax()
         QCOMPARE(*parsed, value);
 }
 
-void FrameParserTest::jsonForm()
-{
+void FrameParserTest::jsonForm() {
     SensorFrame f;
     f.com_port = QStringLiteral("COM3");
     f.animal_number = QStringLiteral("1\"2");
@@ -237,7 +263,8 @@ void FrameParserTest::jsonForm()
     f.charge = 1e21;
     f.pv = -0.5;
     const QByteArray expected =
-        "{\"com_port\":\"COM3\",\"animal_number\":\"1\\\"2\",\"timestamp_reception\":\"2025-03-07T08:05:09Z\","
+        "{\"com_port\":\"COM3\",\"animal_number\":\"1\\\"2\",\"timestamp_reception\":\"2025-03-07T08:05:"
+        "09Z\","
         "\"longitude\":3.05,\"latitude\":36.7,\"year\":2025,\"ax\":0.0,\"ay\":0.0,\"az\":9.81,\"gx\":null,"
         "\"gy\":null,\"gz\":0.0,\"anx\":0.0,\"any\":0.0,\"anz\":0.0,\"temperature\":38.0,\"charge\":1e+21,"
         "\"pv\":-0.5,\"is_synced\":false}";
@@ -256,8 +283,7 @@ void FrameParserTest::jsonForm()
     QCOMPARE(SensorFrame::listToJsonText({}), QByteArray("[]"));
 }
 
-void FrameParserTest::hostileInput_data()
-{
+void FrameParserTest::hostileInput_data() {
     QTest::addColumn<QString>("raw");
     QRandomGenerator rng(20250307);
     QByteArray noise(4 * 1024 * 1024, '\0');
@@ -269,17 +295,20 @@ void FrameParserTest::hostileInput_data()
         c = char(32 + rng.bounded(95));
     QTest::newRow("2 MiB of printable noise") << QString::fromLatin1(printable);
     QTest::newRow("braces out of order") << QStringLiteral("}}}{{{:::,,,").repeated(1000);
-    QTest::newRow("deep nesting") << "{\"a\":" + QString(200000, QLatin1Char('[')) + QString(200000, QLatin1Char(']')) + "}";
-    QTest::newRow("deep objects") << QStringLiteral("{\"a\":").repeated(100000) + QString(100000, QLatin1Char('}'));
-    QTest::newRow("NUL inside pairs") << QStringLiteral("TEMP:38") + QChar(0) + QStringLiteral(" LAT:1") + QChar(0);
+    QTest::newRow("deep nesting") << "{\"a\":" + QString(200000, QLatin1Char('[')) +
+                                         QString(200000, QLatin1Char(']')) + "}";
+    QTest::newRow("deep objects") << QStringLiteral("{\"a\":").repeated(100000) +
+                                         QString(100000, QLatin1Char('}'));
+    QTest::newRow("NUL inside pairs")
+        << QStringLiteral("TEMP:38") + QChar(0) + QStringLiteral(" LAT:1") + QChar(0);
     QTest::newRow("invalid UTF-8") << QString::fromUtf8("\xff\xfe LAT:\xc3\x28 T:38 \xed\xa0\x80");
-    QTest::newRow("numbers out of range in JSON") << R"({"t":1e999,"lat":-1e999,"year":1e999,"yr":123456789012345678901234567890})";
+    QTest::newRow("numbers out of range in JSON")
+        << R"({"t":1e999,"lat":-1e999,"year":1e999,"yr":123456789012345678901234567890})";
     QTest::newRow("a million commas") << QString(1000000, QLatin1Char(','));
     QTest::newRow("a huge number") << "T:" + QString(100000, QLatin1Char('9'));
 }
 
-void FrameParserTest::hostileInput()
-{
+void FrameParserTest::hostileInput() {
     QFETCH(QString, raw);
     const auto result = parseSensorResponse(raw, QStringLiteral("COM1"), QStringLiteral("9"), testClock());
     if (const auto *error = std::get_if<QString>(&result)) {

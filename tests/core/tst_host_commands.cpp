@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A port name the rule accepts but no device answers to: sessions on it end at the open.
-QString absentSerialPort()
-{
+QString absentSerialPort() {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM987");
 #else
@@ -29,7 +28,9 @@ QString absentSerialPort()
 
 struct Host {
     explicit Host(AppPaths paths) : collars(std::move(paths), events) { collars.registerIn(registry); }
-    CommandResult call(const QString &name, const QJsonObject &args = {}) { return registry.invoke(name, args); }
+    CommandResult call(const QString &name, const QJsonObject &args = {}) {
+        return registry.invoke(name, args);
+    }
 
     HostEvents events;
     test::EventLog log{events};
@@ -37,14 +38,12 @@ struct Host {
     HostCommandRegistry registry;
 };
 
-QStringList sorted(QStringList l)
-{
+QStringList sorted(QStringList l) {
     l.sort();
     return l;
 }
 
-QStringList texts(const QJsonValue &v)
-{
+QStringList texts(const QJsonValue &v) {
     QStringList out;
     for (const QJsonValue item : v.toArray())
         out << item.toString();
@@ -74,8 +73,7 @@ private Q_SLOTS:
     void eventsReachTheReceiversThread();
 };
 
-void HostCommandsTest::namesMatchExactly_data()
-{
+void HostCommandsTest::namesMatchExactly_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("handled");
     QTest::newRow("exact") << "list_active_collars" << true;
@@ -86,8 +84,7 @@ void HostCommandsTest::namesMatchExactly_data()
     QTest::newRow("unknown") << "format_disk" << false;
 }
 
-void HostCommandsTest::namesMatchExactly()
-{
+void HostCommandsTest::namesMatchExactly() {
     QFETCH(QString, name);
     QFETCH(bool, handled);
     test::TempDataDir dir;
@@ -101,28 +98,47 @@ void HostCommandsTest::namesMatchExactly()
         QCOMPARE(r.error, QStringLiteral("command %1 not found").arg(name));
 }
 
-void HostCommandsTest::argumentErrors_data()
-{
+void HostCommandsTest::argumentErrors_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QJsonObject>("args");
     QTest::addColumn<QString>("argument");
     const QJsonArray animals{QStringLiteral("1")};
-    QTest::newRow("missing comPort") << "start_collar_polling" << QJsonObject{{"animalNumbers", animals}} << "comPort";
-    QTest::newRow("comPort not text") << "start_collar_polling" << QJsonObject{{"comPort", 3}, {"animalNumbers", animals}} << "comPort";
-    QTest::newRow("animalNumbers missing") << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}} << "animalNumbers";
-    QTest::newRow("animal numbers not text") << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", QJsonArray{1, 2}}} << "animalNumbers";
-    QTest::newRow("dataBits beyond 8 bits") << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", animals}, {"dataBits", 300}} << "dataBits";
-    QTest::newRow("negative interval") << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", animals}, {"pollIntervalSecs", -1}} << "pollIntervalSecs";
-    QTest::newRow("fractional baud") << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", animals}, {"baudRate", 9600.5}} << "baudRate";
-    QTest::newRow("parity not text") << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", animals}, {"parity", true}} << "parity";
+    QTest::newRow("missing comPort") << "start_collar_polling" << QJsonObject{{"animalNumbers", animals}}
+                                     << "comPort";
+    QTest::newRow("comPort not text")
+        << "start_collar_polling" << QJsonObject{{"comPort", 3}, {"animalNumbers", animals}} << "comPort";
+    QTest::newRow("animalNumbers missing")
+        << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}} << "animalNumbers";
+    QTest::newRow("animal numbers not text")
+        << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", QJsonArray{1, 2}}}
+        << "animalNumbers";
+    QTest::newRow("dataBits beyond 8 bits")
+        << "start_collar_polling"
+        << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", animals}, {"dataBits", 300}} << "dataBits";
+    QTest::newRow("negative interval")
+        << "start_collar_polling"
+        << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", animals}, {"pollIntervalSecs", -1}}
+        << "pollIntervalSecs";
+    QTest::newRow("fractional baud") << "start_collar_polling"
+                                     << QJsonObject{{"comPort", "COM3"},
+                                                    {"animalNumbers", animals},
+                                                    {"baudRate", 9600.5}}
+                                     << "baudRate";
+    QTest::newRow("parity not text") << "start_collar_polling"
+                                     << QJsonObject{{"comPort", "COM3"},
+                                                    {"animalNumbers", animals},
+                                                    {"parity", true}}
+                                     << "parity";
     QTest::newRow("stop without port") << "stop_collar_polling" << QJsonObject{} << "comPort";
-    QTest::newRow("frames without animal") << "get_sensor_frames" << QJsonObject{{"limit", 3}} << "animalNumber";
-    QTest::newRow("negative limit") << "get_sensor_frames" << QJsonObject{{"animalNumber", "1"}, {"limit", -3}} << "limit";
-    QTest::newRow("command missing") << "send_serial_command" << QJsonObject{{"comPort", "COM3"}} << "command";
+    QTest::newRow("frames without animal")
+        << "get_sensor_frames" << QJsonObject{{"limit", 3}} << "animalNumber";
+    QTest::newRow("negative limit") << "get_sensor_frames"
+                                    << QJsonObject{{"animalNumber", "1"}, {"limit", -3}} << "limit";
+    QTest::newRow("command missing") << "send_serial_command" << QJsonObject{{"comPort", "COM3"}}
+                                     << "command";
 }
 
-void HostCommandsTest::argumentErrors()
-{
+void HostCommandsTest::argumentErrors() {
     QFETCH(QString, command);
     QFETCH(QJsonObject, args);
     QFETCH(QString, argument);
@@ -130,13 +146,13 @@ void HostCommandsTest::argumentErrors()
     Host host(dir.paths());
     const CommandResult r = host.call(command, args);
     QVERIFY(!r.ok);
-    QVERIFY2(r.error.startsWith(QStringLiteral("invalid args `%1` for command `%2`: ").arg(argument, command)),
-             qPrintable(r.error));
+    QVERIFY2(
+        r.error.startsWith(QStringLiteral("invalid args `%1` for command `%2`: ").arg(argument, command)),
+        qPrintable(r.error));
     QVERIFY(host.collars.pollers().activePorts().isEmpty());
 }
 
-void HostCommandsTest::pollInterval_data()
-{
+void HostCommandsTest::pollInterval_data() {
     QTest::addColumn<QVariant>("requested");
     QTest::addColumn<quint64>("seconds");
     QTest::newRow("absent") << QVariant() << quint64(10);
@@ -146,8 +162,7 @@ void HostCommandsTest::pollInterval_data()
     QTest::newRow("1000 clamps down") << QVariant(1000) << quint64(300);
 }
 
-void HostCommandsTest::pollInterval()
-{
+void HostCommandsTest::pollInterval() {
     QFETCH(QVariant, requested);
     QFETCH(quint64, seconds);
     std::optional<quint64> r;
@@ -156,8 +171,7 @@ void HostCommandsTest::pollInterval()
     QCOMPARE(SessionConfig::resolveInterval(r), seconds);
 }
 
-void HostCommandsTest::startStopAndList()
-{
+void HostCommandsTest::startStopAndList() {
     test::TempDataDir dir;
     Host host(dir.paths());
     const QString port = absentSerialPort();
@@ -167,15 +181,20 @@ void HostCommandsTest::startStopAndList()
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.value.toString(), QStringLiteral("Polling started on ") + port);
     // The session ends at the open; its entry stays listed until stopped.
-    QVERIFY(host.log.waitFor(test::EventLog::error(QStringLiteral("Cannot open %1 at 9600 baud: ").arg(port))));
-    QCOMPARE(host.log.count(test::EventLog::log("SYS", QStringLiteral("Attempting to open port %1 at 9600 baud...").arg(port))), 1);
+    QVERIFY(
+        host.log.waitFor(test::EventLog::error(QStringLiteral("Cannot open %1 at 9600 baud: ").arg(port))));
+    QCOMPARE(host.log.count(test::EventLog::log(
+                 "SYS", QStringLiteral("Attempting to open port %1 at 9600 baud...").arg(port))),
+             1);
     QCOMPARE(texts(host.call(QStringLiteral("list_active_collars")).value), QStringList{port});
 
     // A second start on the same port replaces the first: still listed once.
     QVERIFY(host.call(QStringLiteral("start_collar_polling"), start).ok);
     QVERIFY(host.call(QStringLiteral("start_collar_polling"),
-                      QJsonObject{{"comPort", "other-port"}, {"animalNumbers", QJsonArray{}}}).ok);
-    QCOMPARE(sorted(texts(host.call(QStringLiteral("list_active_collars")).value)), sorted({port, "other-port"}));
+                      QJsonObject{{"comPort", "other-port"}, {"animalNumbers", QJsonArray{}}})
+                .ok);
+    QCOMPARE(sorted(texts(host.call(QStringLiteral("list_active_collars")).value)),
+             sorted({port, "other-port"}));
 
     r = host.call(QStringLiteral("stop_collar_polling"), {{"comPort", port}});
     QCOMPARE(r.value.toString(), QStringLiteral("Polling stopped on ") + port);
@@ -194,8 +213,7 @@ void HostCommandsTest::startStopAndList()
     QCOMPARE(texts(ports.value), CollarCommands::availablePorts());
 }
 
-void HostCommandsTest::missingDataFolder()
-{
+void HostCommandsTest::missingDataFolder() {
     Host host(AppPaths{});
     for (const auto &[name, args] : std::initializer_list<std::pair<const char *, QJsonObject>>{
              {"start_collar_polling", {{"comPort", "COM3"}, {"animalNumbers", QJsonArray{}}}},
@@ -208,8 +226,7 @@ void HostCommandsTest::missingDataFolder()
     QVERIFY(host.collars.pollers().activePorts().isEmpty());
 }
 
-void HostCommandsTest::manualPortNames_data()
-{
+void HostCommandsTest::manualPortNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("accepted");
 #ifdef Q_OS_WIN
@@ -235,50 +252,63 @@ void HostCommandsTest::manualPortNames_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void HostCommandsTest::manualPortNames()
-{
+void HostCommandsTest::manualPortNames() {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
     QCOMPARE(isValidManualPortName(name), accepted);
 }
 
-void HostCommandsTest::sendSerialCommandRefusals_data()
-{
+void HostCommandsTest::sendSerialCommandRefusals_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("error");
     const QString active = absentSerialPort();
 #ifdef Q_OS_WIN
-    QTest::newRow("lower-case name") << "com3" << "bovin_n" << "Invalid COM port name: com3";
+    QTest::newRow("lower-case name") << "com3"
+                                     << "bovin_n"
+                                     << "Invalid COM port name: com3";
 #else
-    QTest::newRow("pseudo-terminal") << "/dev/pts/0" << "bovin_n" << "Invalid COM port name: /dev/pts/0";
+    QTest::newRow("pseudo-terminal") << "/dev/pts/0"
+                                     << "bovin_n"
+                                     << "Invalid COM port name: /dev/pts/0";
 #endif
-    QTest::newRow("too many digits") << "COM1234" << "bovin_n" << "Invalid COM port name: COM1234";
-    QTest::newRow("a file") << "/etc/passwd" << "1" << "Invalid COM port name: /etc/passwd";
+    QTest::newRow("too many digits") << "COM1234"
+                                     << "bovin_n"
+                                     << "Invalid COM port name: COM1234";
+    QTest::newRow("a file") << "/etc/passwd"
+                            << "1"
+                            << "Invalid COM port name: /etc/passwd";
 #ifdef Q_OS_WIN
-    QTest::newRow("not polled") << "COM4" << "1" << "COM4 is not an active polling session";
+    QTest::newRow("not polled") << "COM4"
+                                << "1"
+                                << "COM4 is not an active polling session";
 #else
-    QTest::newRow("not polled") << "ttyUSB4" << "1" << "ttyUSB4 is not an active polling session";
+    QTest::newRow("not polled") << "ttyUSB4"
+                                << "1"
+                                << "ttyUSB4 is not an active polling session";
 #endif
-    const QString notAllowed = QStringLiteral("Command not allowed: only 'bovin_n' or numeric animal ID accepted");
+    const QString notAllowed =
+        QStringLiteral("Command not allowed: only 'bovin_n' or numeric animal ID accepted");
     QTest::newRow("nine digits") << active << "123456789" << notAllowed;
     QTest::newRow("shell text") << active << "1; rm -rf /" << notAllowed;
     QTest::newRow("blank") << active << "   " << notAllowed;
     QTest::newRow("upper-case wake word") << active << "BOVIN_N" << notAllowed;
     // Allowed, trimmed, but nothing answers on that port.
-    QTest::newRow("allowed, port absent") << active << " bovin_n " << QStringLiteral("Cannot open %1: ").arg(active);
+    QTest::newRow("allowed, port absent")
+        << active << " bovin_n " << QStringLiteral("Cannot open %1: ").arg(active);
 }
 
-void HostCommandsTest::sendSerialCommandRefusals()
-{
+void HostCommandsTest::sendSerialCommandRefusals() {
     QFETCH(QString, port);
     QFETCH(QString, command);
     QFETCH(QString, error);
     test::TempDataDir dir;
     Host host(dir.paths());
     QVERIFY(host.call(QStringLiteral("start_collar_polling"),
-                      {{"comPort", absentSerialPort()}, {"animalNumbers", QJsonArray{"1"}}}).ok);
-    const CommandResult r = host.call(QStringLiteral("send_serial_command"), {{"comPort", port}, {"command", command}});
+                      {{"comPort", absentSerialPort()}, {"animalNumbers", QJsonArray{"1"}}})
+                .ok);
+    const CommandResult r =
+        host.call(QStringLiteral("send_serial_command"), {{"comPort", port}, {"command", command}});
     QVERIFY(!r.ok);
     if (error.endsWith(QLatin1String(": ")))
         QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
@@ -286,8 +316,7 @@ void HostCommandsTest::sendSerialCommandRefusals()
         QCOMPARE(r.error, error);
 }
 
-void HostCommandsTest::framesAndPurge()
-{
+void HostCommandsTest::framesAndPurge() {
     test::TempDatabase tdb;
     Host host(tdb.paths());
     const SensorStore store(tdb.path());
@@ -314,15 +343,16 @@ void HostCommandsTest::framesAndPurge()
     r = host.call(QStringLiteral("purge_old_sensor_data"));
     QVERIFY(r.ok);
     QCOMPARE(r.value.toInteger(), 1);
-    QCOMPARE(host.call(QStringLiteral("get_sensor_frames"), {{"animalNumber", "12"}}).value.toArray().size(), 4);
+    QCOMPARE(host.call(QStringLiteral("get_sensor_frames"), {{"animalNumber", "12"}}).value.toArray().size(),
+             4);
     QCOMPARE(host.call(QStringLiteral("purge_old_sensor_data")).value.toInteger(), 0);
 }
 
-void HostCommandsTest::asyncInvocation()
-{
+void HostCommandsTest::asyncInvocation() {
     test::TempDatabase tdb;
     Host host(tdb.paths());
-    QFuture<CommandResult> f = host.registry.invokeAsync(QStringLiteral("get_sensor_frames"), {{"animalNumber", "1"}});
+    QFuture<CommandResult> f =
+        host.registry.invokeAsync(QStringLiteral("get_sensor_frames"), {{"animalNumber", "1"}});
     f.waitForFinished();
     QVERIFY(f.result().ok);
     QVERIFY(f.result().value.toArray().isEmpty());
@@ -331,18 +361,18 @@ void HostCommandsTest::asyncInvocation()
     QVERIFY(!bad.result().ok);
 }
 
-void HostCommandsTest::eventsReachTheReceiversThread()
-{
+void HostCommandsTest::eventsReachTheReceiversThread() {
     HostEvents events;
     QObject receiver; // lives in this (the "window's") thread
     QThread *receivedOn = nullptr;
     QString receivedName;
     QJsonObject receivedPayload;
-    QObject::connect(&events, &HostEvents::emitted, &receiver, [&](const QString &name, const QJsonObject &payload) {
-        receivedOn = QThread::currentThread();
-        receivedName = name;
-        receivedPayload = payload;
-    });
+    QObject::connect(&events, &HostEvents::emitted, &receiver,
+                     [&](const QString &name, const QJsonObject &payload) {
+                         receivedOn = QThread::currentThread();
+                         receivedName = name;
+                         receivedPayload = payload;
+                     });
     std::unique_ptr<QThread> worker(QThread::create([&] {
         events.emitEvent(QString::fromLatin1(events::kConnecting), QJsonObject{{"com_port", "COM3"}});
     }));

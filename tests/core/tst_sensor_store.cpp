@@ -12,8 +12,7 @@ using namespace hestal;
 
 namespace {
 
-SensorFrame frameAt(const QString &animal, const QDateTime &t, const QString &port = QStringLiteral("COM3"))
-{
+SensorFrame frameAt(const QString &animal, const QDateTime &t, const QString &port = QStringLiteral("COM3")) {
     SensorFrame f;
     f.com_port = port;
     f.animal_number = animal;
@@ -36,8 +35,7 @@ SensorFrame frameAt(const QString &animal, const QDateTime &t, const QString &po
     return f;
 }
 
-QList<SensorFrame> read(const SensorStore &store, const QString &animal, std::optional<quint32> limit = {})
-{
+QList<SensorFrame> read(const SensorStore &store, const QString &animal, std::optional<quint32> limit = {}) {
     auto r = store.sensorFrames(animal, limit);
     if (const auto *e = std::get_if<QString>(&r))
         qFatal("read failed: %s", qPrintable(*e));
@@ -59,16 +57,17 @@ private Q_SLOTS:
     void dataFolderRule();
 };
 
-void SensorStoreTest::insertKeepsTheFrameAsItIs()
-{
+void SensorStoreTest::insertKeepsTheFrameAsItIs() {
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
-    const SensorFrame f = frameAt(QStringLiteral("12"), QDateTime(QDate(2025, 3, 7), QTime(8, 5, 9), Qt::UTC));
+    const SensorFrame f =
+        frameAt(QStringLiteral("12"), QDateTime(QDate(2025, 3, 7), QTime(8, 5, 9), Qt::UTC));
     QCOMPARE(store.insertFrame(f), std::nullopt);
 
     const auto row = tdb.db().selectOne(QStringLiteral("SELECT * FROM sensor_data"));
     QVERIFY(row);
-    QCOMPARE(row->value(QLatin1String("timestamp_reception")).toString(), QStringLiteral("2025-03-07T08:05:09Z"));
+    QCOMPARE(row->value(QLatin1String("timestamp_reception")).toString(),
+             QStringLiteral("2025-03-07T08:05:09Z"));
     QCOMPARE(row->value(QLatin1String("is_synced")).toInt(), 0);
     QCOMPARE(row->value(QLatin1String("year")).toInt(), 2025);
 
@@ -79,8 +78,7 @@ void SensorStoreTest::insertKeepsTheFrameAsItIs()
     QCOMPARE(tdb.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 }
 
-void SensorStoreTest::readsNewestFirstWithLimits()
-{
+void SensorStoreTest::readsNewestFirstWithLimits() {
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
     const QDateTime base(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
@@ -108,8 +106,7 @@ void SensorStoreTest::readsNewestFirstWithLimits()
     QVERIFY(read(store, QStringLiteral("9")).isEmpty());
 }
 
-void SensorStoreTest::nonFiniteReadingsComeBack()
-{
+void SensorStoreTest::nonFiniteReadingsComeBack() {
     // SQLite keeps NaN as NULL; that row must not make the animal's history unreadable.
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
@@ -124,19 +121,19 @@ void SensorStoreTest::nonFiniteReadingsComeBack()
     QCOMPARE(back.first().temperature, 38.6);
 }
 
-void SensorStoreTest::textInANumberColumnFailsTheRead()
-{
+void SensorStoreTest::textInANumberColumnFailsTheRead() {
     test::TempDatabase tdb;
-    tdb.db().execute(QStringLiteral("INSERT INTO sensor_data (com_port, animal_number, timestamp_reception, "
-                                    "temperature, year, is_synced) VALUES ('COM1', '4', '2025-01-01T00:00:00Z', "
-                                    "'warm', 2025, 0)"));
+    tdb.db().execute(
+        QStringLiteral("INSERT INTO sensor_data (com_port, animal_number, timestamp_reception, "
+                       "temperature, year, is_synced) VALUES ('COM1', '4', '2025-01-01T00:00:00Z', "
+                       "'warm', 2025, 0)"));
     auto r = SensorStore(tdb.path()).sensorFrames(QStringLiteral("4"));
     QVERIFY(std::holds_alternative<QString>(r));
-    QCOMPARE(std::get<QString>(r), QStringLiteral("Invalid column type Text at index: 15, name: temperature"));
+    QCOMPARE(std::get<QString>(r),
+             QStringLiteral("Invalid column type Text at index: 15, name: temperature"));
 }
 
-void SensorStoreTest::purgeKeepsNinetyDays()
-{
+void SensorStoreTest::purgeKeepsNinetyDays() {
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -152,27 +149,30 @@ void SensorStoreTest::purgeKeepsNinetyDays()
     QCOMPARE(std::get<quint64>(store.purgeOldSensorData()), quint64(0));
 }
 
-void SensorStoreTest::errorTexts()
-{
+void SensorStoreTest::errorTexts() {
     test::TempDataDir dir;
     const SensorStore nowhere(dir.file(QStringLiteral("missing/dir/hestal.db")));
     const auto insert = nowhere.insertFrame(frameAt(QStringLiteral("1"), QDateTime::currentDateTimeUtc()));
     QVERIFY(insert);
     QCOMPARE(*insert, QStringLiteral("sensor_data DB open error: unable to open database file"));
-    QCOMPARE(std::get<QString>(nowhere.purgeOldSensorData()), QStringLiteral("DB open error: unable to open database file"));
-    QCOMPARE(std::get<QString>(nowhere.sensorFrames(QStringLiteral("1"))), QStringLiteral("unable to open database file"));
+    QCOMPARE(std::get<QString>(nowhere.purgeOldSensorData()),
+             QStringLiteral("DB open error: unable to open database file"));
+    QCOMPARE(std::get<QString>(nowhere.sensorFrames(QStringLiteral("1"))),
+             QStringLiteral("unable to open database file"));
 
     // A file without the table: the statements fail with SQLite's text behind their prefix.
     const SensorStore bare(dir.file(QStringLiteral("bare.db")));
     QCOMPARE(*bare.insertFrame(frameAt(QStringLiteral("1"), QDateTime::currentDateTimeUtc())),
              QStringLiteral("sensor_data INSERT error: no such table: sensor_data"));
-    QCOMPARE(std::get<QString>(bare.purgeOldSensorData()), QStringLiteral("purge error: no such table: sensor_data"));
-    QCOMPARE(std::get<QString>(bare.sensorFrames(QStringLiteral("1"))), QStringLiteral("no such table: sensor_data"));
+    QCOMPARE(std::get<QString>(bare.purgeOldSensorData()),
+             QStringLiteral("purge error: no such table: sensor_data"));
+    QCOMPARE(std::get<QString>(bare.sensorFrames(QStringLiteral("1"))),
+             QStringLiteral("no such table: sensor_data"));
 }
 
-void SensorStoreTest::dataFolderRule()
-{
-    QCOMPARE(SensorStore::databasePathFor(AppPaths{QStringLiteral("/data/x")}), QStringLiteral("/data/x/hestal.db"));
+void SensorStoreTest::dataFolderRule() {
+    QCOMPARE(SensorStore::databasePathFor(AppPaths{QStringLiteral("/data/x")}),
+             QStringLiteral("/data/x/hestal.db"));
     try {
         SensorStore::databasePathFor(AppPaths{});
         QFAIL("no error");

@@ -48,7 +48,8 @@ public:
     QList<RecordedEvent> all() const;
     int count(const Match &match) const;
     // Waits until `n` events match; false after `timeout`.
-    bool waitFor(const Match &match, int n = 1, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    bool waitFor(const Match &match, int n = 1,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
     static Match named(const char *name);
     static Match log(const char *direction, const QString &dataContains = {});

@@ -8,16 +8,14 @@ namespace {
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kPaddockRadius = 250.0; // metres; the farm boundary is drawn a little wider
 
-QByteArray num(double v, int decimals)
-{
+QByteArray num(double v, int decimals) {
     return QByteArray::number(v, 'f', decimals);
 }
 
 } // namespace
 
 CollarModel::CollarModel(int number, double farmLat, double farmLon, quint32 seed)
-    : m_rng(seed * 7919u + quint32(number)), m_farmLat(farmLat), m_farmLon(farmLon)
-{
+    : m_rng(seed * 7919u + quint32(number)), m_farmLat(farmLat), m_farmLon(farmLon) {
     m_east = uniform(-120, 120);
     m_north = uniform(-120, 120);
     m_charge = uniform(55, 95);
@@ -25,8 +23,7 @@ CollarModel::CollarModel(int number, double farmLat, double farmLon, quint32 see
     m_heading = uniform(-180, 180);
 }
 
-void CollarModel::step(const QDateTime &now)
-{
+void CollarModel::step(const QDateTime &now) {
     m_year = now.date().year();
     // Position: a slow random walk held inside the paddock, except during a wander.
     if (m_wanderLeft == 0 && uniform(0, 1) < 0.03) {
@@ -74,30 +71,30 @@ void CollarModel::step(const QDateTime &now)
     m_any = std::clamp(m_any * 0.7 + gauss(3), -60.0, 60.0);
 }
 
-QByteArray CollarModel::nextReading(Format format, const QDateTime &now)
-{
+QByteArray CollarModel::nextReading(Format format, const QDateTime &now) {
     step(now);
     const double lat = m_farmLat + m_north / kMetresPerDegree;
     const double lon = m_farmLon + m_east / (kMetresPerDegree * std::cos(m_farmLat * M_PI / 180.0));
     switch (format) {
     case Format::Json:
-        return "{\"lat\":" + num(lat, 6) + ",\"lng\":" + num(lon, 6) + ",\"year\":" + QByteArray::number(m_year) +
-               ",\"ax\":" + num(m_ax, 3) + ",\"ay\":" + num(m_ay, 3) + ",\"az\":" + num(m_az, 3) +
-               ",\"gx\":" + num(m_gx, 3) + ",\"gy\":" + num(m_gy, 3) + ",\"gz\":" + num(m_gz, 3) +
-               ",\"anx\":" + num(m_anx, 2) + ",\"any\":" + num(m_any, 2) + ",\"anz\":" + num(m_heading, 2) +
-               ",\"temp\":" + num(m_temperature, 2) + ",\"battery\":" + num(m_charge, 1) + ",\"pv\":" + num(m_pv, 2) +
-               "}";
+        return "{\"lat\":" + num(lat, 6) + ",\"lng\":" + num(lon, 6) +
+               ",\"year\":" + QByteArray::number(m_year) + ",\"ax\":" + num(m_ax, 3) +
+               ",\"ay\":" + num(m_ay, 3) + ",\"az\":" + num(m_az, 3) + ",\"gx\":" + num(m_gx, 3) +
+               ",\"gy\":" + num(m_gy, 3) + ",\"gz\":" + num(m_gz, 3) + ",\"anx\":" + num(m_anx, 2) +
+               ",\"any\":" + num(m_any, 2) + ",\"anz\":" + num(m_heading, 2) +
+               ",\"temp\":" + num(m_temperature, 2) + ",\"battery\":" + num(m_charge, 1) +
+               ",\"pv\":" + num(m_pv, 2) + "}";
     case Format::KeyValue:
         return "LAT:" + num(lat, 6) + " LNG=" + num(lon, 6) + " YEAR:" + QByteArray::number(m_year) +
                " AX:" + num(m_ax, 3) + " AY:" + num(m_ay, 3) + " AZ:" + num(m_az, 3) + " GX:" + num(m_gx, 3) +
-               " GY:" + num(m_gy, 3) + " GZ:" + num(m_gz, 3) + " ANX:" + num(m_anx, 2) + " ANY:" + num(m_any, 2) +
-               " ANZ:" + num(m_heading, 2) + " TEMP:" + num(m_temperature, 2) + " CHG:" + num(m_charge, 1) +
-               " PV:" + num(m_pv, 2);
+               " GY:" + num(m_gy, 3) + " GZ:" + num(m_gz, 3) + " ANX:" + num(m_anx, 2) +
+               " ANY:" + num(m_any, 2) + " ANZ:" + num(m_heading, 2) + " TEMP:" + num(m_temperature, 2) +
+               " CHG:" + num(m_charge, 1) + " PV:" + num(m_pv, 2);
     case Format::Csv:
         break;
     }
     return num(lon, 6) + ',' + num(lat, 6) + ',' + QByteArray::number(m_year) + ',' + num(m_ax, 3) + ',' +
-           num(m_ay, 3) + ',' + num(m_az, 3) + ',' + num(m_gx, 3) + ',' + num(m_gy, 3) + ',' + num(m_gz, 3) + ',' +
-           num(m_anx, 2) + ',' + num(m_any, 2) + ',' + num(m_heading, 2) + ',' + num(m_temperature, 2) + ',' +
-           num(m_charge, 1) + ',' + num(m_pv, 2);
+           num(m_ay, 3) + ',' + num(m_az, 3) + ',' + num(m_gx, 3) + ',' + num(m_gy, 3) + ',' + num(m_gz, 3) +
+           ',' + num(m_anx, 2) + ',' + num(m_any, 2) + ',' + num(m_heading, 2) + ',' + num(m_temperature, 2) +
+           ',' + num(m_charge, 1) + ',' + num(m_pv, 2);
 }

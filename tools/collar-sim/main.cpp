@@ -23,8 +23,7 @@ namespace {
 
 volatile std::sig_atomic_t g_quit = 0;
 
-void onSignal(int)
-{
+void onSignal(int) {
     g_quit = 1;
 }
 
@@ -48,15 +47,13 @@ struct Options {
 
 class Simulator {
 public:
-    Simulator(int master, Options options) : m_fd(master), m_opt(std::move(options))
-    {
+    Simulator(int master, Options options) : m_fd(master), m_opt(std::move(options)) {
         for (const QString &c : m_opt.collars)
             m_models.emplace(c, CollarModel(c.toInt(), m_opt.farmLat, m_opt.farmLon, m_opt.seed));
         m_clock.start();
     }
 
-    void run()
-    {
+    void run() {
         while (!g_quit) {
             const qint64 now = m_clock.elapsed();
             fireDue(now);
@@ -81,8 +78,7 @@ public:
     }
 
 private:
-    void write(const QByteArray &bytes)
-    {
+    void write(const QByteArray &bytes) {
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -99,8 +95,7 @@ private:
         }
     }
 
-    void onInput(const QByteArray &bytes)
-    {
+    void onInput(const QByteArray &bytes) {
         m_in += bytes;
         const qsizetype wake = m_in.lastIndexOf("bovin_n");
         if (wake >= 0) {
@@ -111,8 +106,10 @@ private:
             m_number.clear();
             m_numberQuietAt = -1;
             m_answerAt = -1;
-            m_promptAt = m_opt.prompt == PromptMode::Never ? -1
-                         : m_clock.elapsed() + (m_opt.prompt == PromptMode::Late ? m_opt.promptDelayMs : 0);
+            m_promptAt =
+                m_opt.prompt == PromptMode::Never
+                    ? -1
+                    : m_clock.elapsed() + (m_opt.prompt == PromptMode::Late ? m_opt.promptDelayMs : 0);
         }
         if (!m_awaitingNumber) {
             m_in.clear();
@@ -127,8 +124,7 @@ private:
             m_numberQuietAt = m_clock.elapsed() + 150;
     }
 
-    void fireDue(qint64 now)
-    {
+    void fireDue(qint64 now) {
         if (m_promptAt >= 0 && now >= m_promptAt) {
             m_promptAt = -1;
             write("give bovin number\r\n");
@@ -148,22 +144,20 @@ private:
         }
     }
 
-    CollarModel::Format nextFormat()
-    {
+    CollarModel::Format nextFormat() {
         if (m_opt.format == QLatin1String("kv"))
             return CollarModel::Format::KeyValue;
         if (m_opt.format == QLatin1String("csv"))
             return CollarModel::Format::Csv;
         if (m_opt.format == QLatin1String("mixed")) {
-            static const CollarModel::Format cycle[] = {CollarModel::Format::Json, CollarModel::Format::KeyValue,
-                                                        CollarModel::Format::Csv};
+            static const CollarModel::Format cycle[] = {
+                CollarModel::Format::Json, CollarModel::Format::KeyValue, CollarModel::Format::Csv};
             return cycle[m_mixed++ % 3];
         }
         return CollarModel::Format::Json;
     }
 
-    void answer(const QString &number)
-    {
+    void answer(const QString &number) {
         auto model = m_models.find(number);
         if (model == m_models.end())
             return; // no collar by that number on this line
@@ -212,8 +206,7 @@ private:
     int m_mixed = 0;
 };
 
-QStringList listOption(const QCommandLineParser &p, const QString &name)
-{
+QStringList listOption(const QCommandLineParser &p, const QString &name) {
     QStringList out;
     for (const QString &v : p.values(name))
         for (const QString &part : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -223,14 +216,14 @@ QStringList listOption(const QCommandLineParser &p, const QString &name)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hestal-collar-sim"));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Smart collars answering on a pseudo-terminal."));
     p.addHelpOption();
-    const auto opt = [&](const char *name, const char *help, const char *value = nullptr, const char *def = nullptr) {
+    const auto opt = [&](const char *name, const char *help, const char *value = nullptr,
+                         const char *def = nullptr) {
         QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help));
         if (value)
             o.setValueName(QString::fromLatin1(value));
@@ -263,7 +256,7 @@ int main(int argc, char **argv)
             o.collars << QString::number(i);
     o.format = p.value(QStringLiteral("format"));
     const QString prompt = p.value(QStringLiteral("prompt"));
-    o.prompt = prompt == QLatin1String("late") ? PromptMode::Late
+    o.prompt = prompt == QLatin1String("late")    ? PromptMode::Late
                : prompt == QLatin1String("never") ? PromptMode::Never
                                                   : PromptMode::Now;
     o.promptDelayMs = p.value(QStringLiteral("prompt-delay-ms")).toInt();

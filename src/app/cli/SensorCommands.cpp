@@ -23,16 +23,14 @@
 namespace hestal::cli {
 namespace {
 
-QString requiredOption(const Context &ctx, const char *name)
-{
+QString requiredOption(const Context &ctx, const char *name) {
     const auto v = ctx.args.option(QString::fromLatin1(name));
     if (!v || v->isEmpty())
         throw Failure{QStringLiteral("%1 is required").arg(QLatin1String(name)), 64};
     return *v;
 }
 
-std::optional<quint64> unsignedOption(const Context &ctx, const char *name)
-{
+std::optional<quint64> unsignedOption(const Context &ctx, const char *name) {
     const auto v = ctx.args.option(QString::fromLatin1(name));
     if (!v)
         return std::nullopt;
@@ -43,8 +41,7 @@ std::optional<quint64> unsignedOption(const Context &ctx, const char *name)
     return n;
 }
 
-void writeLine(const QByteArray &text)
-{
+void writeLine(const QByteArray &text) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
@@ -53,8 +50,7 @@ void writeLine(const QByteArray &text)
 }
 
 // A frame in its ordered text form (floats with a fraction); anything else as Qt writes it.
-QByteArray payloadText(const QString &event, const QJsonObject &payload)
-{
+QByteArray payloadText(const QString &event, const QJsonObject &payload) {
     if (event == QLatin1String(events::kFrame))
         if (const auto frame = SensorFrame::fromJson(payload))
             return frame->toJsonText();
@@ -62,8 +58,7 @@ QByteArray payloadText(const QString &event, const QJsonObject &payload)
 }
 
 // Runs one host command the way the window does and returns its JSON result.
-QJsonValue runHostCommand(const Context &ctx, const QString &name, const QJsonObject &args)
-{
+QJsonValue runHostCommand(const Context &ctx, const QString &name, const QJsonObject &args) {
     HostEvents events;
     CollarCommands collars(ctx.paths, events);
     HostCommandRegistry registry;
@@ -74,14 +69,12 @@ QJsonValue runHostCommand(const Context &ctx, const QString &name, const QJsonOb
     return r.value;
 }
 
-int ports(Context &ctx)
-{
+int ports(Context &ctx) {
     printJson(runHostCommand(ctx, QStringLiteral("list_available_com_ports"), {}));
     return 0;
 }
 
-int parseFrame(Context &ctx)
-{
+int parseFrame(Context &ctx) {
     const QString port = requiredOption(ctx, "--port");
     const QString animal = requiredOption(ctx, "--animal");
     QFile in;
@@ -95,8 +88,7 @@ int parseFrame(Context &ctx)
     return 0;
 }
 
-int frames(Context &ctx)
-{
+int frames(Context &ctx) {
     QJsonObject args{{QStringLiteral("animalNumber"), requiredOption(ctx, "--animal")}};
     if (const auto limit = unsignedOption(ctx, "--limit"))
         args.insert(QStringLiteral("limit"), qint64(*limit));
@@ -109,14 +101,12 @@ int frames(Context &ctx)
     return 0;
 }
 
-int purgeSensors(Context &ctx)
-{
+int purgeSensors(Context &ctx) {
     printJson(runHostCommand(ctx, QStringLiteral("purge_old_sensor_data"), {}));
     return 0;
 }
 
-int poll(Context &ctx)
-{
+int poll(Context &ctx) {
     SessionConfig config;
     config.comPort = requiredOption(ctx, "--port");
     const auto animals = ctx.args.option(QStringLiteral("--animals"));
@@ -141,7 +131,8 @@ int poll(Context &ctx)
     QObject::connect(
         &events, &HostEvents::emitted, &events,
         [](const QString &name, const QJsonObject &payload) {
-            writeLine("{\"event\":" + QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact).mid(1).chopped(1) +
+            writeLine("{\"event\":" +
+                      QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact).mid(1).chopped(1) +
                       ",\"payload\":" + payloadText(name, payload) + '}');
         },
         Qt::DirectConnection);
@@ -169,9 +160,11 @@ int poll(Context &ctx)
 }
 
 const Registrar portsCommand{{"ports", "ports", ports}};
-const Registrar parseFrameCommand{{"parse-frame", "parse-frame --port P --animal N  (raw response on stdin)", parseFrame}};
+const Registrar parseFrameCommand{
+    {"parse-frame", "parse-frame --port P --animal N  (raw response on stdin)", parseFrame}};
 const Registrar pollCommand{
-    {"poll", "poll --port P --animals 1,2,3 [--interval S] [--rounds N] [--baud B] [--read-timeout S]", poll}};
+    {"poll", "poll --port P --animals 1,2,3 [--interval S] [--rounds N] [--baud B] [--read-timeout S]",
+     poll}};
 const Registrar framesCommand{{"frames", "frames --animal N [--limit L]", frames}};
 const Registrar purgeCommand{{"purge-sensors", "purge-sensors", purgeSensors}};
 

@@ -7,8 +7,7 @@
 
 namespace hestal {
 
-quint64 SessionConfig::resolveInterval(std::optional<quint64> requested)
-{
+quint64 SessionConfig::resolveInterval(std::optional<quint64> requested) {
     if (!requested)
         return kDefaultIntervalSecs;
     return std::clamp(*requested, kMinIntervalSecs, kMaxIntervalSecs);
@@ -17,50 +16,44 @@ quint64 SessionConfig::resolveInterval(std::optional<quint64> requested)
 CollarPoller::CollarPoller(SessionConfig config, std::shared_ptr<StopHandle> stop, HostEvents &events,
                            const Clock &clock, PollerTimings timings, std::shared_ptr<StopHandle> predecessor,
                            quint64 maxRounds)
-    : m_config(std::move(config)), m_stop(std::move(stop)), m_events(events), m_clock(clock), m_timings(timings),
-      m_predecessor(std::move(predecessor)), m_maxRounds(maxRounds)
-{
-}
+    : m_config(std::move(config)), m_stop(std::move(stop)), m_events(events), m_clock(clock),
+      m_timings(timings), m_predecessor(std::move(predecessor)), m_maxRounds(maxRounds) {}
 
-CollarPoller::~CollarPoller()
-{
+CollarPoller::~CollarPoller() {
     m_stop->stop();
     join();
 }
 
-void CollarPoller::start()
-{
+void CollarPoller::start() {
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->start();
 }
 
-void CollarPoller::join()
-{
+void CollarPoller::join() {
     if (m_thread)
         m_thread->wait();
 }
 
-void CollarPoller::log(const QString &direction, const QString &data)
-{
-    m_events.emitEvent(QLatin1String(events::kLog), QJsonObject{{QStringLiteral("com_port"), m_config.comPort},
-                                                                 {QStringLiteral("direction"), direction},
-                                                                 {QStringLiteral("data"), data},
-                                                                 {QStringLiteral("timestamp"), m_clock.nowMs()}});
+void CollarPoller::log(const QString &direction, const QString &data) {
+    m_events.emitEvent(QLatin1String(events::kLog),
+                       QJsonObject{{QStringLiteral("com_port"), m_config.comPort},
+                                   {QStringLiteral("direction"), direction},
+                                   {QStringLiteral("data"), data},
+                                   {QStringLiteral("timestamp"), m_clock.nowMs()}});
 }
 
-void CollarPoller::error(const QString &message)
-{
-    m_events.emitEvent(QLatin1String(events::kError),
-                       QJsonObject{{QStringLiteral("com_port"), m_config.comPort}, {QStringLiteral("message"), message}});
+void CollarPoller::error(const QString &message) {
+    m_events.emitEvent(
+        QLatin1String(events::kError),
+        QJsonObject{{QStringLiteral("com_port"), m_config.comPort}, {QStringLiteral("message"), message}});
 }
 
-void CollarPoller::connecting()
-{
-    m_events.emitEvent(QLatin1String(events::kConnecting), QJsonObject{{QStringLiteral("com_port"), m_config.comPort}});
+void CollarPoller::connecting() {
+    m_events.emitEvent(QLatin1String(events::kConnecting),
+                       QJsonObject{{QStringLiteral("com_port"), m_config.comPort}});
 }
 
-OpenedPort CollarPoller::openPort()
-{
+OpenedPort CollarPoller::openPort() {
     try {
         return openCollarPort(m_config.comPort, m_config.serial);
     } catch (const std::exception &e) {
@@ -68,12 +61,10 @@ OpenedPort CollarPoller::openPort()
     }
 }
 
-void CollarPoller::run()
-{
+void CollarPoller::run() {
     struct Finish {
         CollarPoller *p;
-        ~Finish()
-        {
+        ~Finish() {
             {
                 std::lock_guard lock(p->m_port.lock);
                 p->m_port.serial.reset(); // closes the port on the thread that opened it
@@ -82,8 +73,9 @@ void CollarPoller::run()
         }
     } finish{this};
 
-    log(QStringLiteral("SYS"),
-        QStringLiteral("Attempting to open port %1 at %2 baud...").arg(m_config.comPort).arg(m_config.serial.baud()));
+    log(QStringLiteral("SYS"), QStringLiteral("Attempting to open port %1 at %2 baud...")
+                                   .arg(m_config.comPort)
+                                   .arg(m_config.serial.baud()));
 
     // A session that replaces another on the same port opens it only once the old one let go.
     if (m_predecessor) {
@@ -108,7 +100,8 @@ void CollarPoller::run()
         std::lock_guard lock(m_port.lock);
         m_port.serial = std::move(opened.port);
     }
-    log(QStringLiteral("SYS"), QStringLiteral("Port opened successfully. Waiting 5s for device initialization..."));
+    log(QStringLiteral("SYS"),
+        QStringLiteral("Port opened successfully. Waiting 5s for device initialization..."));
     connecting();
     if (pause(m_timings.afterOpen))
         return;
@@ -155,14 +148,14 @@ void CollarPoller::run()
         ++rounds;
         if (m_maxRounds > 0 && rounds >= m_maxRounds)
             return;
-        const auto interval = m_timings.intervalUnit * qint64(qMin<quint64>(m_config.pollIntervalSecs, 1u << 30));
+        const auto interval =
+            m_timings.intervalUnit * qint64(qMin<quint64>(m_config.pollIntervalSecs, 1u << 30));
         if (pause(interval))
             return;
     }
 }
 
-void CollarPoller::pollOne(const QString &animal, bool &abortRound)
-{
+void CollarPoller::pollOne(const QString &animal, bool &abortRound) {
     TextResult result;
     try {
         result = exchangeWithCollar(
@@ -185,10 +178,11 @@ void CollarPoller::pollOne(const QString &animal, bool &abortRound)
     m_failures = 0;
     auto parsed = parseSensorResponse(result.text, m_config.comPort, animal, m_clock);
     if (const auto *parseError = std::get_if<QString>(&parsed)) {
-        m_events.emitEvent(QLatin1String(events::kRaw), QJsonObject{{QStringLiteral("com_port"), m_config.comPort},
-                                                                     {QStringLiteral("animal_number"), animal},
-                                                                     {QStringLiteral("raw"), result.text},
-                                                                     {QStringLiteral("parse_error"), *parseError}});
+        m_events.emitEvent(QLatin1String(events::kRaw),
+                           QJsonObject{{QStringLiteral("com_port"), m_config.comPort},
+                                       {QStringLiteral("animal_number"), animal},
+                                       {QStringLiteral("raw"), result.text},
+                                       {QStringLiteral("parse_error"), *parseError}});
         error(QStringLiteral("Parse error: ") + *parseError);
         pause(m_timings.afterCollar);
         return;

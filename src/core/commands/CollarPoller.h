@@ -6,9 +6,9 @@
 #include "util/Clock.h"
 
 #include <QStringList>
+#include <QThread>
 #include <memory>
 #include <optional>
-#include <QThread>
 
 namespace hestal {
 
@@ -50,8 +50,9 @@ struct PollerTimings {
 // and reports every step as host events. Every pause ends at once when the stop handle fires.
 class CollarPoller {
 public:
-    CollarPoller(SessionConfig config, std::shared_ptr<StopHandle> stop, HostEvents &events, const Clock &clock,
-                 PollerTimings timings = {}, std::shared_ptr<StopHandle> predecessor = {}, quint64 maxRounds = 0);
+    CollarPoller(SessionConfig config, std::shared_ptr<StopHandle> stop, HostEvents &events,
+                 const Clock &clock, PollerTimings timings = {}, std::shared_ptr<StopHandle> predecessor = {},
+                 quint64 maxRounds = 0);
     ~CollarPoller(); // stops and joins
     CollarPoller(const CollarPoller &) = delete;
     CollarPoller &operator=(const CollarPoller &) = delete;

@@ -13,7 +13,8 @@ namespace hestal {
 // behind it.
 class PollingRegistry {
 public:
-    explicit PollingRegistry(HostEvents &events, const Clock &clock = SystemClock::instance(), PollerTimings timings = {});
+    explicit PollingRegistry(HostEvents &events, const Clock &clock = SystemClock::instance(),
+                             PollerTimings timings = {});
     ~PollingRegistry();
     PollingRegistry(const PollingRegistry &) = delete;
     PollingRegistry &operator=(const PollingRegistry &) = delete;

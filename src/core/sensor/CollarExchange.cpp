@@ -21,8 +21,7 @@ enum class WindowEnd { Done, Stopped };
 // a read brings nothing, or `onChunk` returns true.
 template <typename OnChunk>
 WindowEnd readWindow(QSerialPort &port, milliseconds window, qint64 chunkSize, milliseconds perRead,
-                     const StopHandle *stop, OnChunk &&onChunk)
-{
+                     const StopHandle *stop, OnChunk &&onChunk) {
     QElapsedTimer clock;
     clock.start();
     while (true) {
@@ -52,8 +51,7 @@ WindowEnd readWindow(QSerialPort &port, milliseconds window, qint64 chunkSize, m
 }
 
 // Pushes written bytes out of Qt's buffer; no event loop runs on the worker threads.
-bool flushPort(QSerialPort &port, milliseconds timeout)
-{
+bool flushPort(QSerialPort &port, milliseconds timeout) {
     while (port.bytesToWrite() > 0) {
         if (!port.waitForBytesWritten(int(timeout.count())))
             return false;
@@ -63,8 +61,7 @@ bool flushPort(QSerialPort &port, milliseconds timeout)
 
 } // namespace
 
-OpenedPort openCollarPort(const QString &comPort, const SerialSettings &settings)
-{
+OpenedPort openCollarPort(const QString &comPort, const SerialSettings &settings) {
     const QString failure = QStringLiteral("Cannot open %1 at %2 baud: ").arg(comPort).arg(settings.baud());
     if (settings.baud() > quint32(std::numeric_limits<qint32>::max()))
         return {nullptr, failure + QStringLiteral("unsupported baud rate")};
@@ -82,8 +79,7 @@ OpenedPort openCollarPort(const QString &comPort, const SerialSettings &settings
 
 TextResult exchangeWithCollar(CollarPort &collarPort, const QString &comPort, const QString &animalNumber,
                               quint64 answerWindowSecs, const SerialLog &log, const StopHandle &stop,
-                              const ExchangeTimings &timings)
-{
+                              const ExchangeTimings &timings) {
     std::lock_guard lock(collarPort.lock);
     if (!collarPort.serial)
         return TextResult::failure(QStringLiteral("Write error: port not open"));
@@ -101,8 +97,8 @@ TextResult exchangeWithCollar(CollarPort &collarPort, const QString &comPort, co
 
     QStringDecoder promptDecoder(QStringDecoder::Utf8);
     QString prompt;
-    const WindowEnd promptEnd = readWindow(port, timings.promptWindow, kPromptChunk, timings.perReadTimeout, &stop,
-                                           [&](const QByteArray &bytes) {
+    const WindowEnd promptEnd = readWindow(port, timings.promptWindow, kPromptChunk, timings.perReadTimeout,
+                                           &stop, [&](const QByteArray &bytes) {
                                                prompt += promptDecoder.decode(bytes);
                                                return prompt.contains(QLatin1String(collar::kPrompt));
                                            });
@@ -124,12 +120,11 @@ TextResult exchangeWithCollar(CollarPort &collarPort, const QString &comPort, co
     QStringDecoder answerDecoder(QStringDecoder::Utf8);
     QString answer;
     qint64 answerBytes = 0;
-    const milliseconds answerWindow =
-        answerWindowSecs > quint64(std::numeric_limits<qint64>::max() / 1000)
-            ? milliseconds(std::numeric_limits<qint64>::max())
-            : milliseconds(qint64(answerWindowSecs) * 1000);
-    const WindowEnd answerEnd =
-        readWindow(port, answerWindow, kAnswerChunk, timings.perReadTimeout, &stop, [&](const QByteArray &bytes) {
+    const milliseconds answerWindow = answerWindowSecs > quint64(std::numeric_limits<qint64>::max() / 1000)
+                                          ? milliseconds(std::numeric_limits<qint64>::max())
+                                          : milliseconds(qint64(answerWindowSecs) * 1000);
+    const WindowEnd answerEnd = readWindow(
+        port, answerWindow, kAnswerChunk, timings.perReadTimeout, &stop, [&](const QByteArray &bytes) {
             answerBytes += bytes.size();
             answer += answerDecoder.decode(bytes);
             return answer.contains(QLatin1String(collar::kEndWord)) || answerBytes > kMaxAnswerBytes;
@@ -147,8 +142,7 @@ TextResult exchangeWithCollar(CollarPort &collarPort, const QString &comPort, co
 namespace {
 
 TextResult writeLineAndListen(QSerialPort &port, const QString &command, milliseconds window,
-                              milliseconds perReadTimeout)
-{
+                              milliseconds perReadTimeout) {
     port.clearError();
     if (port.write((command + QStringLiteral("\r\n")).toUtf8()) < 0)
         return TextResult::failure(QStringLiteral("Write error: ") + port.errorString());
@@ -165,9 +159,8 @@ TextResult writeLineAndListen(QSerialPort &port, const QString &command, millise
 
 } // namespace
 
-TextResult sendLineOnPort(CollarPort &collarPort, const QString &comPort, const QString &command, milliseconds window,
-                          milliseconds perReadTimeout)
-{
+TextResult sendLineOnPort(CollarPort &collarPort, const QString &comPort, const QString &command,
+                          milliseconds window, milliseconds perReadTimeout) {
     std::lock_guard lock(collarPort.lock);
     if (!collarPort.serial || !collarPort.serial->isOpen())
         return TextResult::failure(QStringLiteral("Cannot open ") + comPort +
@@ -176,8 +169,7 @@ TextResult sendLineOnPort(CollarPort &collarPort, const QString &comPort, const 
 }
 
 TextResult sendLineToPort(const QString &comPort, const QString &command, milliseconds window,
-                          milliseconds perReadTimeout)
-{
+                          milliseconds perReadTimeout) {
     QSerialPort port;
     port.setPortName(comPort);
     port.setBaudRate(QSerialPort::Baud115200);
@@ -186,7 +178,8 @@ TextResult sendLineToPort(const QString &comPort, const QString &command, millis
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
     if (!port.open(QIODevice::ReadWrite))
-        return TextResult::failure(QStringLiteral("Cannot open ") + comPort + QStringLiteral(": ") + port.errorString());
+        return TextResult::failure(QStringLiteral("Cannot open ") + comPort + QStringLiteral(": ") +
+                                   port.errorString());
     return writeLineAndListen(port, command, window, perReadTimeout);
 }
 

@@ -6,13 +6,14 @@ namespace hestal {
 
 namespace {
 
-constexpr const char *kStartMarkers[] = {"listning to bovin", "success listning", "appel au bovin", "give bovin number"};
-constexpr const char *kNoiseWords[] = {"give bovin number", "appel au bovin", "success listning", "listning to bovin",
-                                       "received", "bytes:", "bovin_n", "bovin", "bovi"};
+constexpr const char *kStartMarkers[] = {"listning to bovin", "success listning", "appel au bovin",
+                                         "give bovin number"};
+constexpr const char *kNoiseWords[] = {"give bovin number", "appel au bovin", "success listning",
+                                       "listning to bovin", "received",       "bytes:",
+                                       "bovin_n",           "bovin",          "bovi"};
 constexpr qsizetype kQuotedAnswer = 500;
 
-bool hasDataCharacter(QStringView s)
-{
+bool hasDataCharacter(QStringView s) {
     for (QChar c : s)
         if (c == u'=' || c == u':' || c == u',' || c == u'{')
             return true;
@@ -21,8 +22,7 @@ bool hasDataCharacter(QStringView s)
 
 } // namespace
 
-TextResult extractSensorData(const QString &answer, const QString &comPort)
-{
+TextResult extractSensorData(const QString &answer, const QString &comPort) {
     // Position just after the last marker occurrence, past the line breaks, blanks and dots
     // the device prints behind its chatter.
     qsizetype start = -1;
@@ -69,8 +69,9 @@ TextResult extractSensorData(const QString &answer, const QString &comPort)
     }
     if (!kept.trimmed().isEmpty())
         return TextResult::success(kept);
-    return TextResult::failure(QStringLiteral("Device on ") + comPort + QStringLiteral(" responded but no sensor data found. Raw: ") +
-           answer.left(kQuotedAnswer));
+    return TextResult::failure(QStringLiteral("Device on ") + comPort +
+                               QStringLiteral(" responded but no sensor data found. Raw: ") +
+                               answer.left(kQuotedAnswer));
 }
 
 } // namespace hestal

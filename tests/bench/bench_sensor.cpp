@@ -17,13 +17,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double cpuSeconds() {
+double cpuSeconds()
+{
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-void parserThroughput() {
+void parserThroughput()
+{
     const QString chatter =
         QStringLiteral("appel au bovin 12\r\nlistning to bovin 12 ....\r\nsuccess listning\r\n");
     const struct {
@@ -66,7 +68,8 @@ void parserThroughput() {
     }
 }
 
-void insertRate() {
+void insertRate()
+{
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
     SensorFrame f;
@@ -84,7 +87,8 @@ void insertRate() {
                 double(n) * 1000.0 / double(t.elapsed()));
 }
 
-void idlePoller() {
+void idlePoller()
+{
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--collars", "1"});
     HostEvents events;
@@ -114,7 +118,8 @@ void idlePoller() {
     poller.join();
 }
 
-void stopDuringExchange() {
+void stopDuringExchange()
+{
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--silent", "1"});
     HostEvents events;
@@ -140,7 +145,8 @@ void stopDuringExchange() {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     parserThroughput();
     insertRate();

@@ -16,7 +16,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Short windows so a test run does not sit through the device's real pauses.
-ExchangeTimings fastTimings() {
+ExchangeTimings fastTimings()
+{
     ExchangeTimings t;
     t.promptWindow = 700ms;
     t.pauseAfterNumber = 250ms;
@@ -35,7 +36,8 @@ struct Exchange {
 };
 
 Exchange interrogate(const QString &port, const QString &animal, quint64 answerWindowSecs = 2,
-                     const StopHandle *externalStop = nullptr) {
+                     const StopHandle *externalStop = nullptr)
+{
     CollarPort collar;
     OpenedPort opened = openCollarPort(port, SerialSettings{});
     if (!opened.port)
@@ -72,7 +74,8 @@ private Q_SLOTS:
     void manualCommandLine();
 };
 
-void CollarExchangeTest::cutOut_data() {
+void CollarExchangeTest::cutOut_data()
+{
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("text");
@@ -98,7 +101,8 @@ void CollarExchangeTest::cutOut_data() {
         << "Device on COM5 responded but no sensor data found. Raw: " + longNoise.left(500);
 }
 
-void CollarExchangeTest::cutOut() {
+void CollarExchangeTest::cutOut()
+{
     QFETCH(QString, answer);
     QFETCH(bool, ok);
     QFETCH(QString, text);
@@ -107,7 +111,8 @@ void CollarExchangeTest::cutOut() {
     QCOMPARE(r.text, text);
 }
 
-void CollarExchangeTest::settingsMapping_data() {
+void CollarExchangeTest::settingsMapping_data()
+{
     QTest::addColumn<QVariant>("baud");
     QTest::addColumn<QVariant>("dataBits");
     QTest::addColumn<QVariant>("parity");
@@ -130,7 +135,8 @@ void CollarExchangeTest::settingsMapping_data() {
         << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
 }
 
-void CollarExchangeTest::settingsMapping() {
+void CollarExchangeTest::settingsMapping()
+{
     QFETCH(QVariant, baud);
     QFETCH(QVariant, dataBits);
     QFETCH(QVariant, parity);
@@ -154,7 +160,8 @@ void CollarExchangeTest::settingsMapping() {
     QCOMPARE(int(s.qtStopBits()), wantStop);
 }
 
-void CollarExchangeTest::openFailure() {
+void CollarExchangeTest::openFailure()
+{
     test::TempDataDir dir;
     const QString missing = dir.file(QStringLiteral("no-such-tty"));
     SerialSettings s;
@@ -166,7 +173,8 @@ void CollarExchangeTest::openFailure() {
     QVERIFY(opened.error.size() > QStringLiteral("Cannot open %1 at 9600 baud: ").arg(missing).size());
 }
 
-void CollarExchangeTest::dialogue_data() {
+void CollarExchangeTest::dialogue_data()
+{
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<bool>("expectPrompt");
     QTest::newRow("json, prompt at once") << QStringList{"--format", "json"} << true;
@@ -177,7 +185,8 @@ void CollarExchangeTest::dialogue_data() {
         << QStringList{"--format", "csv", "--echo", "--noise", "--no-markers"} << true;
 }
 
-void CollarExchangeTest::dialogue() {
+void CollarExchangeTest::dialogue()
+{
     QFETCH(QStringList, simArgs);
     QFETCH(bool, expectPrompt);
     test::CollarSimulator sim(simArgs);
@@ -206,7 +215,8 @@ void CollarExchangeTest::dialogue() {
     QVERIFY(e.log.last().data.contains(QLatin1String("end")));
 }
 
-void CollarExchangeTest::failures_data() {
+void CollarExchangeTest::failures_data()
+{
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<QString>("error");
     QTest::newRow("silence") << QStringList{"--silent", "2"} << "No response from device on %1";
@@ -216,7 +226,8 @@ void CollarExchangeTest::failures_data() {
         << "Device on %1 responded but no sensor data found. Raw: received 3 bytes:\r\nbovin 2\r\nok\r\nend";
 }
 
-void CollarExchangeTest::failures() {
+void CollarExchangeTest::failures()
+{
     QFETCH(QStringList, simArgs);
     QFETCH(QString, error);
     test::CollarSimulator sim(simArgs);
@@ -228,7 +239,8 @@ void CollarExchangeTest::failures() {
              qPrintable(e.result.text));
 }
 
-void CollarExchangeTest::oversizedAnswerIsCapped() {
+void CollarExchangeTest::oversizedAnswerIsCapped()
+{
     test::CollarSimulator sim({"--oversize", "3"});
     const Exchange e = interrogate(sim.port(), QStringLiteral("3"), 20);
     QVERIFY2(e.result.ok, qPrintable(e.result.text));
@@ -238,7 +250,8 @@ void CollarExchangeTest::oversizedAnswerIsCapped() {
     QVERIFY(e.result.text.startsWith(QLatin1String("AX:0.125")));
 }
 
-void CollarExchangeTest::stopEndsTheAnswerWindow() {
+void CollarExchangeTest::stopEndsTheAnswerWindow()
+{
     test::CollarSimulator sim({"--silent", "1"});
     StopHandle stop;
     std::thread stopper([&] {
@@ -254,7 +267,8 @@ void CollarExchangeTest::stopEndsTheAnswerWindow() {
     QVERIFY2(t.elapsed() < 30000, qPrintable(QString::number(t.elapsed())));
 }
 
-void CollarExchangeTest::manualCommandLine() {
+void CollarExchangeTest::manualCommandLine()
+{
     test::CollarSimulator sim({"--echo"});
     const TextResult r = sendLineToPort(sim.port(), QStringLiteral("bovin_n"), 1500ms);
     QVERIFY2(r.ok, qPrintable(r.text));

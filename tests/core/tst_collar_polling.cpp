@@ -18,7 +18,8 @@ using test::EventLog;
 
 namespace {
 
-PollerTimings fastTimings() {
+PollerTimings fastTimings()
+{
     PollerTimings t;
     t.afterOpen = 150ms;
     t.afterCollar = 50ms;
@@ -31,7 +32,8 @@ PollerTimings fastTimings() {
 }
 
 SessionConfig sessionOn(const QString &port, const QStringList &animals, const QString &databasePath,
-                        quint64 answerWindowSecs = 1) {
+                        quint64 answerWindowSecs = 1)
+{
     SessionConfig c;
     c.comPort = port;
     c.animalNumbers = animals;
@@ -45,7 +47,8 @@ SessionConfig sessionOn(const QString &port, const QStringList &animals, const Q
 struct Session {
     Session(SessionConfig config, PollerTimings timings, std::shared_ptr<StopHandle> predecessor = {})
         : stop(std::make_shared<StopHandle>()),
-          poller(std::move(config), stop, events, SystemClock::instance(), timings, std::move(predecessor)) {
+          poller(std::move(config), stop, events, SystemClock::instance(), timings, std::move(predecessor))
+    {
         poller.start();
     }
     HostEvents events;
@@ -54,7 +57,8 @@ struct Session {
     CollarPoller poller;
 };
 
-int indexOf(const QList<test::RecordedEvent> &events, const EventLog::Match &match, int from = 0) {
+int indexOf(const QList<test::RecordedEvent> &events, const EventLog::Match &match, int from = 0)
+{
     for (int i = from; i < events.size(); ++i)
         if (match(events.at(i)))
             return i;
@@ -79,7 +83,8 @@ private Q_SLOTS:
     void twoPortsInsertWhileRecordsAreWritten();
 };
 
-void CollarPollingTest::roundsEmitFramesAndStoreThem() {
+void CollarPollingTest::roundsEmitFramesAndStoreThem()
+{
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--collars", "3", "--format", "mixed", "--noise"});
     Session s(sessionOn(sim.port(), {"1", "2", "3"}, tdb.path()), fastTimings());
@@ -128,7 +133,8 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem() {
     }
 }
 
-void CollarPollingTest::parseErrorsAreReportedNotCounted() {
+void CollarPollingTest::parseErrorsAreReportedNotCounted()
+{
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--garbage", "2"});
     Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
@@ -153,7 +159,8 @@ void CollarPollingTest::parseErrorsAreReportedNotCounted() {
     QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnecting")), 0);
 }
 
-void CollarPollingTest::reconnectsAfterThreeFailures() {
+void CollarPollingTest::reconnectsAfterThreeFailures()
+{
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--silent", "1"});
     Session s(sessionOn(sim.port(), {"1"}, tdb.path()), fastTimings());
@@ -177,7 +184,8 @@ void CollarPollingTest::reconnectsAfterThreeFailures() {
     QCOMPARE(s.log.count(EventLog::error("Reconnect failed")), 0);
 }
 
-void CollarPollingTest::aSuccessResetsTheFailureCount() {
+void CollarPollingTest::aSuccessResetsTheFailureCount()
+{
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--silent", "1"});
     Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
@@ -188,7 +196,8 @@ void CollarPollingTest::aSuccessResetsTheFailureCount() {
     QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnecting")), 0);
 }
 
-void CollarPollingTest::failedReconnectionRetries() {
+void CollarPollingTest::failedReconnectionRetries()
+{
     test::TempDatabase tdb;
     auto sim = std::make_unique<test::CollarSimulator>(QStringList{"--collars", "1"});
     const QString port = sim->port();
@@ -205,7 +214,8 @@ void CollarPollingTest::failedReconnectionRetries() {
     QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnected successfully")), 0);
 }
 
-void CollarPollingTest::stopDuringEachWait_data() {
+void CollarPollingTest::stopDuringEachWait_data()
+{
     QTest::addColumn<QString>("wait");
     for (const char *w :
          {"after opening", "between collars", "between rounds", "prompt window", "pause after the number",
@@ -215,7 +225,8 @@ void CollarPollingTest::stopDuringEachWait_data() {
 
 // Each row makes one wait a minute long, lets the session reach it, and stops: the session
 // must end long before the minute is over.
-void CollarPollingTest::stopDuringEachWait() {
+void CollarPollingTest::stopDuringEachWait()
+{
     QFETCH(QString, wait);
     test::TempDatabase tdb;
     PollerTimings t = fastTimings();
@@ -277,7 +288,8 @@ void CollarPollingTest::stopDuringEachWait() {
     s.poller.join();
 }
 
-void CollarPollingTest::replacingASessionReusesThePort() {
+void CollarPollingTest::replacingASessionReusesThePort()
+{
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--collars", "2"});
     HostEvents events;
@@ -297,7 +309,8 @@ void CollarPollingTest::replacingASessionReusesThePort() {
 
 // A running session holds its port exclusively (a second open is refused), so a manual command
 // must go out on the session's own port, between two interrogations.
-void CollarPollingTest::manualCommandsUseTheSessionsPort() {
+void CollarPollingTest::manualCommandsUseTheSessionsPort()
+{
     test::TempDatabase tdb;
     test::CollarSimulator sim({"--collars", "1", "--echo"});
     HostEvents events;
@@ -332,7 +345,8 @@ void CollarPollingTest::manualCommandsUseTheSessionsPort() {
              qPrintable(direct.text));
 }
 
-void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten() {
+void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
+{
     test::TempDatabase tdb;
     test::CollarSimulator simA({"--collars", "3", "--format", "kv"});
     test::CollarSimulator simB({"--collars", "3", "--format", "csv"});

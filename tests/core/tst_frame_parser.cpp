@@ -15,7 +15,8 @@ using namespace hestal;
 
 namespace {
 
-const FixedClock &testClock() {
+const FixedClock &testClock()
+{
     static const FixedClock c(QDateTime(QDate(2025, 3, 7), QTime(8, 5, 9, 700), Qt::UTC));
     return c;
 }
@@ -25,7 +26,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Expected values by field name; every field not named must be 0.
 using Expect = QVariantMap;
 
-double fieldValue(const SensorFrame &f, const QString &name) {
+double fieldValue(const SensorFrame &f, const QString &name)
+{
     static const QHash<QString, double SensorFrame::*> fields{
         {QStringLiteral("longitude"), &SensorFrame::longitude},
         {QStringLiteral("latitude"), &SensorFrame::latitude},
@@ -48,7 +50,8 @@ double fieldValue(const SensorFrame &f, const QString &name) {
 const QStringList kFloatFields{"longitude", "latitude", "ax",  "ay",  "az",          "gx",     "gy",
                                "gz",        "anx",      "any", "anz", "temperature", "charge", "pv"};
 
-QString csvLine(const QStringList &cols) {
+QString csvLine(const QStringList &cols)
+{
     return cols.join(QLatin1Char(','));
 }
 
@@ -69,7 +72,8 @@ private Q_SLOTS:
     void hostileInput();
 };
 
-void FrameParserTest::parses_data() {
+void FrameParserTest::parses_data()
+{
     QTest::addColumn<QString>("raw");
     QTest::addColumn<Expect>("expect");
     QTest::addColumn<int>("year");
@@ -175,7 +179,8 @@ void FrameParserTest::parses_data() {
         << csvLine({"0", "0", "nan", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{} << 0;
 }
 
-void FrameParserTest::parses() {
+void FrameParserTest::parses()
+{
     QFETCH(QString, raw);
     QFETCH(Expect, expect);
     QFETCH(int, year);
@@ -200,7 +205,8 @@ void FrameParserTest::parses() {
     }
 }
 
-void FrameParserTest::refuses_data() {
+void FrameParserTest::refuses_data()
+{
     QTest::addColumn<QString>("raw");
     QTest::newRow("a lone year") << "YEAR:2025";
     QTest::newRow("14 columns") << "1,2,3,4,5,6,7,8,9,10,11,12,13,14";
@@ -211,7 +217,8 @@ void FrameParserTest::refuses_data() {
     QTest::newRow("NUL bytes") << QString(QLatin1Char('\0')).repeated(32);
 }
 
-void FrameParserTest::refuses() {
+void FrameParserTest::refuses()
+{
     QFETCH(QString, raw);
     const auto result = parseSensorResponse(raw, QStringLiteral("COM7"), QStringLiteral("3"), testClock());
     QVERIFY(std::holds_alternative<QString>(result));
@@ -219,7 +226,8 @@ void FrameParserTest::refuses() {
              QStringLiteral("Could not parse sensor response from COM7. Raw data: ") + raw);
 }
 
-void FrameParserTest::numberSyntax_data() {
+void FrameParserTest::numberSyntax_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<double>("value");
@@ -238,7 +246,8 @@ void FrameParserTest::numberSyntax_data() {
         << QStringLiteral("1") + QString(400, QLatin1Char('0')) << true << kInf;
 }
 
-void FrameParserTest::numberSyntax() {
+void FrameParserTest::numberSyntax()
+{
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(double, value);
@@ -248,7 +257,8 @@ void FrameParserTest::numberSyntax() {
         QCOMPARE(*parsed, value);
 }
 
-void FrameParserTest::jsonForm() {
+void FrameParserTest::jsonForm()
+{
     SensorFrame f;
     f.com_port = QStringLiteral("COM3");
     f.animal_number = QStringLiteral("1\"2");
@@ -283,7 +293,8 @@ void FrameParserTest::jsonForm() {
     QCOMPARE(SensorFrame::listToJsonText({}), QByteArray("[]"));
 }
 
-void FrameParserTest::hostileInput_data() {
+void FrameParserTest::hostileInput_data()
+{
     QTest::addColumn<QString>("raw");
     QRandomGenerator rng(20250307);
     QByteArray noise(4 * 1024 * 1024, '\0');
@@ -308,7 +319,8 @@ void FrameParserTest::hostileInput_data() {
     QTest::newRow("a huge number") << "T:" + QString(100000, QLatin1Char('9'));
 }
 
-void FrameParserTest::hostileInput() {
+void FrameParserTest::hostileInput()
+{
     QFETCH(QString, raw);
     const auto result = parseSensorResponse(raw, QStringLiteral("COM1"), QStringLiteral("9"), testClock());
     if (const auto *error = std::get_if<QString>(&result)) {

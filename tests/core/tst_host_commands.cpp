@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // A port name the rule accepts but no device answers to: sessions on it end at the open.
-QString absentSerialPort() {
+QString absentSerialPort()
+{
 #ifdef Q_OS_WIN
     return QStringLiteral("COM987");
 #else
@@ -28,7 +29,8 @@ QString absentSerialPort() {
 
 struct Host {
     explicit Host(AppPaths paths) : collars(std::move(paths), events) { collars.registerIn(registry); }
-    CommandResult call(const QString &name, const QJsonObject &args = {}) {
+    CommandResult call(const QString &name, const QJsonObject &args = {})
+    {
         return registry.invoke(name, args);
     }
 
@@ -38,12 +40,14 @@ struct Host {
     HostCommandRegistry registry;
 };
 
-QStringList sorted(QStringList l) {
+QStringList sorted(QStringList l)
+{
     l.sort();
     return l;
 }
 
-QStringList texts(const QJsonValue &v) {
+QStringList texts(const QJsonValue &v)
+{
     QStringList out;
     for (const QJsonValue item : v.toArray())
         out << item.toString();
@@ -73,7 +77,8 @@ private Q_SLOTS:
     void eventsReachTheReceiversThread();
 };
 
-void HostCommandsTest::namesMatchExactly_data() {
+void HostCommandsTest::namesMatchExactly_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("handled");
     QTest::newRow("exact") << "list_active_collars" << true;
@@ -84,7 +89,8 @@ void HostCommandsTest::namesMatchExactly_data() {
     QTest::newRow("unknown") << "format_disk" << false;
 }
 
-void HostCommandsTest::namesMatchExactly() {
+void HostCommandsTest::namesMatchExactly()
+{
     QFETCH(QString, name);
     QFETCH(bool, handled);
     test::TempDataDir dir;
@@ -98,7 +104,8 @@ void HostCommandsTest::namesMatchExactly() {
         QCOMPARE(r.error, QStringLiteral("command %1 not found").arg(name));
 }
 
-void HostCommandsTest::argumentErrors_data() {
+void HostCommandsTest::argumentErrors_data()
+{
     QTest::addColumn<QString>("command");
     QTest::addColumn<QJsonObject>("args");
     QTest::addColumn<QString>("argument");
@@ -138,7 +145,8 @@ void HostCommandsTest::argumentErrors_data() {
                                      << "command";
 }
 
-void HostCommandsTest::argumentErrors() {
+void HostCommandsTest::argumentErrors()
+{
     QFETCH(QString, command);
     QFETCH(QJsonObject, args);
     QFETCH(QString, argument);
@@ -152,7 +160,8 @@ void HostCommandsTest::argumentErrors() {
     QVERIFY(host.collars.pollers().activePorts().isEmpty());
 }
 
-void HostCommandsTest::pollInterval_data() {
+void HostCommandsTest::pollInterval_data()
+{
     QTest::addColumn<QVariant>("requested");
     QTest::addColumn<quint64>("seconds");
     QTest::newRow("absent") << QVariant() << quint64(10);
@@ -162,7 +171,8 @@ void HostCommandsTest::pollInterval_data() {
     QTest::newRow("1000 clamps down") << QVariant(1000) << quint64(300);
 }
 
-void HostCommandsTest::pollInterval() {
+void HostCommandsTest::pollInterval()
+{
     QFETCH(QVariant, requested);
     QFETCH(quint64, seconds);
     std::optional<quint64> r;
@@ -171,7 +181,8 @@ void HostCommandsTest::pollInterval() {
     QCOMPARE(SessionConfig::resolveInterval(r), seconds);
 }
 
-void HostCommandsTest::startStopAndList() {
+void HostCommandsTest::startStopAndList()
+{
     test::TempDataDir dir;
     Host host(dir.paths());
     const QString port = absentSerialPort();
@@ -213,7 +224,8 @@ void HostCommandsTest::startStopAndList() {
     QCOMPARE(texts(ports.value), CollarCommands::availablePorts());
 }
 
-void HostCommandsTest::missingDataFolder() {
+void HostCommandsTest::missingDataFolder()
+{
     Host host(AppPaths{});
     for (const auto &[name, args] : std::initializer_list<std::pair<const char *, QJsonObject>>{
              {"start_collar_polling", {{"comPort", "COM3"}, {"animalNumbers", QJsonArray{}}}},
@@ -226,7 +238,8 @@ void HostCommandsTest::missingDataFolder() {
     QVERIFY(host.collars.pollers().activePorts().isEmpty());
 }
 
-void HostCommandsTest::manualPortNames_data() {
+void HostCommandsTest::manualPortNames_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("accepted");
 #ifdef Q_OS_WIN
@@ -252,13 +265,15 @@ void HostCommandsTest::manualPortNames_data() {
     QTest::newRow("empty") << "" << false;
 }
 
-void HostCommandsTest::manualPortNames() {
+void HostCommandsTest::manualPortNames()
+{
     QFETCH(QString, name);
     QFETCH(bool, accepted);
     QCOMPARE(isValidManualPortName(name), accepted);
 }
 
-void HostCommandsTest::sendSerialCommandRefusals_data() {
+void HostCommandsTest::sendSerialCommandRefusals_data()
+{
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("error");
@@ -298,7 +313,8 @@ void HostCommandsTest::sendSerialCommandRefusals_data() {
         << active << " bovin_n " << QStringLiteral("Cannot open %1: ").arg(active);
 }
 
-void HostCommandsTest::sendSerialCommandRefusals() {
+void HostCommandsTest::sendSerialCommandRefusals()
+{
     QFETCH(QString, port);
     QFETCH(QString, command);
     QFETCH(QString, error);
@@ -316,7 +332,8 @@ void HostCommandsTest::sendSerialCommandRefusals() {
         QCOMPARE(r.error, error);
 }
 
-void HostCommandsTest::framesAndPurge() {
+void HostCommandsTest::framesAndPurge()
+{
     test::TempDatabase tdb;
     Host host(tdb.paths());
     const SensorStore store(tdb.path());
@@ -348,7 +365,8 @@ void HostCommandsTest::framesAndPurge() {
     QCOMPARE(host.call(QStringLiteral("purge_old_sensor_data")).value.toInteger(), 0);
 }
 
-void HostCommandsTest::asyncInvocation() {
+void HostCommandsTest::asyncInvocation()
+{
     test::TempDatabase tdb;
     Host host(tdb.paths());
     QFuture<CommandResult> f =
@@ -361,7 +379,8 @@ void HostCommandsTest::asyncInvocation() {
     QVERIFY(!bad.result().ok);
 }
 
-void HostCommandsTest::eventsReachTheReceiversThread() {
+void HostCommandsTest::eventsReachTheReceiversThread()
+{
     HostEvents events;
     QObject receiver; // lives in this (the "window's") thread
     QThread *receivedOn = nullptr;

@@ -12,7 +12,8 @@ using namespace hestal;
 
 namespace {
 
-SensorFrame frameAt(const QString &animal, const QDateTime &t, const QString &port = QStringLiteral("COM3")) {
+SensorFrame frameAt(const QString &animal, const QDateTime &t, const QString &port = QStringLiteral("COM3"))
+{
     SensorFrame f;
     f.com_port = port;
     f.animal_number = animal;
@@ -35,7 +36,8 @@ SensorFrame frameAt(const QString &animal, const QDateTime &t, const QString &po
     return f;
 }
 
-QList<SensorFrame> read(const SensorStore &store, const QString &animal, std::optional<quint32> limit = {}) {
+QList<SensorFrame> read(const SensorStore &store, const QString &animal, std::optional<quint32> limit = {})
+{
     auto r = store.sensorFrames(animal, limit);
     if (const auto *e = std::get_if<QString>(&r))
         qFatal("read failed: %s", qPrintable(*e));
@@ -57,7 +59,8 @@ private Q_SLOTS:
     void dataFolderRule();
 };
 
-void SensorStoreTest::insertKeepsTheFrameAsItIs() {
+void SensorStoreTest::insertKeepsTheFrameAsItIs()
+{
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
     const SensorFrame f =
@@ -78,7 +81,8 @@ void SensorStoreTest::insertKeepsTheFrameAsItIs() {
     QCOMPARE(tdb.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 }
 
-void SensorStoreTest::readsNewestFirstWithLimits() {
+void SensorStoreTest::readsNewestFirstWithLimits()
+{
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
     const QDateTime base(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
@@ -106,7 +110,8 @@ void SensorStoreTest::readsNewestFirstWithLimits() {
     QVERIFY(read(store, QStringLiteral("9")).isEmpty());
 }
 
-void SensorStoreTest::nonFiniteReadingsComeBack() {
+void SensorStoreTest::nonFiniteReadingsComeBack()
+{
     // SQLite keeps NaN as NULL; that row must not make the animal's history unreadable.
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
@@ -121,7 +126,8 @@ void SensorStoreTest::nonFiniteReadingsComeBack() {
     QCOMPARE(back.first().temperature, 38.6);
 }
 
-void SensorStoreTest::textInANumberColumnFailsTheRead() {
+void SensorStoreTest::textInANumberColumnFailsTheRead()
+{
     test::TempDatabase tdb;
     tdb.db().execute(
         QStringLiteral("INSERT INTO sensor_data (com_port, animal_number, timestamp_reception, "
@@ -133,7 +139,8 @@ void SensorStoreTest::textInANumberColumnFailsTheRead() {
              QStringLiteral("Invalid column type Text at index: 15, name: temperature"));
 }
 
-void SensorStoreTest::purgeKeepsNinetyDays() {
+void SensorStoreTest::purgeKeepsNinetyDays()
+{
     test::TempDatabase tdb;
     const SensorStore store(tdb.path());
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -149,7 +156,8 @@ void SensorStoreTest::purgeKeepsNinetyDays() {
     QCOMPARE(std::get<quint64>(store.purgeOldSensorData()), quint64(0));
 }
 
-void SensorStoreTest::errorTexts() {
+void SensorStoreTest::errorTexts()
+{
     test::TempDataDir dir;
     const SensorStore nowhere(dir.file(QStringLiteral("missing/dir/hestal.db")));
     const auto insert = nowhere.insertFrame(frameAt(QStringLiteral("1"), QDateTime::currentDateTimeUtc()));
@@ -170,7 +178,8 @@ void SensorStoreTest::errorTexts() {
              QStringLiteral("no such table: sensor_data"));
 }
 
-void SensorStoreTest::dataFolderRule() {
+void SensorStoreTest::dataFolderRule()
+{
     QCOMPARE(SensorStore::databasePathFor(AppPaths{QStringLiteral("/data/x")}),
              QStringLiteral("/data/x/hestal.db"));
     try {

@@ -19,7 +19,8 @@ struct Run {
     QByteArray err;
 };
 
-Run cli(const QString &dataDir, const QStringList &args, const QByteArray &input = {}) {
+Run cli(const QString &dataDir, const QStringList &args, const QByteArray &input = {})
+{
     QProcess p;
     p.start(test::binPath(QStringLiteral("hestal-cli")),
             QStringList{QStringLiteral("--data-dir"), dataDir} + args);
@@ -42,7 +43,8 @@ private Q_SLOTS:
     void pollStoresAndPrintsEvents();
 };
 
-void CliCollarsTest::parseFrame() {
+void CliCollarsTest::parseFrame()
+{
     test::TempDataDir dir;
     Run r = cli(dir.path(), {"parse-frame", "--port", "COM3", "--animal", "7"},
                 "received 64 bytes:\r\nsuccess listning\r\n{\"t\":38,\"lat\":36.7}\r\nend");
@@ -59,7 +61,8 @@ void CliCollarsTest::parseFrame() {
     QCOMPARE(r.err, QByteArray("Could not parse sensor response from COM3. Raw data: YEAR:2025\n"));
 }
 
-void CliCollarsTest::pollStoresAndPrintsEvents() {
+void CliCollarsTest::pollStoresAndPrintsEvents()
+{
     test::TempDataDir dir;
     test::CollarSimulator sim({"--collars", "2", "--format", "csv"});
     Run r = cli(dir.path(),

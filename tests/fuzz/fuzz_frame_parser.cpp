@@ -7,14 +7,16 @@
 
 namespace {
 
-const hestal::FixedClock &fixedClock() {
+const hestal::FixedClock &fixedClock()
+{
     static const hestal::FixedClock c(QDateTime(QDate(2025, 3, 7), QTime(8, 5, 9), Qt::UTC));
     return c;
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     const QString raw = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString port = QStringLiteral("COM3");
     const auto result = hestal::parseSensorResponse(raw, port, QStringLiteral("7"), fixedClock());

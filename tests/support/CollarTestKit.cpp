@@ -8,7 +8,8 @@
 namespace hestal::test {
 
 CollarSimulator::CollarSimulator(const QStringList &args)
-    : m_link(m_dir.filePath(QStringLiteral("collar-port"))) {
+    : m_link(m_dir.filePath(QStringLiteral("collar-port")))
+{
     m_process.setProgram(binPath(QStringLiteral("hestal-collar-sim")));
     m_process.setArguments(QStringList{QStringLiteral("--link"), m_link} + args);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -24,11 +25,13 @@ CollarSimulator::CollarSimulator(const QStringList &args)
         qFatal("hestal-collar-sim made no link at %s", qPrintable(m_link));
 }
 
-CollarSimulator::~CollarSimulator() {
+CollarSimulator::~CollarSimulator()
+{
     kill();
 }
 
-void CollarSimulator::kill() {
+void CollarSimulator::kill()
+{
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
@@ -38,7 +41,8 @@ void CollarSimulator::kill() {
     }
 }
 
-EventLog::EventLog(HostEvents &events) {
+EventLog::EventLog(HostEvents &events)
+{
     m_connection = QObject::connect(
         &events, &HostEvents::emitted, &events,
         [this](const QString &name, const QJsonObject &payload) {
@@ -51,32 +55,38 @@ EventLog::EventLog(HostEvents &events) {
         Qt::DirectConnection);
 }
 
-EventLog::~EventLog() {
+EventLog::~EventLog()
+{
     QObject::disconnect(m_connection);
 }
 
-QList<RecordedEvent> EventLog::all() const {
+QList<RecordedEvent> EventLog::all() const
+{
     std::lock_guard lock(m_mutex);
     return m_events;
 }
 
-int EventLog::count(const Match &match) const {
+int EventLog::count(const Match &match) const
+{
     std::lock_guard lock(m_mutex);
     return int(std::count_if(m_events.cbegin(), m_events.cend(), match));
 }
 
-bool EventLog::waitFor(const Match &match, int n, std::chrono::milliseconds timeout) const {
+bool EventLog::waitFor(const Match &match, int n, std::chrono::milliseconds timeout) const
+{
     std::unique_lock lock(m_mutex);
     return m_cv.wait_for(lock, timeout,
                          [&] { return std::count_if(m_events.cbegin(), m_events.cend(), match) >= n; });
 }
 
-EventLog::Match EventLog::named(const char *name) {
+EventLog::Match EventLog::named(const char *name)
+{
     const QString n = QString::fromLatin1(name);
     return [n](const RecordedEvent &e) { return e.name == n; };
 }
 
-EventLog::Match EventLog::log(const char *direction, const QString &dataContains) {
+EventLog::Match EventLog::log(const char *direction, const QString &dataContains)
+{
     const QString d = QString::fromLatin1(direction);
     return [d, dataContains](const RecordedEvent &e) {
         return e.name == QLatin1String(events::kLog) && e.text("direction") == d &&
@@ -84,13 +94,15 @@ EventLog::Match EventLog::log(const char *direction, const QString &dataContains
     };
 }
 
-EventLog::Match EventLog::error(const QString &messageContains) {
+EventLog::Match EventLog::error(const QString &messageContains)
+{
     return [messageContains](const RecordedEvent &e) {
         return e.name == QLatin1String(events::kError) && e.text("message").contains(messageContains);
     };
 }
 
-EventLog::Match EventLog::frame(const QString &animal) {
+EventLog::Match EventLog::frame(const QString &animal)
+{
     return [animal](const RecordedEvent &e) {
         return e.name == QLatin1String(events::kFrame) &&
                (animal.isEmpty() || e.text("animal_number") == animal);

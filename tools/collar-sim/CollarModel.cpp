@@ -8,14 +8,16 @@ namespace {
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kPaddockRadius = 250.0; // metres; the farm boundary is drawn a little wider
 
-QByteArray num(double v, int decimals) {
+QByteArray num(double v, int decimals)
+{
     return QByteArray::number(v, 'f', decimals);
 }
 
 } // namespace
 
 CollarModel::CollarModel(int number, double farmLat, double farmLon, quint32 seed)
-    : m_rng(seed * 7919u + quint32(number)), m_farmLat(farmLat), m_farmLon(farmLon) {
+    : m_rng(seed * 7919u + quint32(number)), m_farmLat(farmLat), m_farmLon(farmLon)
+{
     m_east = uniform(-120, 120);
     m_north = uniform(-120, 120);
     m_charge = uniform(55, 95);
@@ -23,7 +25,8 @@ CollarModel::CollarModel(int number, double farmLat, double farmLon, quint32 see
     m_heading = uniform(-180, 180);
 }
 
-void CollarModel::step(const QDateTime &now) {
+void CollarModel::step(const QDateTime &now)
+{
     m_year = now.date().year();
     // Position: a slow random walk held inside the paddock, except during a wander.
     if (m_wanderLeft == 0 && uniform(0, 1) < 0.03) {
@@ -71,7 +74,8 @@ void CollarModel::step(const QDateTime &now) {
     m_any = std::clamp(m_any * 0.7 + gauss(3), -60.0, 60.0);
 }
 
-QByteArray CollarModel::nextReading(Format format, const QDateTime &now) {
+QByteArray CollarModel::nextReading(Format format, const QDateTime &now)
+{
     step(now);
     const double lat = m_farmLat + m_north / kMetresPerDegree;
     const double lon = m_farmLon + m_east / (kMetresPerDegree * std::cos(m_farmLat * M_PI / 180.0));

@@ -23,7 +23,8 @@ namespace {
 
 volatile std::sig_atomic_t g_quit = 0;
 
-void onSignal(int) {
+void onSignal(int)
+{
     g_quit = 1;
 }
 
@@ -47,13 +48,15 @@ struct Options {
 
 class Simulator {
 public:
-    Simulator(int master, Options options) : m_fd(master), m_opt(std::move(options)) {
+    Simulator(int master, Options options) : m_fd(master), m_opt(std::move(options))
+    {
         for (const QString &c : m_opt.collars)
             m_models.emplace(c, CollarModel(c.toInt(), m_opt.farmLat, m_opt.farmLon, m_opt.seed));
         m_clock.start();
     }
 
-    void run() {
+    void run()
+    {
         while (!g_quit) {
             const qint64 now = m_clock.elapsed();
             fireDue(now);
@@ -78,7 +81,8 @@ public:
     }
 
 private:
-    void write(const QByteArray &bytes) {
+    void write(const QByteArray &bytes)
+    {
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -95,7 +99,8 @@ private:
         }
     }
 
-    void onInput(const QByteArray &bytes) {
+    void onInput(const QByteArray &bytes)
+    {
         m_in += bytes;
         const qsizetype wake = m_in.lastIndexOf("bovin_n");
         if (wake >= 0) {
@@ -124,7 +129,8 @@ private:
             m_numberQuietAt = m_clock.elapsed() + 150;
     }
 
-    void fireDue(qint64 now) {
+    void fireDue(qint64 now)
+    {
         if (m_promptAt >= 0 && now >= m_promptAt) {
             m_promptAt = -1;
             write("give bovin number\r\n");
@@ -144,7 +150,8 @@ private:
         }
     }
 
-    CollarModel::Format nextFormat() {
+    CollarModel::Format nextFormat()
+    {
         if (m_opt.format == QLatin1String("kv"))
             return CollarModel::Format::KeyValue;
         if (m_opt.format == QLatin1String("csv"))
@@ -157,7 +164,8 @@ private:
         return CollarModel::Format::Json;
     }
 
-    void answer(const QString &number) {
+    void answer(const QString &number)
+    {
         auto model = m_models.find(number);
         if (model == m_models.end())
             return; // no collar by that number on this line
@@ -206,7 +214,8 @@ private:
     int m_mixed = 0;
 };
 
-QStringList listOption(const QCommandLineParser &p, const QString &name) {
+QStringList listOption(const QCommandLineParser &p, const QString &name)
+{
     QStringList out;
     for (const QString &v : p.values(name))
         for (const QString &part : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -216,7 +225,8 @@ QStringList listOption(const QCommandLineParser &p, const QString &name) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hestal-collar-sim"));
     QCommandLineParser p;

@@ -23,14 +23,16 @@
 namespace hestal::cli {
 namespace {
 
-QString requiredOption(const Context &ctx, const char *name) {
+QString requiredOption(const Context &ctx, const char *name)
+{
     const auto v = ctx.args.option(QString::fromLatin1(name));
     if (!v || v->isEmpty())
         throw Failure{QStringLiteral("%1 is required").arg(QLatin1String(name)), 64};
     return *v;
 }
 
-std::optional<quint64> unsignedOption(const Context &ctx, const char *name) {
+std::optional<quint64> unsignedOption(const Context &ctx, const char *name)
+{
     const auto v = ctx.args.option(QString::fromLatin1(name));
     if (!v)
         return std::nullopt;
@@ -41,7 +43,8 @@ std::optional<quint64> unsignedOption(const Context &ctx, const char *name) {
     return n;
 }
 
-void writeLine(const QByteArray &text) {
+void writeLine(const QByteArray &text)
+{
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
@@ -50,7 +53,8 @@ void writeLine(const QByteArray &text) {
 }
 
 // A frame in its ordered text form (floats with a fraction); anything else as Qt writes it.
-QByteArray payloadText(const QString &event, const QJsonObject &payload) {
+QByteArray payloadText(const QString &event, const QJsonObject &payload)
+{
     if (event == QLatin1String(events::kFrame))
         if (const auto frame = SensorFrame::fromJson(payload))
             return frame->toJsonText();
@@ -58,7 +62,8 @@ QByteArray payloadText(const QString &event, const QJsonObject &payload) {
 }
 
 // Runs one host command the way the window does and returns its JSON result.
-QJsonValue runHostCommand(const Context &ctx, const QString &name, const QJsonObject &args) {
+QJsonValue runHostCommand(const Context &ctx, const QString &name, const QJsonObject &args)
+{
     HostEvents events;
     CollarCommands collars(ctx.paths, events);
     HostCommandRegistry registry;
@@ -69,12 +74,14 @@ QJsonValue runHostCommand(const Context &ctx, const QString &name, const QJsonOb
     return r.value;
 }
 
-int ports(Context &ctx) {
+int ports(Context &ctx)
+{
     printJson(runHostCommand(ctx, QStringLiteral("list_available_com_ports"), {}));
     return 0;
 }
 
-int parseFrame(Context &ctx) {
+int parseFrame(Context &ctx)
+{
     const QString port = requiredOption(ctx, "--port");
     const QString animal = requiredOption(ctx, "--animal");
     QFile in;
@@ -88,7 +95,8 @@ int parseFrame(Context &ctx) {
     return 0;
 }
 
-int frames(Context &ctx) {
+int frames(Context &ctx)
+{
     QJsonObject args{{QStringLiteral("animalNumber"), requiredOption(ctx, "--animal")}};
     if (const auto limit = unsignedOption(ctx, "--limit"))
         args.insert(QStringLiteral("limit"), qint64(*limit));
@@ -101,12 +109,14 @@ int frames(Context &ctx) {
     return 0;
 }
 
-int purgeSensors(Context &ctx) {
+int purgeSensors(Context &ctx)
+{
     printJson(runHostCommand(ctx, QStringLiteral("purge_old_sensor_data"), {}));
     return 0;
 }
 
-int poll(Context &ctx) {
+int poll(Context &ctx)
+{
     SessionConfig config;
     config.comPort = requiredOption(ctx, "--port");
     const auto animals = ctx.args.option(QStringLiteral("--animals"));

@@ -16,7 +16,8 @@ constexpr quint64 kU8 = 0xff;
 constexpr quint64 kU32 = 0xffffffffu;
 constexpr quint64 kU64 = ~quint64(0);
 
-bool isAllowedManualCommand(const QString &command) {
+bool isAllowedManualCommand(const QString &command)
+{
     static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,8}\\z"));
     return command == QLatin1String("bovin_n") || digits.match(command).hasMatch();
 }
@@ -24,16 +25,20 @@ bool isAllowedManualCommand(const QString &command) {
 } // namespace
 
 CollarCommands::CollarCommands(AppPaths paths, HostEvents &events, const Clock &clock, PollerTimings timings)
-    : m_paths(std::move(paths)), m_pollers(events, clock, timings) {}
+    : m_paths(std::move(paths)), m_pollers(events, clock, timings)
+{
+}
 
-QStringList CollarCommands::availablePorts() {
+QStringList CollarCommands::availablePorts()
+{
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names << info.portName();
     return names;
 }
 
-QString CollarCommands::startPolling(const QJsonObject &json) {
+QString CollarCommands::startPolling(const QJsonObject &json)
+{
     const CommandArgs args(QStringLiteral("start_collar_polling"), json);
     SessionConfig config;
     config.comPort = args.text("comPort");
@@ -53,17 +58,20 @@ QString CollarCommands::startPolling(const QJsonObject &json) {
     return QStringLiteral("Polling started on ") + port;
 }
 
-QString CollarCommands::stopPolling(const QJsonObject &json) {
+QString CollarCommands::stopPolling(const QJsonObject &json)
+{
     const QString port = CommandArgs(QStringLiteral("stop_collar_polling"), json).text("comPort");
     m_pollers.stop(port);
     return QStringLiteral("Polling stopped on ") + port;
 }
 
-QJsonArray CollarCommands::listActive() const {
+QJsonArray CollarCommands::listActive() const
+{
     return QJsonArray::fromStringList(m_pollers.activePorts());
 }
 
-QString CollarCommands::sendSerialCommand(const QJsonObject &json) {
+QString CollarCommands::sendSerialCommand(const QJsonObject &json)
+{
     const CommandArgs args(QStringLiteral("send_serial_command"), json);
     const QString port = args.text("comPort");
     const QString command = args.text("command").trimmed();
@@ -79,7 +87,8 @@ QString CollarCommands::sendSerialCommand(const QJsonObject &json) {
     return sent.text;
 }
 
-QJsonArray CollarCommands::sensorFrames(const QJsonObject &json) const {
+QJsonArray CollarCommands::sensorFrames(const QJsonObject &json) const
+{
     const CommandArgs args(QStringLiteral("get_sensor_frames"), json);
     const QString animal = args.text("animalNumber");
     std::optional<quint32> limit;
@@ -94,14 +103,16 @@ QJsonArray CollarCommands::sensorFrames(const QJsonObject &json) const {
     return out;
 }
 
-quint64 CollarCommands::purge() const {
+quint64 CollarCommands::purge() const
+{
     auto result = SensorStore(SensorStore::databasePathFor(m_paths)).purgeOldSensorData();
     if (const auto *failure = std::get_if<QString>(&result))
         throw Error(*failure);
     return std::get<quint64>(result);
 }
 
-void CollarCommands::registerIn(HostCommandRegistry &registry) {
+void CollarCommands::registerIn(HostCommandRegistry &registry)
+{
     registry.add(QStringLiteral("start_collar_polling"),
                  [this](const QJsonObject &a) { return QJsonValue(startPolling(a)); });
     registry.add(QStringLiteral("stop_collar_polling"),

@@ -7,7 +7,8 @@
 
 namespace hestal {
 
-quint64 SessionConfig::resolveInterval(std::optional<quint64> requested) {
+quint64 SessionConfig::resolveInterval(std::optional<quint64> requested)
+{
     if (!requested)
         return kDefaultIntervalSecs;
     return std::clamp(*requested, kMinIntervalSecs, kMaxIntervalSecs);
@@ -17,24 +18,30 @@ CollarPoller::CollarPoller(SessionConfig config, std::shared_ptr<StopHandle> sto
                            const Clock &clock, PollerTimings timings, std::shared_ptr<StopHandle> predecessor,
                            quint64 maxRounds)
     : m_config(std::move(config)), m_stop(std::move(stop)), m_events(events), m_clock(clock),
-      m_timings(timings), m_predecessor(std::move(predecessor)), m_maxRounds(maxRounds) {}
+      m_timings(timings), m_predecessor(std::move(predecessor)), m_maxRounds(maxRounds)
+{
+}
 
-CollarPoller::~CollarPoller() {
+CollarPoller::~CollarPoller()
+{
     m_stop->stop();
     join();
 }
 
-void CollarPoller::start() {
+void CollarPoller::start()
+{
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->start();
 }
 
-void CollarPoller::join() {
+void CollarPoller::join()
+{
     if (m_thread)
         m_thread->wait();
 }
 
-void CollarPoller::log(const QString &direction, const QString &data) {
+void CollarPoller::log(const QString &direction, const QString &data)
+{
     m_events.emitEvent(QLatin1String(events::kLog),
                        QJsonObject{{QStringLiteral("com_port"), m_config.comPort},
                                    {QStringLiteral("direction"), direction},
@@ -42,18 +49,21 @@ void CollarPoller::log(const QString &direction, const QString &data) {
                                    {QStringLiteral("timestamp"), m_clock.nowMs()}});
 }
 
-void CollarPoller::error(const QString &message) {
+void CollarPoller::error(const QString &message)
+{
     m_events.emitEvent(
         QLatin1String(events::kError),
         QJsonObject{{QStringLiteral("com_port"), m_config.comPort}, {QStringLiteral("message"), message}});
 }
 
-void CollarPoller::connecting() {
+void CollarPoller::connecting()
+{
     m_events.emitEvent(QLatin1String(events::kConnecting),
                        QJsonObject{{QStringLiteral("com_port"), m_config.comPort}});
 }
 
-OpenedPort CollarPoller::openPort() {
+OpenedPort CollarPoller::openPort()
+{
     try {
         return openCollarPort(m_config.comPort, m_config.serial);
     } catch (const std::exception &e) {
@@ -61,10 +71,12 @@ OpenedPort CollarPoller::openPort() {
     }
 }
 
-void CollarPoller::run() {
+void CollarPoller::run()
+{
     struct Finish {
         CollarPoller *p;
-        ~Finish() {
+        ~Finish()
+        {
             {
                 std::lock_guard lock(p->m_port.lock);
                 p->m_port.serial.reset(); // closes the port on the thread that opened it
@@ -155,7 +167,8 @@ void CollarPoller::run() {
     }
 }
 
-void CollarPoller::pollOne(const QString &animal, bool &abortRound) {
+void CollarPoller::pollOne(const QString &animal, bool &abortRound)
+{
     TextResult result;
     try {
         result = exchangeWithCollar(

@@ -5,9 +5,12 @@
 namespace hestal {
 
 PollingRegistry::PollingRegistry(HostEvents &events, const Clock &clock, PollerTimings timings)
-    : m_events(events), m_clock(clock), m_timings(timings) {}
+    : m_events(events), m_clock(clock), m_timings(timings)
+{
+}
 
-PollingRegistry::~PollingRegistry() {
+PollingRegistry::~PollingRegistry()
+{
     stopAll();
     std::lock_guard lock(m_sessionsMutex);
     for (auto &session : m_sessions)
@@ -15,7 +18,8 @@ PollingRegistry::~PollingRegistry() {
     m_sessions.clear(); // joins each thread
 }
 
-void PollingRegistry::start(SessionConfig config) {
+void PollingRegistry::start(SessionConfig config)
+{
     auto handle = std::make_shared<StopHandle>();
     std::shared_ptr<StopHandle> previous;
     {
@@ -38,7 +42,8 @@ void PollingRegistry::start(SessionConfig config) {
     m_sessions.push_back(std::move(poller));
 }
 
-void PollingRegistry::stop(const QString &comPort) {
+void PollingRegistry::stop(const QString &comPort)
+{
     std::shared_ptr<StopHandle> handle;
     {
         std::lock_guard lock(m_mutex);
@@ -51,7 +56,8 @@ void PollingRegistry::stop(const QString &comPort) {
     handle->stop();
 }
 
-void PollingRegistry::stopAll() {
+void PollingRegistry::stopAll()
+{
     std::map<QString, std::shared_ptr<StopHandle>> taken;
     {
         std::lock_guard lock(m_mutex);
@@ -61,7 +67,8 @@ void PollingRegistry::stopAll() {
         entry.second->stop();
 }
 
-QStringList PollingRegistry::activePorts() const {
+QStringList PollingRegistry::activePorts() const
+{
     std::lock_guard lock(m_mutex);
     QStringList ports;
     for (const auto &entry : m_entries)
@@ -69,12 +76,14 @@ QStringList PollingRegistry::activePorts() const {
     return ports;
 }
 
-bool PollingRegistry::isActive(const QString &comPort) const {
+bool PollingRegistry::isActive(const QString &comPort) const
+{
     std::lock_guard lock(m_mutex);
     return m_entries.count(comPort) > 0;
 }
 
-TextResult PollingRegistry::sendManualCommand(const QString &comPort, const QString &command) {
+TextResult PollingRegistry::sendManualCommand(const QString &comPort, const QString &command)
+{
     std::shared_ptr<StopHandle> handle;
     {
         std::lock_guard lock(m_mutex);
@@ -100,7 +109,8 @@ TextResult PollingRegistry::sendManualCommand(const QString &comPort, const QStr
     return sendLineToPort(comPort, command);
 }
 
-void PollingRegistry::reapFinished() {
+void PollingRegistry::reapFinished()
+{
     // Called with m_sessionsMutex held; joining a finished session returns at once.
     std::erase_if(m_sessions,
                   [](const std::unique_ptr<CollarPoller> &s) { return s->stopHandle()->isFinished(); });

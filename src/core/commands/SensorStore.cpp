@@ -33,12 +33,14 @@ constexpr const char *kSelect =
     "anx, any, anz, temperature, charge, pv, is_synced FROM sensor_data WHERE animal_number = ?1 "
     "ORDER BY timestamp_reception DESC LIMIT ?2";
 
-void bindText(sqlite3_stmt *stmt, int index, const QString &text) {
+void bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-const char *typeName(int type) {
+const char *typeName(int type)
+{
     switch (type) {
     case SQLITE_INTEGER:
         return "Integer";
@@ -61,7 +63,8 @@ public:
     explicit RowReader(sqlite3_stmt *stmt) : m_stmt(stmt) {}
     const QString &error() const { return m_error; }
 
-    QString text(int col) {
+    QString text(int col)
+    {
         if (sqlite3_column_type(m_stmt, col) != SQLITE_TEXT) {
             fail(col);
             return {};
@@ -69,7 +72,8 @@ public:
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col)),
                                  sqlite3_column_bytes(m_stmt, col));
     }
-    double real(int col) {
+    double real(int col)
+    {
         const int type = sqlite3_column_type(m_stmt, col);
         if (type == SQLITE_NULL)
             return std::numeric_limits<double>::quiet_NaN();
@@ -79,7 +83,8 @@ public:
         }
         return sqlite3_column_double(m_stmt, col);
     }
-    qint64 integer(int col) {
+    qint64 integer(int col)
+    {
         if (sqlite3_column_type(m_stmt, col) != SQLITE_INTEGER) {
             fail(col);
             return 0;
@@ -88,7 +93,8 @@ public:
     }
 
 private:
-    void fail(int col) {
+    void fail(int col)
+    {
         if (!m_error.isEmpty())
             return;
         m_error = QStringLiteral("Invalid column type %1 at index: %2, name: %3")
@@ -101,7 +107,8 @@ private:
     QString m_error;
 };
 
-bool openFile(Connection &c, const QString &path) {
+bool openFile(Connection &c, const QString &path)
+{
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c.db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK)
@@ -110,19 +117,22 @@ bool openFile(Connection &c, const QString &path) {
 }
 
 // Text of a failed open: SQLite's message, or the code's text when no handle was made.
-QString openError(const Connection &c, int fallbackCode = SQLITE_CANTOPEN) {
+QString openError(const Connection &c, int fallbackCode = SQLITE_CANTOPEN)
+{
     return c.db ? c.error() : QString::fromUtf8(sqlite3_errstr(fallbackCode));
 }
 
 } // namespace
 
-QString SensorStore::databasePathFor(const AppPaths &paths) {
+QString SensorStore::databasePathFor(const AppPaths &paths)
+{
     if (paths.dataDir.isEmpty())
         throw Error(QStringLiteral("app data dir unavailable"));
     return paths.database();
 }
 
-std::optional<QString> SensorStore::insertFrame(const SensorFrame &f) const {
+std::optional<QString> SensorStore::insertFrame(const SensorFrame &f) const
+{
     Connection c;
     if (!openFile(c, m_path))
         return QStringLiteral("sensor_data DB open error: ") + openError(c);
@@ -148,7 +158,8 @@ std::optional<QString> SensorStore::insertFrame(const SensorFrame &f) const {
 }
 
 std::variant<QList<SensorFrame>, QString> SensorStore::sensorFrames(const QString &animalNumber,
-                                                                    std::optional<quint32> limit) const {
+                                                                    std::optional<quint32> limit) const
+{
     Connection c;
     if (!openFile(c, m_path))
         return openError(c);
@@ -188,7 +199,8 @@ std::variant<QList<SensorFrame>, QString> SensorStore::sensorFrames(const QStrin
     return frames;
 }
 
-std::variant<quint64, QString> SensorStore::purgeOldSensorData() const {
+std::variant<quint64, QString> SensorStore::purgeOldSensorData() const
+{
     Connection c;
     if (sqlite3_open_v2(m_path.toUtf8().constData(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK)

@@ -10,17 +10,20 @@
 
 namespace hestal {
 
-void HostCommandRegistry::add(const QString &name, Handler handler) {
+void HostCommandRegistry::add(const QString &name, Handler handler)
+{
     m_handlers.insert(name, std::move(handler));
 }
 
-QStringList HostCommandRegistry::names() const {
+QStringList HostCommandRegistry::names() const
+{
     QStringList list = m_handlers.keys();
     list.sort();
     return list;
 }
 
-CommandResult HostCommandRegistry::invoke(const QString &name, const QJsonObject &args) const {
+CommandResult HostCommandRegistry::invoke(const QString &name, const QJsonObject &args) const
+{
     const auto it = m_handlers.constFind(name);
     if (it == m_handlers.constEnd())
         return {false, {}, QStringLiteral("command %1 not found").arg(name)};
@@ -33,7 +36,8 @@ CommandResult HostCommandRegistry::invoke(const QString &name, const QJsonObject
     }
 }
 
-QFuture<CommandResult> HostCommandRegistry::invokeAsync(const QString &name, const QJsonObject &args) const {
+QFuture<CommandResult> HostCommandRegistry::invokeAsync(const QString &name, const QJsonObject &args) const
+{
     auto promise = std::make_shared<QPromise<CommandResult>>();
     QFuture<CommandResult> future = promise->future();
     promise->start();
@@ -44,12 +48,14 @@ QFuture<CommandResult> HostCommandRegistry::invokeAsync(const QString &name, con
     return future;
 }
 
-void CommandArgs::fail(const char *name, const QString &why) const {
+void CommandArgs::fail(const char *name, const QString &why) const
+{
     throw Error(
         QStringLiteral("invalid args `%1` for command `%2`: %3").arg(QLatin1String(name), m_command, why));
 }
 
-QString CommandArgs::text(const char *name) const {
+QString CommandArgs::text(const char *name) const
+{
     const QJsonValue v = m_args.value(QLatin1String(name));
     if (v.isUndefined())
         fail(name, QStringLiteral("command %1 missing required key %2").arg(m_command, QLatin1String(name)));
@@ -58,7 +64,8 @@ QString CommandArgs::text(const char *name) const {
     return v.toString();
 }
 
-QStringList CommandArgs::textList(const char *name) const {
+QStringList CommandArgs::textList(const char *name) const
+{
     const QJsonValue v = m_args.value(QLatin1String(name));
     if (v.isUndefined())
         fail(name, QStringLiteral("command %1 missing required key %2").arg(m_command, QLatin1String(name)));
@@ -73,7 +80,8 @@ QStringList CommandArgs::textList(const char *name) const {
     return out;
 }
 
-std::optional<QString> CommandArgs::optionalText(const char *name) const {
+std::optional<QString> CommandArgs::optionalText(const char *name) const
+{
     const QJsonValue v = m_args.value(QLatin1String(name));
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
@@ -82,7 +90,8 @@ std::optional<QString> CommandArgs::optionalText(const char *name) const {
     return v.toString();
 }
 
-std::optional<quint64> CommandArgs::optionalUnsigned(const char *name, quint64 max) const {
+std::optional<quint64> CommandArgs::optionalUnsigned(const char *name, quint64 max) const
+{
     const QJsonValue v = m_args.value(QLatin1String(name));
     if (v.isUndefined() || v.isNull())
         return std::nullopt;

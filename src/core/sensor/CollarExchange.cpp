@@ -21,7 +21,8 @@ enum class WindowEnd { Done, Stopped };
 // a read brings nothing, or `onChunk` returns true.
 template <typename OnChunk>
 WindowEnd readWindow(QSerialPort &port, milliseconds window, qint64 chunkSize, milliseconds perRead,
-                     const StopHandle *stop, OnChunk &&onChunk) {
+                     const StopHandle *stop, OnChunk &&onChunk)
+{
     QElapsedTimer clock;
     clock.start();
     while (true) {
@@ -51,7 +52,8 @@ WindowEnd readWindow(QSerialPort &port, milliseconds window, qint64 chunkSize, m
 }
 
 // Pushes written bytes out of Qt's buffer; no event loop runs on the worker threads.
-bool flushPort(QSerialPort &port, milliseconds timeout) {
+bool flushPort(QSerialPort &port, milliseconds timeout)
+{
     while (port.bytesToWrite() > 0) {
         if (!port.waitForBytesWritten(int(timeout.count())))
             return false;
@@ -61,7 +63,8 @@ bool flushPort(QSerialPort &port, milliseconds timeout) {
 
 } // namespace
 
-OpenedPort openCollarPort(const QString &comPort, const SerialSettings &settings) {
+OpenedPort openCollarPort(const QString &comPort, const SerialSettings &settings)
+{
     const QString failure = QStringLiteral("Cannot open %1 at %2 baud: ").arg(comPort).arg(settings.baud());
     if (settings.baud() > quint32(std::numeric_limits<qint32>::max()))
         return {nullptr, failure + QStringLiteral("unsupported baud rate")};
@@ -79,7 +82,8 @@ OpenedPort openCollarPort(const QString &comPort, const SerialSettings &settings
 
 TextResult exchangeWithCollar(CollarPort &collarPort, const QString &comPort, const QString &animalNumber,
                               quint64 answerWindowSecs, const SerialLog &log, const StopHandle &stop,
-                              const ExchangeTimings &timings) {
+                              const ExchangeTimings &timings)
+{
     std::lock_guard lock(collarPort.lock);
     if (!collarPort.serial)
         return TextResult::failure(QStringLiteral("Write error: port not open"));
@@ -142,7 +146,8 @@ TextResult exchangeWithCollar(CollarPort &collarPort, const QString &comPort, co
 namespace {
 
 TextResult writeLineAndListen(QSerialPort &port, const QString &command, milliseconds window,
-                              milliseconds perReadTimeout) {
+                              milliseconds perReadTimeout)
+{
     port.clearError();
     if (port.write((command + QStringLiteral("\r\n")).toUtf8()) < 0)
         return TextResult::failure(QStringLiteral("Write error: ") + port.errorString());
@@ -160,7 +165,8 @@ TextResult writeLineAndListen(QSerialPort &port, const QString &command, millise
 } // namespace
 
 TextResult sendLineOnPort(CollarPort &collarPort, const QString &comPort, const QString &command,
-                          milliseconds window, milliseconds perReadTimeout) {
+                          milliseconds window, milliseconds perReadTimeout)
+{
     std::lock_guard lock(collarPort.lock);
     if (!collarPort.serial || !collarPort.serial->isOpen())
         return TextResult::failure(QStringLiteral("Cannot open ") + comPort +
@@ -169,7 +175,8 @@ TextResult sendLineOnPort(CollarPort &collarPort, const QString &comPort, const 
 }
 
 TextResult sendLineToPort(const QString &comPort, const QString &command, milliseconds window,
-                          milliseconds perReadTimeout) {
+                          milliseconds perReadTimeout)
+{
     QSerialPort port;
     port.setPortName(comPort);
     port.setBaudRate(QSerialPort::Baud115200);

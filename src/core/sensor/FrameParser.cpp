@@ -65,7 +65,8 @@ constexpr const char *kJsonNames[JsonNameCount] = {
 using JsonFound = std::optional<JsonNumber>[JsonNameCount];
 
 // First of `names` that holds a number.
-double jsonFloat(const JsonFound &found, std::initializer_list<JsonName> names) {
+double jsonFloat(const JsonFound &found, std::initializer_list<JsonName> names)
+{
     for (JsonName n : names)
         if (found[n])
             return found[n]->value;
@@ -74,14 +75,16 @@ double jsonFloat(const JsonFound &found, std::initializer_list<JsonName> names) 
 
 // The year takes only an integer literal that fits 64 bits (2024.0 is passed over), cut to its
 // low 32 bits.
-qint32 jsonYear(const JsonFound &found) {
+qint32 jsonYear(const JsonFound &found)
+{
     for (JsonName n : {J_year, J_YEAR, J_yr})
         if (found[n] && found[n]->isInteger)
             return qint32(quint32(quint64(found[n]->integer) & 0xffffffffu));
     return 0;
 }
 
-bool readJson(const QString &text, SensorFrame &f) {
+bool readJson(const QString &text, SensorFrame &f)
+{
     const qsizetype open = text.indexOf(QLatin1Char('{'));
     const qsizetype close = text.lastIndexOf(QLatin1Char('}'));
     if (open < 0 || close < 0 || close < open)
@@ -115,7 +118,8 @@ enum Key { LNG, LON, LAT, LAG, T, TEMP, CHG, CHARGE, AX, AY, AZ, GX, GY, GZ, ANX
 constexpr const char *kKeyNames[KeyCount] = {"LNG", "LON", "LAT", "LAG", "T",  "TEMP", "CHG", "CHARGE", "AX",
                                              "AY",  "AZ",  "GX",  "GY",  "GZ", "ANX",  "ANY", "ANZ",    "PV"};
 
-bool isAscii(QStringView s) {
+bool isAscii(QStringView s)
+{
     for (QChar c : s)
         if (c.unicode() > 0x7f)
             return false;
@@ -123,7 +127,8 @@ bool isAscii(QStringView s) {
 }
 
 // `key` upper-cased equals the ASCII upper-case `name`.
-bool sameKey(QStringView key, const char *name) {
+bool sameKey(QStringView key, const char *name)
+{
     qsizetype j = 0;
     for (; j < key.size() && name[j]; ++j) {
         char16_t c = key[j].unicode();
@@ -137,7 +142,8 @@ bool sameKey(QStringView key, const char *name) {
 
 // Index of a key in kKeyNames, or -1. Upper-casing a non-ASCII letter can yield ASCII
 // (dotless i gives I), so such keys go through the full Unicode mapping first.
-int keyIndex(QStringView key) {
+int keyIndex(QStringView key)
+{
     if (key.size() > 6 || key.isEmpty())
         return -1;
     QString upper;
@@ -152,13 +158,15 @@ int keyIndex(QStringView key) {
     return -1;
 }
 
-bool isYearKey(QStringView key) {
+bool isYearKey(QStringView key)
+{
     if (isAscii(key))
         return sameKey(key, "YEAR");
     return key.toString().toUpper() == QLatin1String("YEAR");
 }
 
-bool readPairs(const QString &text, SensorFrame &f) {
+bool readPairs(const QString &text, SensorFrame &f)
+{
     std::optional<double> values[KeyCount];
     bool anyPair = false;
     qint32 year = 0;
@@ -217,7 +225,8 @@ bool readPairs(const QString &text, SensorFrame &f) {
 
 // ---- 15-column CSV line ----
 
-qint32 saturatingYear(double v) {
+qint32 saturatingYear(double v)
+{
     if (std::isnan(v))
         return 0;
     if (v <= double(std::numeric_limits<qint32>::min()))
@@ -227,7 +236,8 @@ qint32 saturatingYear(double v) {
     return qint32(std::trunc(v));
 }
 
-bool readCsv(const QString &text, SensorFrame &f) {
+bool readCsv(const QString &text, SensorFrame &f)
+{
     const QStringView all(text);
     qsizetype lineStart = 0;
     while (lineStart <= all.size()) {
@@ -272,7 +282,8 @@ bool readCsv(const QString &text, SensorFrame &f) {
 } // namespace
 
 std::variant<SensorFrame, QString> parseSensorResponse(const QString &raw, const QString &comPort,
-                                                       const QString &animalNumber, const Clock &clock) {
+                                                       const QString &animalNumber, const Clock &clock)
+{
     const QString text = raw.trimmed();
     SensorFrame f;
     if (readJson(text, f) || readPairs(text, f) || readCsv(text, f)) {

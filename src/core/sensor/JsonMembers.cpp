@@ -15,9 +15,12 @@ constexpr int kMaxDepth = 128;
 class Reader {
 public:
     Reader(QStringView s, std::span<const char *const> names, std::span<std::optional<JsonNumber>> found)
-        : m_s(s), m_names(names), m_found(found) {}
+        : m_s(s), m_names(names), m_found(found)
+    {
+    }
 
-    bool document() {
+    bool document()
+    {
         skipSpace();
         if (!peek(u'{') || !object(true))
             return false;
@@ -29,7 +32,8 @@ private:
     bool peek(char16_t c) const { return m_i < m_s.size() && m_s[m_i] == c; }
     char16_t at(qsizetype i) const { return i < m_s.size() ? m_s[i].unicode() : 0; }
 
-    void skipSpace() {
+    void skipSpace()
+    {
         while (m_i < m_s.size()) {
             const char16_t c = m_s[m_i].unicode();
             if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
@@ -38,14 +42,16 @@ private:
         }
     }
 
-    bool literal(const char *word) {
+    bool literal(const char *word)
+    {
         for (const char *p = word; *p; ++p, ++m_i)
             if (at(m_i) != char16_t(*p))
                 return false;
         return true;
     }
 
-    static int hexDigit(char16_t c) {
+    static int hexDigit(char16_t c)
+    {
         if (c >= u'0' && c <= u'9')
             return c - u'0';
         if (c >= u'a' && c <= u'f')
@@ -55,7 +61,8 @@ private:
         return -1;
     }
 
-    bool hex4(char16_t &out) {
+    bool hex4(char16_t &out)
+    {
         int v = 0;
         for (int k = 0; k < 4; ++k) {
             const int d = hexDigit(at(m_i++));
@@ -69,7 +76,8 @@ private:
 
     // A string starting at '"'. `raw` gets the text between the quotes when there was no escape,
     // `decoded` the decoded text when there was one (only if `decoded` is given).
-    bool string(QStringView *raw, QString *decoded, bool *escaped) {
+    bool string(QStringView *raw, QString *decoded, bool *escaped)
+    {
         ++m_i; // opening quote
         const qsizetype start = m_i;
         bool hadEscape = false;
@@ -153,7 +161,8 @@ private:
         return true;
     }
 
-    bool number(JsonNumber &out) {
+    bool number(JsonNumber &out)
+    {
         const qsizetype start = m_i;
         bool negative = false;
         if (peek(u'-')) {
@@ -221,7 +230,8 @@ private:
         return true;
     }
 
-    int nameIndex(QStringView name) const {
+    int nameIndex(QStringView name) const
+    {
         for (size_t k = 0; k < m_names.size(); ++k) {
             const char *n = m_names[k];
             qsizetype j = 0;
@@ -233,7 +243,8 @@ private:
         return -1;
     }
 
-    bool value(std::optional<JsonNumber> *capture) {
+    bool value(std::optional<JsonNumber> *capture)
+    {
         skipSpace();
         const char16_t c = at(m_i);
         bool ok = false;
@@ -271,7 +282,8 @@ private:
         return ok;
     }
 
-    bool object(bool top) {
+    bool object(bool top)
+    {
         if (++m_depth > kMaxDepth)
             return false;
         ++m_i; // '{'
@@ -316,7 +328,8 @@ private:
         }
     }
 
-    bool array() {
+    bool array()
+    {
         if (++m_depth > kMaxDepth)
             return false;
         ++m_i; // '['
@@ -353,7 +366,8 @@ private:
 } // namespace
 
 bool readJsonObjectNumbers(QStringView text, std::span<const char *const> names,
-                           std::span<std::optional<JsonNumber>> found) {
+                           std::span<std::optional<JsonNumber>> found)
+{
     for (auto &f : found)
         f.reset();
     return Reader(text, names, found).document();

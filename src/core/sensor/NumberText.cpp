@@ -11,11 +11,13 @@ namespace hestal {
 
 namespace {
 
-bool isDigit(char16_t c) {
+bool isDigit(char16_t c)
+{
     return c >= u'0' && c <= u'9';
 }
 
-bool equalsWord(QStringView text, const char *word) {
+bool equalsWord(QStringView text, const char *word)
+{
     qsizetype i = 0;
     for (; word[i]; ++i) {
         if (i >= text.size())
@@ -31,7 +33,8 @@ bool equalsWord(QStringView text, const char *word) {
 
 // Exact value of a decimal text that std::from_chars refused as out of range, read in the
 // C locale (the process locale may use a decimal comma).
-double outOfRangeValue(const char *text) {
+double outOfRangeValue(const char *text)
+{
 #ifdef Q_OS_WIN
     static _locale_t c = _create_locale(LC_NUMERIC, "C");
     return _strtod_l(text, nullptr, c);
@@ -43,7 +46,8 @@ double outOfRangeValue(const char *text) {
 
 } // namespace
 
-std::optional<double> parseCollarFloat(QStringView text) {
+std::optional<double> parseCollarFloat(QStringView text)
+{
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -115,7 +119,8 @@ std::optional<double> parseCollarFloat(QStringView text) {
     return value;
 }
 
-std::optional<qint32> parseCollarInt32(QStringView text) {
+std::optional<qint32> parseCollarInt32(QStringView text)
+{
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {

@@ -4,7 +4,8 @@
 
 namespace hestal {
 
-bool isValidManualPortName(const QString &name) {
+bool isValidManualPortName(const QString &name)
+{
 #ifdef Q_OS_WIN
     static const QRegularExpression rule(QStringLiteral("\\ACOM[0-9]{1,3}\\z"));
 #else

@@ -13,7 +13,8 @@ constexpr const char *kNoiseWords[] = {"give bovin number", "appel au bovin", "s
                                        "bovin_n",           "bovin",          "bovi"};
 constexpr qsizetype kQuotedAnswer = 500;
 
-bool hasDataCharacter(QStringView s) {
+bool hasDataCharacter(QStringView s)
+{
     for (QChar c : s)
         if (c == u'=' || c == u':' || c == u',' || c == u'{')
             return true;
@@ -22,7 +23,8 @@ bool hasDataCharacter(QStringView s) {
 
 } // namespace
 
-TextResult extractSensorData(const QString &answer, const QString &comPort) {
+TextResult extractSensorData(const QString &answer, const QString &comPort)
+{
     // Position just after the last marker occurrence, past the line breaks, blanks and dots
     // the device prints behind its chatter.
     qsizetype start = -1;

@@ -30,11 +30,13 @@ constexpr FloatField kFloatsAfterYear[] = {
     {"charge", &SensorFrame::charge}, {"pv", &SensorFrame::pv},
 };
 
-QJsonValue floatValue(double v) {
+QJsonValue floatValue(double v)
+{
     return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
 }
 
-QByteArray quoted(const QString &s) {
+QByteArray quoted(const QString &s)
+{
     // QJsonDocument does the escaping; strip the array brackets around the one string.
     const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
     return a.mid(1, a.size() - 2);
@@ -42,7 +44,8 @@ QByteArray quoted(const QString &s) {
 
 } // namespace
 
-QByteArray jsonFloatText(double v) {
+QByteArray jsonFloatText(double v)
+{
     if (!std::isfinite(v))
         return QByteArrayLiteral("null");
     char buf[64];
@@ -60,7 +63,8 @@ QByteArray jsonFloatText(double v) {
     return text;
 }
 
-QString SensorFrame::receptionTime(const QDateTime &t) {
+QString SensorFrame::receptionTime(const QDateTime &t)
+{
     // Written by hand: a format string is parsed again on every call, and this runs per frame.
     const QDateTime utc = t.toUTC();
     const QDate d = utc.date();
@@ -85,7 +89,8 @@ QString SensorFrame::receptionTime(const QDateTime &t) {
     return QString::fromLatin1(buf, n);
 }
 
-QJsonObject SensorFrame::toJson() const {
+QJsonObject SensorFrame::toJson() const
+{
     QJsonObject o;
     o.insert(QStringLiteral("com_port"), com_port);
     o.insert(QStringLiteral("animal_number"), animal_number);
@@ -99,7 +104,8 @@ QJsonObject SensorFrame::toJson() const {
     return o;
 }
 
-std::optional<SensorFrame> SensorFrame::fromJson(const QJsonObject &o) {
+std::optional<SensorFrame> SensorFrame::fromJson(const QJsonObject &o)
+{
     SensorFrame f;
     const auto text = [&](const char *name, QString &out) {
         const QJsonValue v = o.value(QLatin1String(name));
@@ -134,7 +140,8 @@ std::optional<SensorFrame> SensorFrame::fromJson(const QJsonObject &o) {
     return f;
 }
 
-QByteArray SensorFrame::toJsonText() const {
+QByteArray SensorFrame::toJsonText() const
+{
     QByteArray out;
     out.reserve(400);
     out += "{\"com_port\":" + quoted(com_port);
@@ -149,7 +156,8 @@ QByteArray SensorFrame::toJsonText() const {
     return out;
 }
 
-QByteArray SensorFrame::listToJsonText(const QList<SensorFrame> &frames) {
+QByteArray SensorFrame::listToJsonText(const QList<SensorFrame> &frames)
+{
     QByteArray out = "[";
     for (qsizetype i = 0; i < frames.size(); ++i) {
         if (i)

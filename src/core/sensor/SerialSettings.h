@@ -16,17 +16,20 @@ struct SerialSettings {
     std::optional<quint8> stopBits;
 
     quint32 baud() const { return baudRate.value_or(kDefaultBaud); }
-    QSerialPort::DataBits qtDataBits() const {
+    QSerialPort::DataBits qtDataBits() const
+    {
         return dataBits == quint8(7) ? QSerialPort::Data7 : QSerialPort::Data8;
     }
-    QSerialPort::Parity qtParity() const {
+    QSerialPort::Parity qtParity() const
+    {
         if (parity == QLatin1String("even"))
             return QSerialPort::EvenParity;
         if (parity == QLatin1String("odd"))
             return QSerialPort::OddParity;
         return QSerialPort::NoParity;
     }
-    QSerialPort::StopBits qtStopBits() const {
+    QSerialPort::StopBits qtStopBits() const
+    {
         return stopBits == quint8(2) ? QSerialPort::TwoStop : QSerialPort::OneStop;
     }
 };

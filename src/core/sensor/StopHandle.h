@@ -18,7 +18,8 @@ public:
     // Runs on the session's thread with its port, or with nullptr when the session ends first.
     using PortJob = std::function<void(CollarPort *)>;
 
-    void stop() {
+    void stop()
+    {
         std::deque<PortJob> dropped;
         {
             std::lock_guard lock(m_mutex);
@@ -31,7 +32,8 @@ public:
     }
 
     // Queues `job` for the session's next pause; false (job not taken) once stopped or finished.
-    bool post(PortJob job) {
+    bool post(PortJob job)
+    {
         {
             std::lock_guard lock(m_mutex);
             if (m_stopped || m_finished)
@@ -44,7 +46,8 @@ public:
 
     // The session's pauses: waits up to `duration`, running posted jobs with `port` as they
     // come; true when stopped.
-    bool waitRunningJobs(std::chrono::milliseconds duration, CollarPort *port) {
+    bool waitRunningJobs(std::chrono::milliseconds duration, CollarPort *port)
+    {
         const auto deadline = std::chrono::steady_clock::now() + duration;
         std::unique_lock lock(m_mutex);
         while (true) {
@@ -63,18 +66,21 @@ public:
         }
     }
 
-    bool isStopped() const {
+    bool isStopped() const
+    {
         std::lock_guard lock(m_mutex);
         return m_stopped;
     }
 
     // Sleeps up to `duration`; true when the handle was (or becomes) stopped.
-    bool waitFor(std::chrono::milliseconds duration) const {
+    bool waitFor(std::chrono::milliseconds duration) const
+    {
         std::unique_lock lock(m_mutex);
         return m_cv.wait_for(lock, duration, [this] { return m_stopped; });
     }
 
-    void markFinished() {
+    void markFinished()
+    {
         std::deque<PortJob> dropped;
         {
             std::lock_guard lock(m_mutex);
@@ -86,13 +92,15 @@ public:
             job(nullptr);
     }
 
-    bool isFinished() const {
+    bool isFinished() const
+    {
         std::lock_guard lock(m_mutex);
         return m_finished;
     }
 
     // Waits up to `duration` for the session to finish; true once it has.
-    bool waitFinished(std::chrono::milliseconds duration) const {
+    bool waitFinished(std::chrono::milliseconds duration) const
+    {
         std::unique_lock lock(m_mutex);
         return m_cv.wait_for(lock, duration, [this] { return m_finished; });
     }

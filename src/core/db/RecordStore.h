@@ -3,6 +3,7 @@
 #include "reproduction/AlertGenerator.h"
 #include "reproduction/CalendarEngine.h"
 #include "sync/ChangeLog.h"
+#include "sync/SyncEngine.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,6 +14,8 @@ namespace hestal {
 
 class Clock;
 class Notifier;
+class HttpTransport;
+class LocalStorage;
 
 // What every section shares: the connection, the clock and the change log.
 struct StoreContext {
@@ -195,6 +198,20 @@ public:
     int count() { return c.log.count(); }
     QJsonArray queue() { return c.log.queue(); }
     int clear() { return c.log.clear(); }
+
+    // The sync engine's operations on this connection (RecordStoreSync.cpp). The network ones
+    // block: call them off the GUI thread.
+    SyncResult runCycle(HttpTransport &http, const QString &apiUrl, const QString &token, const QString &deviceId,
+                        const PayloadContext &context = {});
+    // A full run with the stored device id, or "manual-pull" when there is none.
+    SyncResult pull(HttpTransport &http, const QString &apiUrl, const QString &token, LocalStorage *storage);
+    // Kept for callers of the old queue API: pushing is part of runCycle.
+    QJsonObject push();
+    QJsonArray getConflicts();
+    int getConflictCount();
+    void resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
+                         HttpTransport *http = nullptr, const QString &apiUrl = {}, const QString &token = {});
+    Rows getSyncStatus();
 
 private:
     StoreContext &c;

@@ -1,0 +1,156 @@
+#include "sync/AutoSyncController.h"
+
+#include "db/AppState.h"
+#include "sync/NetworkStatus.h"
+#include "sync/SyncRunner.h"
+#include "util/Clock.h"
+
+#include <QtDebug>
+#include <algorithm>
+
+namespace hestal {
+
+AutoSyncController::AutoSyncController(AppState &state, SyncRunner &runner, std::function<int()> countItems,
+                                       const Clock &clock, QObject *parent)
+    : QObject(parent), m_state(state), m_runner(runner), m_countItems(std::move(countItems)), m_clock(clock)
+{
+    m_timer.setSingleShot(false);
+    connect(&m_timer, &QTimer::timeout, this, &AutoSyncController::onTimer);
+    // The wait starts again from zero whenever one of these changes.
+    connect(&m_state, &AppState::onlineChanged, this, &AutoSyncController::restartTimer);
+    connect(&m_state, &AppState::tokenChanged, this, &AutoSyncController::restartTimer);
+    connect(&m_state, &AppState::apiUrlChanged, this, &AutoSyncController::restartTimer);
+    connect(&m_state, &AppState::syncStatusChanged, this, &AutoSyncController::restartTimer);
+}
+
+int AutoSyncController::delayForFailures(int failures)
+{
+    qint64 delay = kBaseDelayMs;
+    for (int i = 0; i < failures && delay < kMaxDelayMs; ++i)
+        delay *= 2;
+    return int(std::min<qint64>(delay, kMaxDelayMs));
+}
+
+bool AutoSyncController::isNetworkFailure(const QString &text)
+{
+    return text.contains(QLatin1String("Failed to fetch")) || text.contains(QLatin1String("NetworkError")) ||
+           text.contains(QLatin1String("TypeError"));
+}
+
+void AutoSyncController::setSettleDelays(int afterResultMs, int afterErrorMs)
+{
+    m_afterResultMs = afterResultMs;
+    m_afterErrorMs = afterErrorMs;
+}
+
+void AutoSyncController::start(NetworkStatus *network)
+{
+    m_state.ensureDeviceId();
+    if (network) {
+        m_state.setOnline(network->isOnline());
+        connect(network, &NetworkStatus::onlineChanged, &m_state, &AppState::setOnline);
+    }
+    refreshCount();
+    restartTimer();
+}
+
+void AutoSyncController::restartTimer()
+{
+    m_timer.start(delayForFailures(m_failures));
+}
+
+void AutoSyncController::onTimer()
+{
+    if (m_state.isOnline() && m_state.isSignedIn() && m_state.syncStatus() != QLatin1String("syncing"))
+        runNow();
+}
+
+void AutoSyncController::refreshCount()
+{
+    if (!m_countItems)
+        return;
+    try {
+        m_state.setPendingSyncCount(m_countItems());
+    } catch (...) {
+        // A failed count leaves the shown number as it was.
+    }
+}
+
+void AutoSyncController::runNow()
+{
+    if (!m_state.isSignedIn() || m_running)
+        return;
+    m_running = true;
+    m_state.setSyncStatus(QStringLiteral("syncing"));
+    PayloadContext context;
+    context.userId = m_state.userId();
+    m_runner.start(m_state.apiUrl(), m_state.token(), m_state.ensureDeviceId(), context,
+                   [this](const std::optional<SyncResult> &result, const QString &error) { finish(result, error); });
+}
+
+void AutoSyncController::countFailure()
+{
+    m_failures = std::min(m_failures + 1, kMaxFailures);
+}
+
+void AutoSyncController::settleToIdle(int delayMs)
+{
+    const quint64 generation = ++m_settleGeneration;
+    QTimer::singleShot(delayMs, this, [this, generation] {
+        // A run started meanwhile owns the status now.
+        if (generation == m_settleGeneration && m_state.syncStatus() != QLatin1String("syncing"))
+            m_state.setSyncStatus(QStringLiteral("idle"));
+    });
+}
+
+void AutoSyncController::finish(const std::optional<SyncResult> &result, const QString &error)
+{
+    m_running = false;
+    ++m_settleGeneration;
+    if (!result) {
+        if (isNetworkFailure(error)) {
+            m_state.setLastSyncErrors({});
+            m_state.setSyncStatus(QStringLiteral("idle"));
+        } else {
+            qWarning().noquote() << "Sync run failed:" << error;
+            countFailure();
+            m_state.setLastSyncErrors({error});
+            m_state.setSyncStatus(QStringLiteral("error"));
+            settleToIdle(m_afterErrorMs);
+        }
+        Q_EMIT runFinished();
+        return;
+    }
+
+    const bool refused = std::any_of(result->errors.cbegin(), result->errors.cend(), [](const QString &e) {
+        return e.contains(QLatin1String("HTTP 401")) || e.contains(QLatin1String("HTTP 403"));
+    });
+    if (refused) {
+        m_state.setLastSyncErrors({QString::fromUtf8(kSessionExpired)});
+        m_state.setSyncStatus(QStringLiteral("error"));
+        m_state.logout();
+        Q_EMIT sessionExpired();
+        Q_EMIT runFinished();
+        return;
+    }
+
+    QStringList remaining;
+    for (const QString &e : result->errors)
+        if (!isNetworkFailure(e))
+            remaining << e;
+    if (remaining.isEmpty()) {
+        m_failures = 0;
+        m_state.setLastSyncErrors({});
+        m_state.setSyncStatus(QStringLiteral("success"));
+    } else {
+        countFailure();
+        m_state.setLastSyncErrors(remaining);
+        m_state.setSyncStatus(QStringLiteral("error"));
+    }
+    m_state.setLastSyncedAt(m_clock.nowIso());
+    refreshCount();
+    settleToIdle(m_afterResultMs);
+    Q_EMIT runFinished();
+}
+
+} // namespace hestal

@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+
+namespace hestal {
+
+// The servers the app may reach: the organisation's API hosts and any host under its test
+// domain over HTTPS, the place-search service over HTTPS, and plain HTTP to the loopback host
+// on any port. Host names are deployment settings compiled into BuildConfig.h.
+bool isUrlAllowed(const QUrl &url);
+
+// Throws hestal::Error naming the refused server when the URL is outside the allowed servers.
+void requireUrlAllowed(const QUrl &url);
+
+} // namespace hestal

@@ -1,0 +1,60 @@
+#include "sync/SyncRunner.h"
+
+#include "host/Startup.h"
+#include "sync/QtHttpTransport.h"
+#include "util/Error.h"
+
+#include <QThread>
+
+namespace hestal {
+
+ThreadedSyncRunner::ThreadedSyncRunner(QString databasePath, const Clock &clock, QObject *parent)
+    : QObject(parent), m_path(std::move(databasePath)), m_clock(clock)
+{
+}
+
+ThreadedSyncRunner::~ThreadedSyncRunner()
+{
+    // The worker holds references to this object's clock; it must end first.
+    if (m_thread)
+        m_thread->wait();
+}
+
+bool ThreadedSyncRunner::busy() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+void ThreadedSyncRunner::start(const QString &apiUrl, const QString &token, const QString &deviceId,
+                               const PayloadContext &context, Done done)
+{
+    if (busy()) {
+        // Runs never overlap: a second request gets the empty result at once.
+        QMetaObject::invokeMethod(this, [done] { done(SyncResult{}, QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_thread)
+        m_thread->wait();
+    const QString path = m_path;
+    const int timeoutMs = m_timeoutMs;
+    const Clock &clock = m_clock;
+    m_thread.reset(QThread::create([this, path, timeoutMs, &clock, apiUrl, token, deviceId, context, done] {
+        std::optional<SyncResult> result;
+        QString error;
+        try {
+            auto db = Database::open(path, localDatabaseOptions());
+            QtHttpTransport http;
+            SyncEngine engine(*db, clock, &http, context);
+            engine.setTimeoutMs(timeoutMs);
+            result = engine.runSyncCycle(apiUrl, token, deviceId);
+        } catch (const Error &e) {
+            error = e.message();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(this, [done, result, error] { done(result, error); }, Qt::QueuedConnection);
+    }));
+    m_thread->start();
+}
+
+} // namespace hestal

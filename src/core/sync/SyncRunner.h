@@ -1,0 +1,48 @@
+#pragma once
+#include "sync/PayloadMapping.h"
+#include "sync/SyncEngine.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace hestal {
+
+class Clock;
+
+// Starts synchronisation runs away from the caller's thread and reports back on it.
+class SyncRunner {
+public:
+    // The result of a run, or nothing and the text of the error it raised.
+    using Done = std::function<void(const std::optional<SyncResult> &result, const QString &error)>;
+    virtual ~SyncRunner() = default;
+    virtual void start(const QString &apiUrl, const QString &token, const QString &deviceId,
+                       const PayloadContext &context, Done done) = 0;
+};
+
+// Runs runSyncCycle on a worker thread with its own connection to the database file and its
+// own blocking transport; `done` is called through the event loop of the thread that owns
+// this object.
+class ThreadedSyncRunner final : public QObject, public SyncRunner {
+    Q_OBJECT
+public:
+    ThreadedSyncRunner(QString databasePath, const Clock &clock, QObject *parent = nullptr);
+    ~ThreadedSyncRunner() override;
+    void start(const QString &apiUrl, const QString &token, const QString &deviceId, const PayloadContext &context,
+               Done done) override;
+    bool busy() const;
+    // Per-request time-out of the worker's transport (30 s unless told).
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+private:
+    QString m_path;
+    const Clock &m_clock;
+    std::unique_ptr<QThread> m_thread;
+    int m_timeoutMs = 0;
+};
+
+} // namespace hestal

@@ -1,0 +1,58 @@
+#include "Faults.h"
+
+#include <QJsonObject>
+
+namespace refserver {
+
+void Faults::setRules(const QJsonArray &rules)
+{
+    std::lock_guard lock(m_mutex);
+    m_rules.clear();
+    for (const QJsonValue &v : rules) {
+        const QJsonObject o = v.toObject();
+        Rule r;
+        r.path = o.value(QLatin1String("path")).toString();
+        r.entity = o.value(QLatin1String("entity")).toString();
+        r.skip = o.value(QLatin1String("skip")).toInt(0);
+        r.count = o.value(QLatin1String("count")).toInt(1);
+        r.fault.action = o.value(QLatin1String("action")).toString(QStringLiteral("status"));
+        r.fault.status = o.value(QLatin1String("status")).toInt(500);
+        r.fault.delayMs = o.value(QLatin1String("delayMs")).toInt(0);
+        m_rules.append(r);
+    }
+}
+
+std::optional<Fault> Faults::pick(const QString &path, const QString &entity)
+{
+    std::lock_guard lock(m_mutex);
+    for (Rule &r : m_rules) {
+        if (!path.startsWith(r.path) || (!r.entity.isEmpty() && r.entity != entity) || r.count == 0)
+            continue;
+        if (r.skip > 0) {
+            --r.skip;
+            continue;
+        }
+        if (r.count > 0)
+            --r.count;
+        return r.fault;
+    }
+    if (m_shares.failRate > 0 && m_random.generateDouble() < m_shares.failRate)
+        return Fault{QStringLiteral("status"), m_shares.failStatus, 0};
+    if (m_shares.dropRate > 0 && m_random.generateDouble() < m_shares.dropRate)
+        return Fault{QStringLiteral("drop_after"), 0, 0};
+    if (m_shares.corruptRate > 0 && m_random.generateDouble() < m_shares.corruptRate)
+        return Fault{QStringLiteral("corrupt"), 0, 0};
+    if (m_shares.delayMs > 0)
+        return Fault{QStringLiteral("delay"), 0, m_shares.delayMs};
+    return std::nullopt;
+}
+
+bool Faults::refuseAuthenticated()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_shares.unauthorizedAfter < 0)
+        return false;
+    return ++m_authenticated > m_shares.unauthorizedAfter;
+}
+
+} // namespace refserver

@@ -75,9 +75,7 @@ QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, con
     const QString path = QStringLiteral("/sync/pull?entity=%1&since=%2&sinceId=%3&limit=%4")
                              .arg(enc(entity), enc(since), enc(sinceId))
                              .arg(limit);
-    HttpRequest r = request("GET", path, true);
-    r.url = QUrl(m_baseUrl + path, QUrl::StrictMode);
-    const HttpResponse response = m_http.send(r);
+    const HttpResponse response = m_http.send(request("GET", path, true));
     if (!response.ok())
         throw Error(QStringLiteral("Pull HTTP %1").arg(response.status));
     return parseObject(response.body, "Pull");

@@ -72,9 +72,9 @@ QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, con
 {
     // Each value is percent-encoded as a URI component ("+" and "|" included).
     const auto enc = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
-    const QString path = QStringLiteral("/sync/pull?entity=%1&since=%2&sinceId=%3&limit=%4")
-                             .arg(enc(entity), enc(since), enc(sinceId))
-                             .arg(limit);
+    // Concatenated, not .arg(): an encoded value holds "%3A", which .arg() would take for a marker.
+    const QString path = QStringLiteral("/sync/pull?entity=") + enc(entity) + QStringLiteral("&since=") + enc(since) +
+                         QStringLiteral("&sinceId=") + enc(sinceId) + QStringLiteral("&limit=") + QString::number(limit);
     const HttpResponse response = m_http.send(request("GET", path, true));
     if (!response.ok())
         throw Error(QStringLiteral("Pull HTTP %1").arg(response.status));

@@ -38,11 +38,9 @@ void RefServerProcess::kill()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    // The test server keeps nothing on disk: no need to wait for its keep-alive connections.
+    m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 QJsonObject RefServerProcess::request(const QByteArray &method, const QString &path, const QJsonObject &body)

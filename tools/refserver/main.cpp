@@ -83,6 +83,8 @@ int main(int argc, char **argv)
 
     std::atomic_bool stopping{false};
     httplib::Server server;
+    // Short keep-alive, so a stop does not wait long on idle client connections.
+    server.set_keep_alive_timeout(1);
     refserver::installRoutes(server, state, faults, p.isSet(admin), stopping);
 
     int chosen = p.value(port).toInt();

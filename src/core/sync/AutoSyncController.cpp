@@ -5,6 +5,7 @@
 #include "sync/SyncRunner.h"
 #include "util/Clock.h"
 
+#include <QPointer>
 #include <QtDebug>
 #include <algorithm>
 
@@ -15,7 +16,7 @@ AutoSyncController::AutoSyncController(AppState &state, SyncRunner &runner, std:
     : QObject(parent), m_state(state), m_runner(runner), m_countItems(std::move(countItems)), m_clock(clock)
 {
     m_timer.setSingleShot(false);
-    connect(&m_timer, &QTimer::timeout, this, &AutoSyncController::onTimer);
+    connect(&m_timer, &QTimer::timeout, this, &AutoSyncController::tick);
     // The wait starts again from zero whenever one of these changes.
     connect(&m_state, &AppState::onlineChanged, this, &AutoSyncController::restartTimer);
     connect(&m_state, &AppState::tokenChanged, this, &AutoSyncController::restartTimer);
@@ -59,7 +60,7 @@ void AutoSyncController::restartTimer()
     m_timer.start(delayForFailures(m_failures));
 }
 
-void AutoSyncController::onTimer()
+void AutoSyncController::tick()
 {
     if (m_state.isOnline() && m_state.isSignedIn() && m_state.syncStatus() != QLatin1String("syncing"))
         runNow();
@@ -84,8 +85,13 @@ void AutoSyncController::runNow()
     m_state.setSyncStatus(QStringLiteral("syncing"));
     PayloadContext context;
     context.userId = m_state.userId();
+    // The run may outlive this controller (the window closes mid-run): then its result is dropped.
+    QPointer<AutoSyncController> self(this);
     m_runner.start(m_state.apiUrl(), m_state.token(), m_state.ensureDeviceId(), context,
-                   [this](const std::optional<SyncResult> &result, const QString &error) { finish(result, error); });
+                   [self](const std::optional<SyncResult> &result, const QString &error) {
+                       if (self)
+                           self->finish(result, error);
+                   });
 }
 
 void AutoSyncController::countFailure()

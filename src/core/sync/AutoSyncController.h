@@ -34,6 +34,8 @@ public:
     void start(NetworkStatus *network = nullptr);
     void runNow();
     void refreshCount();
+    // What the timer does when it fires: run now when online, signed in and not syncing.
+    void tick();
 
     int failureCount() const { return m_failures; }
     static int delayForFailures(int failures);
@@ -50,7 +52,6 @@ Q_SIGNALS:
     void runFinished();
 
 private:
-    void onTimer();
     void restartTimer();
     void finish(const std::optional<SyncResult> &result, const QString &error);
     void settleToIdle(int delayMs);

@@ -127,6 +127,28 @@ private Q_SLOTS:
         QCOMPARE(transformPayloadForApi(type, row, fakeRegions(userId)), expected);
     }
 
+    void builtInRegionTable_data()
+    {
+        QTest::addColumn<QJsonObject>("farm");
+        QTest::addColumn<QString>("wilayaId");
+        QTest::addColumn<QString>("dairaId");
+        QTest::addColumn<QString>("baladiyaId");
+        QTest::newRow("Alger in capitals") << obj(R"({"name":"F","wilaya":"ALGER"})") << "16" << "" << "";
+        QTest::newRow("Mansourah needs its wilaya")
+            << obj(R"({"name":"F","wilaya":"Bordj Bou Arreridj","daira":"Mansourah"})") << "34" << "34-Mansourah" << "";
+        QTest::newRow("commune within its daira")
+            << obj(R"({"name":"F","wilaya":"Alger","daira":"Bab El Oued","baladiya":"Casbah"})") << "16"
+            << "16-Bab El Oued" << "560";
+    }
+    void builtInRegionTable()
+    {
+        QFETCH(QJsonObject, farm);
+        const QJsonObject out = transformPayloadForApi(QStringLiteral("elevage"), farm);
+        QTEST(out.value(QLatin1String("wilayaId")).toString(), "wilayaId");
+        QTEST(out.value(QLatin1String("dairaId")).toString(), "dairaId");
+        QTEST(out.value(QLatin1String("baladiyaId")).toString(), "baladiyaId");
+    }
+
     void failingLookupLeavesIds()
     {
         PayloadContext c;

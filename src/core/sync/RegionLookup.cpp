@@ -1,14 +1,30 @@
+#include "regions/RegionTable.h"
 #include "sync/PayloadMapping.h"
 
 namespace hestal {
 
-// The farm mapping turns stored wilaya/daïra/commune labels into ids through this lookup.
-// It stays unset until the built-in region table is part of the build; the swap is one line:
-//   return {[](const QString &l) { auto r = RegionTable::instance().findWilayaByLabel(l); ... }};
-// Until then farms without ids are sent with empty ids, as when a lookup finds nothing.
+namespace {
+
+QString idOf(const std::optional<QJsonObject> &row)
+{
+    return row ? row->value(QLatin1String("id")).toString() : QString();
+}
+
+} // namespace
+
+// The farm mapping turns stored wilaya/daïra/commune labels into ids through the built-in
+// region table.
 RegionLookup defaultRegionLookup()
 {
-    return {};
+    RegionLookup lookup;
+    lookup.wilaya = [](const QString &label) { return idOf(RegionTable::instance().findWilayaByLabel(label)); };
+    lookup.daira = [](const QString &label, const QString &wilayaId) {
+        return idOf(RegionTable::instance().findDairaByLabel(label, wilayaId));
+    };
+    lookup.baladiya = [](const QString &label, const QString &dairaId) {
+        return idOf(RegionTable::instance().findBaladiyaByLabel(label, dairaId));
+    };
+    return lookup;
 }
 
 } // namespace hestal

@@ -47,6 +47,21 @@ std::optional<Fault> Faults::pick(const QString &path, const QString &entity)
     return std::nullopt;
 }
 
+void Faults::countRequest(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_requests[path];
+}
+
+QJsonObject Faults::requestCounts()
+{
+    std::lock_guard lock(m_mutex);
+    QJsonObject out;
+    for (auto it = m_requests.cbegin(); it != m_requests.cend(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
 bool Faults::refuseAuthenticated()
 {
     std::lock_guard lock(m_mutex);

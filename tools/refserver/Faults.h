@@ -1,7 +1,9 @@
 #pragma once
 // Fault knobs for tests: random shares set on the command line, and exact rules ("let 2
 // requests of /sync/pull for animal through, then answer 500 once") set over the admin API.
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QString>
 #include <mutex>
@@ -36,6 +38,9 @@ public:
     std::optional<Fault> pick(const QString &path, const QString &entity);
     // Counts an authenticated call; true once the 401-after-N knob has run out.
     bool refuseAuthenticated();
+    // Requests seen per API path, counted on arrival (before any delay).
+    void countRequest(const QString &path);
+    QJsonObject requestCounts();
 
 private:
     struct Rule {
@@ -49,6 +54,7 @@ private:
     QRandomGenerator m_random;
     QList<Rule> m_rules;
     int m_authenticated = 0;
+    QHash<QString, int> m_requests;
 };
 
 } // namespace refserver

@@ -173,6 +173,7 @@ void installRoutes(httplib::Server &server, ServerState &state, Faults &faults, 
 {
     const auto api = [&state, &faults, &stopping](const httplib::Request &req, httplib::Response &res) {
         const QString path = QString::fromStdString(req.path).mid(7); // after /api/v1
+        faults.countRequest(path);
         const std::optional<Fault> fault = faults.pick(path, param(req, "entity"));
         if (fault) {
             if (fault->action == QLatin1String("status"))
@@ -217,10 +218,12 @@ void installRoutes(httplib::Server &server, ServerState &state, Faults &faults, 
                             .toArray());
         send(res, json(200, {{QStringLiteral("status"), QStringLiteral("ok")}}));
     });
-    server.Get("/__admin/stats", [&state](const httplib::Request &, httplib::Response &res) {
+    server.Get("/__admin/stats", [&state, &faults](const httplib::Request &, httplib::Response &res) {
+        const QJsonObject requests = faults.requestCounts();
         std::lock_guard lock(state.mutex());
         send(res, json(200, {{QStringLiteral("appliedChanges"), state.appliedChanges()},
-                             {QStringLiteral("records"), qint64(state.recordCount())}}));
+                             {QStringLiteral("records"), qint64(state.recordCount())},
+                             {QStringLiteral("requests"), requests}}));
     });
 }
 

@@ -10,6 +10,11 @@ namespace refserver {
 
 namespace {
 
+// With a charset the type is not on the library's list of compressible types: on loopback,
+// compressing (brotli at its highest quality when the client offers it) costs far more than
+// it saves.
+constexpr const char *kJson = "application/json; charset=utf-8";
+
 struct Answer {
     int status = 200;
     QByteArray body;
@@ -147,7 +152,7 @@ void dropMidAnswer(httplib::Response &res, const QByteArray &body)
 {
     const std::string full = body.isEmpty() ? std::string("{\"data\":[") : body.toStdString();
     res.status = 200;
-    res.set_content_provider(full.size() + 64, "application/json",
+    res.set_content_provider(full.size() + 64, kJson,
                              [full](size_t, size_t, httplib::DataSink &sink) {
                                  sink.write(full.data(), full.size() / 2);
                                  return false;
@@ -163,7 +168,7 @@ void waitInterruptibly(int ms, const std::atomic_bool &stopping)
 void send(httplib::Response &res, const Answer &a)
 {
     res.status = a.status;
-    res.set_content(a.body.toStdString(), "application/json");
+    res.set_content(a.body.toStdString(), kJson);
 }
 
 } // namespace

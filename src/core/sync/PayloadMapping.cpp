@@ -258,7 +258,7 @@ QJsonObject santePayload(const QJsonObject &row)
 
 class RowBuilder {
 public:
-    explicit RowBuilder(const QJsonObject &r) : m_r(r) {}
+    explicit RowBuilder(const QJsonObject &r) : m_r(r) { m_row.reserve(28); }
     // column = field, NULL when absent.
     RowBuilder &field(const char *column, const char *key)
     {
@@ -314,7 +314,7 @@ QJsonObject transformPayloadForApi(const QString &entityType, const QJsonObject 
 LocalRow toLocalRow(const QString &type, const QJsonObject &r, const QString &nowIso)
 {
     RowBuilder b(r);
-    b.m_row.append({QStringLiteral("id"), jsonToBind(r.value(QLatin1String("id")))});
+    b.m_row.append({QLatin1String("id"), jsonToBind(r.value(QLatin1String("id")))});
     if (type == QLatin1String("elevage")) {
         b.field("name", "name", "")
             .field("wilaya_id", "wilayaId")
@@ -403,11 +403,11 @@ LocalRow toLocalRow(const QString &type, const QJsonObject &r, const QString &no
         const QJsonValue v = r.value(QLatin1String(key));
         return isEmpty(v) ? QVariant(nowIso) : jsonToBind(v);
     };
-    b.m_row.append({QStringLiteral("is_synced"), 1});
-    b.m_row.append({QStringLiteral("_version"), version});
-    b.m_row.append({QStringLiteral("_server_version"), version});
-    b.m_row.append({QStringLiteral("created_at"), timeOr("createdAt")});
-    b.m_row.append({QStringLiteral("updated_at"), timeOr("updatedAt")});
+    b.m_row.append({QLatin1String("is_synced"), 1});
+    b.m_row.append({QLatin1String("_version"), version});
+    b.m_row.append({QLatin1String("_server_version"), version});
+    b.m_row.append({QLatin1String("created_at"), timeOr("createdAt")});
+    b.m_row.append({QLatin1String("updated_at"), timeOr("updatedAt")});
     return b.take();
 }
 

@@ -30,8 +30,9 @@ struct PayloadContext {
 QJsonObject transformPayloadForApi(const QString &entityType, const QJsonObject &row,
                                    const PayloadContext &context = {});
 
-// Columns of a local row, in write order.
-using LocalRow = QList<QPair<QString, QVariant>>;
+// Columns of a local row, in write order. Column names are literals of the mapping, never
+// taken from the server's record.
+using LocalRow = QList<QPair<QLatin1String, QVariant>>;
 
 // A pulled server record as the columns written to the local table; empty for a type without
 // a table. `nowIso` fills created_at/updated_at when the record has none.

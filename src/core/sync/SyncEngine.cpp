@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtDebug>
 #include <algorithm>
@@ -146,6 +147,12 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
         PullCounts counts;
         // The page and its cursor commit together: an interrupted page is simply pulled again.
         m_db.transaction([&] {
+            // BEGIN IMMEDIATE holds the write lock: no entry can appear while the page applies.
+            m_noOpenEntries = !m_db.scalar(QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND ") +
+                                               QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1"),
+                                           {entityType})
+                                   .isValid();
+            const auto reset = qScopeGuard([this] { m_noOpenEntries = false; });
             for (const QJsonValue &v : data) {
                 const QJsonObject record = v.toObject();
                 const QString outcome = applyServerRecord(entityType, record);
@@ -176,6 +183,8 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
 
 bool SyncEngine::hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly)
 {
+    if (m_noOpenEntries)
+        return false;
     static const QString any = QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND entity_id = ?2 "
                                               "AND ") +
                                QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1");
@@ -225,26 +234,31 @@ QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObje
     }
     const QString deletedAt = record.value(QLatin1String("deletedAt")).toString();
 
-    const auto local =
-        m_db.selectOne(QStringLiteral("SELECT _server_version FROM ") + table + QStringLiteral(" WHERE id = ?1"), {id});
-    if (!local) {
+    Statement &find = m_db.prepare(QStringLiteral("SELECT _server_version FROM ") + table + QStringLiteral(" WHERE id = ?1"));
+    find.bind(1, id);
+    const bool exists = find.step();
+    const QVariant sv = exists ? find.value(0) : QVariant();
+    find.reset();
+    if (!exists) {
         if (!deletedAt.isEmpty() || hasUnresolved(entityType, id, true))
             return skipped;
         const LocalRow row = toLocalRow(entityType, record, m_clock.nowIso());
-        QString columns, marks;
         Params params;
-        for (const auto &[column, value] : row) {
-            if (!params.isEmpty()) {
-                columns += QLatin1Char(',');
-                marks += QLatin1Char(',');
-            }
-            columns += column;
+        params.reserve(row.size());
+        for (const auto &[column, value] : row)
             params << value;
-            marks += QLatin1Char('?') + QString::number(params.size());
+        // The column list is fixed per type, so the statement text is built once.
+        auto sql = m_insertSql.find(entityType);
+        if (sql == m_insertSql.end()) {
+            QString columns, marks;
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                columns += (i ? QStringLiteral(",") : QString()) + row.at(i).first;
+                marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
+            }
+            sql = m_insertSql.insert(entityType, QStringLiteral("INSERT OR IGNORE INTO ") + table + QStringLiteral(" (") +
+                                                     columns + QStringLiteral(") VALUES (") + marks + QLatin1Char(')'));
         }
-        const auto r = m_db.execute(QStringLiteral("INSERT OR IGNORE INTO ") + table + QStringLiteral(" (") + columns +
-                                        QStringLiteral(") VALUES (") + marks + QLatin1Char(')'),
-                                    params);
+        const auto r = m_db.execute(*sql, params);
         if (r.rowsAffected == 0) {
             // A record that leaves a required column empty is dropped.
             qWarning().noquote() << QStringLiteral("Pull %1: record %2 lacks required fields; dropped").arg(entityType, id);
@@ -253,8 +267,7 @@ QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObje
         return applied;
     }
 
-    const QJsonValue sv = local->value(QLatin1String("_server_version"));
-    const qint64 serverVersion = sv.isDouble() ? qint64(sv.toDouble()) : 0;
+    const qint64 serverVersion = sv.isNull() ? 0 : sv.toLongLong();
     if (version <= serverVersion)
         return skipped;
 

@@ -2,6 +2,7 @@
 #include "db/Database.h"
 #include "sync/PayloadMapping.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -73,6 +74,10 @@ private:
 
     Database &m_db;
     const Clock &m_clock;
+    // Set while a page is applied and the type has no open change-log entry at all: then no
+    // record of the page needs its own look-up in the change log.
+    bool m_noOpenEntries = false;
+    QHash<QString, QString> m_insertSql;
     HttpTransport *m_http;
     PayloadContext m_context;
     int m_timeoutMs = 0;

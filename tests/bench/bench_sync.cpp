@@ -20,8 +20,7 @@ using namespace hestal::test;
 
 namespace {
 
-double floorSeconds(const QJsonObject &records, int *rows)
-{
+double floorSeconds(const QJsonObject &records, int *rows) {
     // The rows exactly as the pull would write them, converted before the clock starts.
     QList<QPair<QString, QList<LocalRow>>> tables;
     const QString now = SystemClock::instance().nowIso();
@@ -45,8 +44,9 @@ double floorSeconds(const QJsonObject &records, int *rows)
                 columns += (i ? QStringLiteral(",") : QString()) + converted.first().at(i).first;
                 marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
             }
-            Statement &insert = target.db().prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                                    columns + QStringLiteral(") VALUES (") + marks + QLatin1Char(')'));
+            Statement &insert =
+                target.db().prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns +
+                                    QStringLiteral(") VALUES (") + marks + QLatin1Char(')'));
             for (const LocalRow &row : converted) {
                 insert.reset();
                 for (qsizetype i = 0; i < row.size(); ++i)
@@ -60,13 +60,13 @@ double floorSeconds(const QJsonObject &records, int *rows)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     std::printf("bench_sync: seeding hestal-refserver with 20,000 animals and 80,000 milk records...\n");
     std::fflush(stdout);
-    RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("20000"), QStringLiteral("--milk-per-animal"),
-                             QStringLiteral("4"), QStringLiteral("--seed-minimal")});
+    RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("20000"),
+                             QStringLiteral("--milk-per-animal"), QStringLiteral("4"),
+                             QStringLiteral("--seed-minimal")});
     const QString token = server.login();
 
     TempDatabase local;
@@ -81,10 +81,11 @@ int main(int argc, char **argv)
 
     int rows = 0;
     const double floor = floorSeconds(server.allRecords(), &rows);
-    std::printf("pull: %d records in %.2f s = %.0f records/s end to end (target >= 20000)\n", pulled.pulled, pullSeconds,
-                pulled.pulled / pullSeconds);
-    std::printf("floor: %d rows in %.2f s = %.0f rows/s (one prepared statement per table, one transaction)\n", rows,
-                floor, rows / floor);
+    std::printf("pull: %d records in %.2f s = %.0f records/s end to end (target >= 20000)\n", pulled.pulled,
+                pullSeconds, pulled.pulled / pullSeconds);
+    std::printf(
+        "floor: %d rows in %.2f s = %.0f rows/s (one prepared statement per table, one transaction)\n", rows,
+        floor, rows / floor);
     std::printf("ratio pull/floor: %.2fx (target <= 3x)\n", pullSeconds / floor);
 
     // 1,000 local changes, pushed by ten runs of one batch of 100.
@@ -103,8 +104,9 @@ int main(int argc, char **argv)
         total += s;
         slowest = std::max(slowest, s);
     }
-    std::printf("push: %d changes in 10 runs, %.2f s in all (%.0f ms per run of 100, slowest %.0f ms, each run "
-                "includes the six empty pulls)\n",
-                pushed, total, total * 100, slowest * 1000);
+    std::printf(
+        "push: %d changes in 10 runs, %.2f s in all (%.0f ms per run of 100, slowest %.0f ms, each run "
+        "includes the six empty pulls)\n",
+        pushed, total, total * 100, slowest * 1000);
     return 0;
 }

@@ -23,8 +23,8 @@ public:
     QString error;
     int starts = 0;
     QString lastDeviceId;
-    void start(const QString &, const QString &, const QString &deviceId, const PayloadContext &, Done done) override
-    {
+    void start(const QString &, const QString &, const QString &deviceId, const PayloadContext &,
+               Done done) override {
         ++starts;
         lastDeviceId = deviceId;
         QTimer::singleShot(0, [done, r = result, e = error] { done(r, e); });
@@ -32,8 +32,9 @@ public:
 };
 
 struct Fixture {
-    Fixture() : storage(dir.file(QStringLiteral("local.json"))), state(storage, secrets, QStringLiteral("https://x"))
-    {
+    Fixture()
+        : storage(dir.file(QStringLiteral("local.json"))),
+          state(storage, secrets, QStringLiteral("https://x")) {
         state.setApiUrl(QStringLiteral("https://api.example/api/v1"));
         state.setToken(QStringLiteral("t0ken"));
     }
@@ -51,8 +52,7 @@ struct Fixture {
 class TestAutoSync : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void delayGrowsAndCaps_data()
-    {
+    void delayGrowsAndCaps_data() {
         QTest::addColumn<int>("failures");
         QTest::addColumn<int>("delayMs");
         QTest::newRow("none") << 0 << 300000;
@@ -61,17 +61,16 @@ private Q_SLOTS:
         QTest::newRow("three: 30 min, not 40") << 3 << 1800000;
         QTest::newRow("four") << 4 << 1800000;
     }
-    void delayGrowsAndCaps()
-    {
+    void delayGrowsAndCaps() {
         QFETCH(int, failures);
         QFETCH(int, delayMs);
         QCOMPARE(AutoSyncController::delayForFailures(failures), delayMs);
     }
 
-    void startCreatesDeviceIdAndCountsWithoutRunning()
-    {
+    void startCreatesDeviceIdAndCountsWithoutRunning() {
         Fixture f;
-        AutoSyncController c(f.state, f.runner, [&] { return f.count; }, f.clock);
+        AutoSyncController c(
+            f.state, f.runner, [&] { return f.count; }, f.clock);
         QVERIFY(f.state.deviceId().isEmpty());
         c.start();
         QVERIFY(f.state.deviceId().startsWith(QLatin1String("desktop-")));
@@ -81,8 +80,7 @@ private Q_SLOTS:
         QCOMPARE(c.timerIntervalMs(), 300000);
     }
 
-    void resultTurnsIntoState_data()
-    {
+    void resultTurnsIntoState_data() {
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<QString>("raised");
         QTest::addColumn<QString>("status");
@@ -90,21 +88,25 @@ private Q_SLOTS:
         QTest::addColumn<int>("failures");
         QTest::addColumn<bool>("stamped");
         const QStringList none;
-        QTest::newRow("clean") << none << "" << "success" << none << 0 << true;
+        QTest::newRow("clean") << none << ""
+                               << "success" << none << 0 << true;
         QTest::newRow("network failures only")
             << QStringList{QStringLiteral("Pull animal failed: Error: Failed to fetch (Connection refused)"),
                            QStringLiteral("Push failed: TypeError: NetworkError")}
-            << "" << "success" << none << 0 << true;
+            << ""
+            << "success" << none << 0 << true;
         QTest::newRow("rejected entry")
             << QStringList{QStringLiteral("animal/a1: boucleNumber taken"),
                            QStringLiteral("Pull sante failed: Error: Failed to fetch")}
-            << "" << "error" << QStringList{QStringLiteral("animal/a1: boucleNumber taken")} << 1 << true;
-        QTest::newRow("raised network failure") << none << "Failed to fetch (timeout)" << "idle" << none << 0 << false;
+            << ""
+            << "error" << QStringList{QStringLiteral("animal/a1: boucleNumber taken")} << 1 << true;
+        QTest::newRow("raised network failure") << none << "Failed to fetch (timeout)"
+                                                << "idle" << none << 0 << false;
         QTest::newRow("raised other error")
-            << none << "database is locked" << "error" << QStringList{QStringLiteral("database is locked")} << 1 << false;
+            << none << "database is locked"
+            << "error" << QStringList{QStringLiteral("database is locked")} << 1 << false;
     }
-    void resultTurnsIntoState()
-    {
+    void resultTurnsIntoState() {
         QFETCH(QStringList, errors);
         QFETCH(QString, raised);
         QFETCH(QString, status);
@@ -117,7 +119,8 @@ private Q_SLOTS:
         else
             f.runner.result.reset();
         f.runner.error = raised;
-        AutoSyncController c(f.state, f.runner, [&] { return f.count; }, f.clock);
+        AutoSyncController c(
+            f.state, f.runner, [&] { return f.count; }, f.clock);
         c.setSettleDelays(50, 80);
         c.start();
         f.count = 7;
@@ -135,14 +138,12 @@ private Q_SLOTS:
         QVERIFY(f.state.isSignedIn());
     }
 
-    void refusedTokenSignsOut_data()
-    {
+    void refusedTokenSignsOut_data() {
         QTest::addColumn<QString>("error");
         QTest::newRow("pull 401") << "Pull elevage failed: Error: Pull HTTP 401";
         QTest::newRow("push 403") << "Push failed: Error: Push HTTP 403: forbidden";
     }
-    void refusedTokenSignsOut()
-    {
+    void refusedTokenSignsOut() {
         QFETCH(QString, error);
         Fixture f;
         f.runner.result = SyncResult{0, 0, 0, 0, {error}};
@@ -153,12 +154,12 @@ private Q_SLOTS:
         QVERIFY(f.state.token().isEmpty());
         QVERIFY(!f.secrets.read(QString::fromLatin1(AppState::kTokenKey)));
         QCOMPARE(f.state.syncStatus(), QStringLiteral("error"));
-        QCOMPARE(f.state.lastSyncErrors(), QStringList{QStringLiteral("Session expirée — veuillez vous reconnecter.")});
+        QCOMPARE(f.state.lastSyncErrors(),
+                 QStringList{QStringLiteral("Session expirée — veuillez vous reconnecter.")});
         QVERIFY(f.state.lastSyncedAt().isEmpty());
     }
 
-    void backoffAfterFailuresAndBack()
-    {
+    void backoffAfterFailuresAndBack() {
         Fixture f;
         f.runner.result = SyncResult{0, 0, 0, 1, {QStringLiteral("animal/a: rejected")}};
         AutoSyncController c(f.state, f.runner, {}, f.clock);
@@ -176,8 +177,7 @@ private Q_SLOTS:
         QCOMPARE(c.timerIntervalMs(), 300000);
     }
 
-    void tickRunsOnlyWhenItShould()
-    {
+    void tickRunsOnlyWhenItShould() {
         Fixture f;
         AutoSyncController c(f.state, f.runner, {}, f.clock);
         c.start();
@@ -197,8 +197,7 @@ private Q_SLOTS:
         QCOMPARE(f.runner.lastDeviceId, f.state.deviceId());
     }
 
-    void signedOutNeverRuns()
-    {
+    void signedOutNeverRuns() {
         Fixture f;
         f.state.logout();
         AutoSyncController c(f.state, f.runner, {}, f.clock);
@@ -208,8 +207,7 @@ private Q_SLOTS:
         QCOMPARE(f.state.syncStatus(), QStringLiteral("idle"));
     }
 
-    void workerAgainstServerThatRefusesToken()
-    {
+    void workerAgainstServerThatRefusesToken() {
         RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("3")});
         TempDatabase local;
         Fixture f;

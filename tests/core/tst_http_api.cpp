@@ -1,7 +1,7 @@
 // The HTTP layer's allowed servers and failures, the base-URL rule and sign-in.
+#include "BuildConfig.h"
 #include "RefServerProcess.h"
 #include "TestSupport.h"
-#include "BuildConfig.h"
 #include "db/AppState.h"
 #include "db/KeyValueFile.h"
 #include "db/SecretStore.h"
@@ -25,8 +25,7 @@ public:
     QHash<QString, HttpResponse> answers;
     QHash<QString, QString> failures;
     QList<HttpRequest> sent;
-    HttpResponse send(const HttpRequest &request) override
-    {
+    HttpResponse send(const HttpRequest &request) override {
         sent << request;
         const QString path = request.url.path().section(QStringLiteral("/api/v1"), 1);
         if (failures.contains(path))
@@ -35,13 +34,14 @@ public:
     }
 };
 
-HttpResponse answer(int status, const char *json)
-{
+HttpResponse answer(int status, const char *json) {
     return {status, QByteArray(json)};
 }
 
 struct SignInFixture {
-    SignInFixture() : storage(dir.file(QStringLiteral("local.json"))), state(storage, secrets, QStringLiteral("https://x")) {}
+    SignInFixture()
+        : storage(dir.file(QStringLiteral("local.json"))),
+          state(storage, secrets, QStringLiteral("https://x")) {}
     TempDataDir dir;
     LocalStorage storage;
     MemorySecretStore secrets;
@@ -49,8 +49,7 @@ struct SignInFixture {
     ScriptedTransport http;
 };
 
-QString failureOf(const std::function<void()> &fn)
-{
+QString failureOf(const std::function<void()> &fn) {
     try {
         fn();
     } catch (const Error &e) {
@@ -64,8 +63,7 @@ QString failureOf(const std::function<void()> &fn)
 class TestHttpApi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void allowedServers_data()
-    {
+    void allowedServers_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("allowed");
         const QString prod = QString::fromUtf8(build::prodApiHost);
@@ -74,26 +72,28 @@ private Q_SLOTS:
         QTest::newRow("production API over HTTPS") << QStringLiteral("https://%1/api/v1/x").arg(prod) << true;
         QTest::newRow("production API over HTTP") << QStringLiteral("http://%1/api/v1/x").arg(prod) << false;
         QTest::newRow("test API") << QStringLiteral("https://%1/api/v1").arg(test) << true;
-        QTest::newRow("host under the test domain") << QStringLiteral("https://branch-7.%1/api").arg(domain) << true;
-        QTest::newRow("look-alike of the test domain") << QStringLiteral("https://evil%1/api").arg(domain) << false;
+        QTest::newRow("host under the test domain")
+            << QStringLiteral("https://branch-7.%1/api").arg(domain) << true;
+        QTest::newRow("look-alike of the test domain")
+            << QStringLiteral("https://evil%1/api").arg(domain) << false;
         QTest::newRow("place search")
-            << QStringLiteral("https://%1/search?q=Blida").arg(QString::fromUtf8(build::placeSearchHost)) << true;
+            << QStringLiteral("https://%1/search?q=Blida").arg(QString::fromUtf8(build::placeSearchHost))
+            << true;
         QTest::newRow("loopback any port") << QStringLiteral("http://127.0.0.1:54321/api/v1") << true;
         QTest::newRow("localhost") << QStringLiteral("http://localhost/api/v1") << true;
         QTest::newRow("LAN address") << QStringLiteral("http://192.168.1.20/api/v1") << false;
         QTest::newRow("other HTTPS host") << QStringLiteral("https://example.org/") << false;
-        QTest::newRow("user info hiding the host") << QStringLiteral("http://127.0.0.1@example.org/") << false;
+        QTest::newRow("user info hiding the host")
+            << QStringLiteral("http://127.0.0.1@example.org/") << false;
         QTest::newRow("file scheme") << QStringLiteral("file:///etc/passwd") << false;
     }
-    void allowedServers()
-    {
+    void allowedServers() {
         QFETCH(QString, url);
         QFETCH(bool, allowed);
         QCOMPARE(isUrlAllowed(QUrl(url)), allowed);
     }
 
-    void refusedBeforeAnythingIsSent()
-    {
+    void refusedBeforeAnythingIsSent() {
         // A listening socket that must never see a connection; its address is not allowed.
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost));
@@ -106,8 +106,7 @@ private Q_SLOTS:
         QVERIFY(!listener.waitForNewConnection(200));
     }
 
-    void networkFailuresSayFailedToFetch()
-    {
+    void networkFailuresSayFailedToFetch() {
         QtHttpTransport http;
         QTcpServer unused;
         QVERIFY(unused.listen(QHostAddress::LocalHost));
@@ -122,24 +121,25 @@ private Q_SLOTS:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         r.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/health").arg(silent.serverPort()));
         r.timeoutMs = 300;
-        QCOMPARE(failureOf([&] { http.send(r); }), QStringLiteral("Failed to fetch (no answer within 300 ms)"));
+        QCOMPARE(failureOf([&] { http.send(r); }),
+                 QStringLiteral("Failed to fetch (no answer within 300 ms)"));
     }
 
-    void statusIsAnAnswerAndHealthWorks()
-    {
+    void statusIsAnAnswerAndHealthWorks() {
         RefServerProcess server;
         QtHttpTransport http;
         ApiClient api(http, server.apiUrl(), QStringLiteral("not-a-session"));
         QVERIFY(api.health());
         QCOMPARE(api.me().status, 401);
-        QCOMPARE(failureOf([&] { api.pullPage(QStringLiteral("animal"), QStringLiteral("1970-01-01T00:00:00.000Z"), {}); }),
+        QCOMPARE(failureOf([&] {
+                     api.pullPage(QStringLiteral("animal"), QStringLiteral("1970-01-01T00:00:00.000Z"), {});
+                 }),
                  QStringLiteral("Pull HTTP 401"));
         const QString push = failureOf([&] { api.push(QStringLiteral("d"), {}); });
         QCOMPARE(push, QStringLiteral("Push HTTP 401: {\"message\":\"invalid_token\"}"));
     }
 
-    void acceptableBaseUrl_data()
-    {
+    void acceptableBaseUrl_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("acceptable");
         QTest::newRow("https any case") << "HTTPS://api.example/api/v1" << true;
@@ -149,16 +149,15 @@ private Q_SLOTS:
         QTest::newRow("localhost look-alike") << "http://localhost.evil.org/api" << false;
         QTest::newRow("no scheme") << "api.example/api/v1" << false;
     }
-    void acceptableBaseUrl()
-    {
+    void acceptableBaseUrl() {
         QFETCH(QString, url);
         QFETCH(bool, acceptable);
         QCOMPARE(ApiClient::isAcceptableBaseUrl(url), acceptable);
-        QCOMPARE(ApiClient::normalizeBaseUrl(QStringLiteral("http://localhost:3000/")), QStringLiteral("http://localhost:3000"));
+        QCOMPARE(ApiClient::normalizeBaseUrl(QStringLiteral("http://localhost:3000/")),
+                 QStringLiteral("http://localhost:3000"));
     }
 
-    void signInAnswers_data()
-    {
+    void signInAnswers_data() {
         QTest::addColumn<QByteArray>("loginBody");
         QTest::addColumn<int>("loginStatus");
         QTest::addColumn<bool>("meFails");
@@ -166,20 +165,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("userName");
         QTest::addColumn<QString>("role");
         QTest::newRow("data with snake token and name")
-            << QByteArray(R"({"data":{"access_token":"tok","name":"Amine"}})") << 200 << true << "" << "Amine"
+            << QByteArray(R"({"data":{"access_token":"tok","name":"Amine"}})") << 200 << true << ""
+            << "Amine"
             << "Eleveur";
         QTest::newRow("profile completes the sign-in")
-            << QByteArray(R"({"accessToken":"tok","user":{"name":"A"}})") << 200 << false << "" << "Nadia" << "Veterinaire";
+            << QByteArray(R"({"accessToken":"tok","user":{"name":"A"}})") << 200 << false << ""
+            << "Nadia"
+            << "Veterinaire";
         QTest::newRow("no token") << QByteArray(R"({"data":{"name":"x"}})") << 200 << false
-                                  << "Aucun token reçu du serveur" << "" << "";
-        QTest::newRow("server message") << QByteArray(R"({"message":"invalid_credentials"})") << 401 << false
-                                        << "invalid_credentials" << "" << "";
-        QTest::newRow("nested message") << QByteArray(R"({"data":{"message":"account_locked"}})") << 423 << false
-                                        << "account_locked" << "" << "";
-        QTest::newRow("unreadable body") << QByteArray("<html>") << 502 << false << "Erreur HTTP 502" << "" << "";
+                                  << "Aucun token reçu du serveur"
+                                  << ""
+                                  << "";
+        QTest::newRow("server message")
+            << QByteArray(R"({"message":"invalid_credentials"})") << 401 << false << "invalid_credentials"
+            << ""
+            << "";
+        QTest::newRow("nested message")
+            << QByteArray(R"({"data":{"message":"account_locked"}})") << 423 << false << "account_locked"
+            << ""
+            << "";
+        QTest::newRow("unreadable body") << QByteArray("<html>") << 502 << false << "Erreur HTTP 502"
+                                         << ""
+                                         << "";
     }
-    void signInAnswers()
-    {
+    void signInAnswers() {
         QFETCH(QByteArray, loginBody);
         QFETCH(int, loginStatus);
         QFETCH(bool, meFails);
@@ -191,8 +200,9 @@ private Q_SLOTS:
         if (meFails)
             f.http.failures.insert(QStringLiteral("/auth/me"), QStringLiteral("Failed to fetch (reset)"));
         else
-            f.http.answers.insert(QStringLiteral("/auth/me"),
-                                  answer(200, R"({"data":{"name":"Nadia","role":"Veterinaire","email":"n@x"}})"));
+            f.http.answers.insert(
+                QStringLiteral("/auth/me"),
+                answer(200, R"({"data":{"name":"Nadia","role":"Veterinaire","email":"n@x"}})"));
         const QString failure = failureOf([&] {
             signIn(f.http, f.state, QStringLiteral("http://localhost:3000/api/v1/"), QStringLiteral("0661"),
                    QStringLiteral("s3cret"));
@@ -204,7 +214,8 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(f.state.token(), QStringLiteral("tok"));
-        QCOMPARE(f.secrets.read(QString::fromLatin1(AppState::kTokenKey)), std::optional<QString>(QStringLiteral("tok")));
+        QCOMPARE(f.secrets.read(QString::fromLatin1(AppState::kTokenKey)),
+                 std::optional<QString>(QStringLiteral("tok")));
         QCOMPARE(f.state.apiUrl(), QStringLiteral("http://localhost:3000/api/v1"));
         QCOMPARE(f.state.lastApiUrl(), QStringLiteral("http://localhost:3000/api/v1"));
         QCOMPARE(f.state.userName(), userName);
@@ -219,19 +230,17 @@ private Q_SLOTS:
         QVERIFY(!QJsonDocument(f.state.persistedState()).toJson().contains("tok\""));
     }
 
-    void plainHttpOnLanIsRefusedWithoutRequest()
-    {
+    void plainHttpOnLanIsRefusedWithoutRequest() {
         SignInFixture f;
         QCOMPARE(failureOf([&] {
-                     signIn(f.http, f.state, QStringLiteral("http://10.0.0.4:3000/api/v1"), QStringLiteral("1"),
-                            QStringLiteral("p"));
+                     signIn(f.http, f.state, QStringLiteral("http://10.0.0.4:3000/api/v1"),
+                            QStringLiteral("1"), QStringLiteral("p"));
                  }),
                  QStringLiteral("L'URL de l'API doit utiliser HTTPS."));
         QVERIFY(f.http.sent.isEmpty());
     }
 
-    void signInAgainstReferenceServer()
-    {
+    void signInAgainstReferenceServer() {
         RefServerProcess server;
         SignInFixture f;
         QtHttpTransport http;

@@ -11,8 +11,8 @@ using namespace hestal::test;
 
 namespace {
 
-QJsonObject rule(const QString &path, const QString &action, const QString &entity = {}, int skip = 0, int count = 1)
-{
+QJsonObject rule(const QString &path, const QString &action, const QString &entity = {}, int skip = 0,
+                 int count = 1) {
     QJsonObject r{{QStringLiteral("path"), path},
                   {QStringLiteral("action"), action},
                   {QStringLiteral("skip"), skip},
@@ -23,8 +23,7 @@ QJsonObject rule(const QString &path, const QString &action, const QString &enti
 }
 
 // Clears the faults, lets one clean cycle run and checks both sides agree.
-void recoverAndCompare(SyncFixture &f)
-{
+void recoverAndCompare(SyncFixture &f) {
     f.server.setFaults({});
     const SyncResult clean = f.run();
     QVERIFY2(clean.errors.isEmpty(), qPrintable(clean.errors.join(QLatin1Char('\n'))));
@@ -38,13 +37,13 @@ void recoverAndCompare(SyncFixture &f)
 class TestSyncFaults : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void serverErrorInTheMiddleOfPages()
-    {
+    void serverErrorInTheMiddleOfPages() {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("200"), QStringLiteral("--milk-per-animal"),
                        QStringLiteral("6")});
         f.createFarmAndCow();
         // The second milk page fails.
-        QJsonObject fail = rule(QStringLiteral("/sync/pull"), QStringLiteral("status"), QStringLiteral("milk_production"), 1);
+        QJsonObject fail = rule(QStringLiteral("/sync/pull"), QStringLiteral("status"),
+                                QStringLiteral("milk_production"), 1);
         fail.insert(QStringLiteral("status"), 500);
         f.server.setFaults({fail});
         const SyncResult r = f.run();
@@ -62,15 +61,15 @@ private Q_SLOTS:
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM milk_productions")).toInt(), 1200);
     }
 
-    void brokenAnswers_data()
-    {
+    void brokenAnswers_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("dropped connection") << "drop" << "Pull animal failed: Error: Failed to fetch";
-        QTest::newRow("truncated JSON") << "corrupt" << "Pull animal failed: Error: Pull: unreadable JSON";
+        QTest::newRow("dropped connection") << "drop"
+                                            << "Pull animal failed: Error: Failed to fetch";
+        QTest::newRow("truncated JSON") << "corrupt"
+                                        << "Pull animal failed: Error: Pull: unreadable JSON";
     }
-    void brokenAnswers()
-    {
+    void brokenAnswers() {
         QFETCH(QString, action);
         QFETCH(QString, expected);
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("30")});
@@ -87,22 +86,22 @@ private Q_SLOTS:
         recoverAndCompare(f);
     }
 
-    void hangingServerTimesOut()
-    {
+    void hangingServerTimesOut() {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
-        QJsonObject hang = rule(QStringLiteral("/sync/pull"), QStringLiteral("delay"), QStringLiteral("elevage"));
+        QJsonObject hang =
+            rule(QStringLiteral("/sync/pull"), QStringLiteral("delay"), QStringLiteral("elevage"));
         hang.insert(QStringLiteral("delayMs"), 60000);
         f.server.setFaults({hang});
         f.engine.setTimeoutMs(1000);
         const SyncResult r = f.run();
-        QCOMPARE(r.errors.first(), QStringLiteral("Pull elevage failed: Error: Failed to fetch (no answer within 1000 ms)"));
+        QCOMPARE(r.errors.first(),
+                 QStringLiteral("Pull elevage failed: Error: Failed to fetch (no answer within 1000 ms)"));
         // Animals need their farms: the whole herd arrives once the farms do.
         f.engine.setTimeoutMs(0);
         recoverAndCompare(f);
     }
 
-    void recordsMissingRequiredFieldsAreSkipped()
-    {
+    void recordsMissingRequiredFieldsAreSkipped() {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("10")});
         f.run();
         const QJsonObject sante = f.server.records(QStringLiteral("sante")).first().toObject();
@@ -114,34 +113,41 @@ private Q_SLOTS:
         f.server.upsert(QStringLiteral("milk_production"),
                         {{QStringLiteral("id"), QStringLiteral("milk-without-quantity")},
                          {QStringLiteral("animalId"), animalId}});
-        const QJsonObject good = f.server.upsert(QStringLiteral("milk_production"),
-                                                 {{QStringLiteral("id"), QStringLiteral("milk-ok")},
-                                                  {QStringLiteral("animalId"), animalId},
-                                                  {QStringLiteral("quantity"), 11},
-                                                  {QStringLiteral("productionDate"), QStringLiteral("2024-03-02")}});
+        const QJsonObject good =
+            f.server.upsert(QStringLiteral("milk_production"),
+                            {{QStringLiteral("id"), QStringLiteral("milk-ok")},
+                             {QStringLiteral("animalId"), animalId},
+                             {QStringLiteral("quantity"), 11},
+                             {QStringLiteral("productionDate"), QStringLiteral("2024-03-02")}});
         const SyncResult r = f.run();
         QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
         QCOMPARE(r.pulled, 1);
-        QVERIFY(f.db().scalar(QStringLiteral("SELECT 1 FROM milk_productions WHERE id = 'milk-ok'")).isValid());
-        QVERIFY(!f.db().scalar(QStringLiteral("SELECT 1 FROM milk_productions WHERE id = 'milk-without-quantity'")).isValid());
-        QCOMPARE(f.db().scalar(QStringLiteral("SELECT type FROM sante_records WHERE id = ?1"), {sante.value(QLatin1String("id"))})
+        QVERIFY(
+            f.db().scalar(QStringLiteral("SELECT 1 FROM milk_productions WHERE id = 'milk-ok'")).isValid());
+        QVERIFY(
+            !f.db()
+                 .scalar(QStringLiteral("SELECT 1 FROM milk_productions WHERE id = 'milk-without-quantity'"))
+                 .isValid());
+        QCOMPARE(f.db()
+                     .scalar(QStringLiteral("SELECT type FROM sante_records WHERE id = ?1"),
+                             {sante.value(QLatin1String("id"))})
                      .toString(),
                  sante.value(QLatin1String("type")).toString());
         // The cursor moved past them: the type is not stuck on the bad records.
-        QVERIFY(f.mark(QStringLiteral("milk_production")) > good.value(QLatin1String("updatedAt")).toString());
+        QVERIFY(f.mark(QStringLiteral("milk_production")) >
+                good.value(QLatin1String("updatedAt")).toString());
         const QStringList diffs = compareWithServer(f.db(), f.server.allRecords());
         QCOMPARE(diffs.size(), 3);
-        QVERIFY(diffs.contains(QStringLiteral("milk_production/milk-without-quantity: on the server, missing locally")));
+        QVERIFY(diffs.contains(
+            QStringLiteral("milk_production/milk-without-quantity: on the server, missing locally")));
     }
 
-    void acceptedAnswerLostIsNotAppliedTwice_data()
-    {
+    void acceptedAnswerLostIsNotAppliedTwice_data() {
         QTest::addColumn<QString>("action");
         QTest::newRow("connection dropped after applying") << "drop_after";
         QTest::newRow("answer truncated after applying") << "corrupt";
     }
-    void acceptedAnswerLostIsNotAppliedTwice()
-    {
+    void acceptedAnswerLostIsNotAppliedTwice() {
         QFETCH(QString, action);
         SyncFixture f;
         f.createFarmAndCow();
@@ -156,19 +162,24 @@ private Q_SLOTS:
         // The resent batch was answered from the keys, not applied again.
         QCOMPARE(f.server.stats().value(QLatin1String("appliedChanges")).toInt(), 2);
         QCOMPARE(f.entries(QStringLiteral("pushed")), 2);
-        QCOMPARE(f.server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("_version")).toInt(), 1);
+        QCOMPARE(f.server.records(QStringLiteral("animal"))
+                     .first()
+                     .toObject()
+                     .value(QLatin1String("_version"))
+                     .toInt(),
+                 1);
     }
 
-    void refusedToken_data()
-    {
+    void refusedToken_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expectedPrefix");
         QTest::addColumn<int>("stillPending");
-        QTest::newRow("pull") << "/sync/pull" << "Pull elevage failed: Error: Pull HTTP 401" << 0;
-        QTest::newRow("push") << "/sync/push" << "Push failed: Error: Push HTTP 401: " << 2;
+        QTest::newRow("pull") << "/sync/pull"
+                              << "Pull elevage failed: Error: Pull HTTP 401" << 0;
+        QTest::newRow("push") << "/sync/push"
+                              << "Push failed: Error: Push HTTP 401: " << 2;
     }
-    void refusedToken()
-    {
+    void refusedToken() {
         QFETCH(QString, path);
         QFETCH(QString, expectedPrefix);
         QFETCH(int, stillPending);
@@ -182,8 +193,7 @@ private Q_SLOTS:
         recoverAndCompare(f);
     }
 
-    void unauthorizedAfterSomeCalls()
-    {
+    void unauthorizedAfterSomeCalls() {
         // The server's own knob: every authenticated call after the third is refused.
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--unauthorized-after"),
                        QStringLiteral("3")});

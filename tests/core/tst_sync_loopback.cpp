@@ -11,17 +11,17 @@ using namespace hestal::test;
 
 namespace {
 
-void expectInSync(SyncFixture &f)
-{
+void expectInSync(SyncFixture &f) {
     const QStringList diffs = compareWithServer(f.db(), f.server.allRecords());
     if (!diffs.isEmpty())
         QFAIL(qPrintable(diffs.join(QLatin1Char('\n'))));
 }
 
-QString column(Database &db, const QString &table, const QString &col, const QString &id)
-{
-    return db.scalar(QStringLiteral("SELECT ") + col + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id = ?1"),
-                     {id})
+QString column(Database &db, const QString &table, const QString &col, const QString &id) {
+    return db
+        .scalar(QStringLiteral("SELECT ") + col + QStringLiteral(" FROM ") + table +
+                    QStringLiteral(" WHERE id = ?1"),
+                {id})
         .toString();
 }
 
@@ -30,16 +30,14 @@ QString column(Database &db, const QString &table, const QString &col, const QSt
 class TestSyncLoopback : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void firstPullOfEmptyServerLeavesCursor()
-    {
+    void firstPullOfEmptyServerLeavesCursor() {
         SyncFixture f;
         QCOMPARE(f.run(), SyncResult{});
         QCOMPARE(f.mark(QStringLiteral("animal")), QStringLiteral("1970-01-01T00:00:00.000Z"));
         QCOMPARE(f.pullCount(QStringLiteral("animal")), 0);
     }
 
-    void pullWalksPagesAndStoresCursor()
-    {
+    void pullWalksPagesAndStoresCursor() {
         // 200 animals with 6 milk records each: 1,200 milk records, three pages.
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("200"), QStringLiteral("--milk-per-animal"),
                        QStringLiteral("6")});
@@ -58,33 +56,40 @@ private Q_SLOTS:
         f.server.upsert(QStringLiteral("animal"), {{QStringLiteral("id"), any.value(QLatin1String("id"))},
                                                    {QStringLiteral("name"), QStringLiteral("Renommée")}});
         QCOMPARE(f.run().pulled, 1);
-        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("name"), any.value(QLatin1String("id")).toString()),
+        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("name"),
+                        any.value(QLatin1String("id")).toString()),
                  QStringLiteral("Renommée"));
         expectInSync(f);
     }
 
-    void serverDeletionsAreApplied()
-    {
+    void serverDeletionsAreApplied() {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("10")});
         f.run();
-        const QString id = f.server.records(QStringLiteral("sante")).first().toObject().value(QLatin1String("id")).toString();
+        const QString id = f.server.records(QStringLiteral("sante"))
+                               .first()
+                               .toObject()
+                               .value(QLatin1String("id"))
+                               .toString();
         f.server.upsert(QStringLiteral("sante"), {{QStringLiteral("id"), id}}, true);
         // A record deleted on the server before we ever saw it is not created.
-        f.server.upsert(QStringLiteral("sante"), {{QStringLiteral("id"), QStringLiteral("never-seen")},
-                                                  {QStringLiteral("animalId"), QStringLiteral("x")}},
+        f.server.upsert(QStringLiteral("sante"),
+                        {{QStringLiteral("id"), QStringLiteral("never-seen")},
+                         {QStringLiteral("animalId"), QStringLiteral("x")}},
                         true);
         QCOMPARE(f.run().pulled, 1);
         QVERIFY(!column(f.db(), QStringLiteral("sante_records"), QStringLiteral("deleted_at"), id).isEmpty());
-        QVERIFY(!f.db().scalar(QStringLiteral("SELECT 1 FROM sante_records WHERE id = 'never-seen'")).isValid());
+        QVERIFY(
+            !f.db().scalar(QStringLiteral("SELECT 1 FROM sante_records WHERE id = 'never-seen'")).isValid());
         expectInSync(f);
     }
 
-    void pushFoldsEntriesPerRecord()
-    {
+    void pushFoldsEntriesPerRecord() {
         SyncFixture f;
         const auto [farmId, cowId] = f.createFarmAndCow();
-        f.store.animals.update({{QStringLiteral("id"), cowId}, {QStringLiteral("name"), QStringLiteral("Zina II")}});
-        f.store.animals.update({{QStringLiteral("id"), cowId}, {QStringLiteral("race"), QStringLiteral("Holstein")}});
+        f.store.animals.update(
+            {{QStringLiteral("id"), cowId}, {QStringLiteral("name"), QStringLiteral("Zina II")}});
+        f.store.animals.update(
+            {{QStringLiteral("id"), cowId}, {QStringLiteral("race"), QStringLiteral("Holstein")}});
         const Row milk = f.store.milk.create({{QStringLiteral("animal_id"), cowId},
                                               {QStringLiteral("quantity"), 12.5},
                                               {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
@@ -99,18 +104,20 @@ private Q_SLOTS:
         const QJsonObject cow = f.server.records(QStringLiteral("animal")).first().toObject();
         QCOMPARE(cow.value(QLatin1String("name")).toString(), QStringLiteral("Zina II"));
         QCOMPARE(cow.value(QLatin1String("race")).toString(), QStringLiteral("Holstein"));
-        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("is_synced"), cowId), QStringLiteral("1"));
-        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_version"), cowId), QStringLiteral("1"));
+        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("is_synced"), cowId),
+                 QStringLiteral("1"));
+        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_version"), cowId),
+                 QStringLiteral("1"));
         // The next run brings our own records back only to skip them.
         QCOMPARE(f.run().pulled, 0);
         expectInSync(f);
     }
 
-    void rejectedChangeCountsAnAttempt()
-    {
+    void rejectedChangeCountsAnAttempt() {
         SyncFixture f;
         // An UPDATE of a record that is gone, without a payload: the server gets no name.
-        f.store.changeLog().recordChange(QStringLiteral("elevage"), QStringLiteral("gone"), QStringLiteral("UPDATE"));
+        f.store.changeLog().recordChange(QStringLiteral("elevage"), QStringLiteral("gone"),
+                                         QStringLiteral("UPDATE"));
         const SyncResult r = f.run();
         QCOMPARE(r.failed, 1);
         QCOMPARE(r.errors, QStringList{QStringLiteral("elevage/gone: name is required")});
@@ -120,8 +127,7 @@ private Q_SLOTS:
         QCOMPARE(entry.value(QLatin1String("error_message")).toString(), QStringLiteral("name is required"));
     }
 
-    void hundredFiftyEntriesNeedTwoRuns()
-    {
+    void hundredFiftyEntriesNeedTwoRuns() {
         SyncFixture f;
         const auto [farmId, cowId] = f.createFarmAndCow();
         QCOMPARE(f.run().pushed, 2);
@@ -133,81 +139,114 @@ private Q_SLOTS:
         QCOMPARE(first.pushed, 100);
         QCOMPARE(f.store.sync.count(), 50);
         // The oldest hundred went first.
-        QCOMPARE(f.db().scalar(QStringLiteral("SELECT MAX(id) FROM change_log WHERE status = 'pushed'")).toInt() + 50,
-                 f.db().scalar(QStringLiteral("SELECT MAX(id) FROM change_log")).toInt());
+        QCOMPARE(
+            f.db().scalar(QStringLiteral("SELECT MAX(id) FROM change_log WHERE status = 'pushed'")).toInt() +
+                50,
+            f.db().scalar(QStringLiteral("SELECT MAX(id) FROM change_log")).toInt());
         QCOMPARE(f.run().pushed, 50);
         QCOMPARE(f.store.sync.count(), 0);
         QCOMPARE(f.server.records(QStringLiteral("milk_production")).size(), 150);
         expectInSync(f);
     }
 
-    void conflictFromPullAndPush_data()
-    {
+    void conflictFromPullAndPush_data() {
         QTest::addColumn<QString>("resolution");
         QTest::addColumn<QString>("expectedName");
-        QTest::newRow("keep_local") << "keep_local" << "Locale";
-        QTest::newRow("accept_server") << "accept_server" << "Serveur";
+        QTest::newRow("keep_local") << "keep_local"
+                                    << "Locale";
+        QTest::newRow("accept_server") << "accept_server"
+                                       << "Serveur";
     }
-    void conflictFromPullAndPush()
-    {
+    void conflictFromPullAndPush() {
         QFETCH(QString, resolution);
         QFETCH(QString, expectedName);
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
         f.run();
-        const QString id = f.server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
-        f.store.animals.update({{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
-        f.server.upsert(QStringLiteral("animal"), {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        const QString id = f.server.records(QStringLiteral("animal"))
+                               .first()
+                               .toObject()
+                               .value(QLatin1String("id"))
+                               .toString();
+        f.store.animals.update(
+            {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
+        f.server.upsert(QStringLiteral("animal"),
+                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
 
         const SyncResult r = f.run();
         // Flagged by the pull, then answered "conflict" to the push of the stale change.
         QCOMPARE(r.conflicts, 2);
         QCOMPARE(r.pushed, 0);
-        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("name"), id), QStringLiteral("Locale"));
-        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_conflict_state"), id), QStringLiteral("pending"));
-        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_server_version"), id), QStringLiteral("2"));
+        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("name"), id),
+                 QStringLiteral("Locale"));
+        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_conflict_state"), id),
+                 QStringLiteral("pending"));
+        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_server_version"), id),
+                 QStringLiteral("2"));
         QCOMPARE(f.store.sync.getConflictCount(), 1);
-        QCOMPARE(f.store.sync.getConflicts().first().toObject().value(QLatin1String("entityId")).toString(), id);
+        QCOMPARE(f.store.sync.getConflicts().first().toObject().value(QLatin1String("entityId")).toString(),
+                 id);
 
-        f.store.sync.resolveConflict(QStringLiteral("animal"), id, resolution, &f.http, f.server.apiUrl(), f.token);
+        f.store.sync.resolveConflict(QStringLiteral("animal"), id, resolution, &f.http, f.server.apiUrl(),
+                                     f.token);
         QCOMPARE(f.store.sync.getConflictCount(), 0);
         if (resolution == QLatin1String("keep_local")) {
-            const Row entry = *f.db().selectOne(QStringLiteral("SELECT * FROM change_log WHERE entity_id = ?1"), {id});
+            const Row entry =
+                *f.db().selectOne(QStringLiteral("SELECT * FROM change_log WHERE entity_id = ?1"), {id});
             QCOMPARE(entry.value(QLatin1String("status")).toString(), QStringLiteral("pending"));
             QCOMPARE(entry.value(QLatin1String("base_version")).toInt(), 2);
             QCOMPARE(entry.value(QLatin1String("attempts")).toInt(), 0);
             QCOMPARE(f.run().pushed, 1);
         } else {
-            QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE entity_id = ?1"), {id}).toInt(), 0);
+            QCOMPARE(f.db()
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE entity_id = ?1"), {id})
+                         .toInt(),
+                     0);
         }
         QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("name"), id), expectedName);
-        QCOMPARE(f.server.records(QStringLiteral("animal")).last().toObject().value(QLatin1String("name")).toString(),
+        QCOMPARE(f.server.records(QStringLiteral("animal"))
+                     .last()
+                     .toObject()
+                     .value(QLatin1String("name"))
+                     .toString(),
                  expectedName);
         expectInSync(f);
     }
 
-    void acceptServerOfflineStillClearsLocalState()
-    {
+    void acceptServerOfflineStillClearsLocalState() {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
         f.run();
-        const QString id = f.server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
-        f.store.animals.update({{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
-        f.server.upsert(QStringLiteral("animal"), {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        const QString id = f.server.records(QStringLiteral("animal"))
+                               .first()
+                               .toObject()
+                               .value(QLatin1String("id"))
+                               .toString();
+        f.store.animals.update(
+            {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
+        f.server.upsert(QStringLiteral("animal"),
+                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
         f.run();
         const QString url = f.server.apiUrl();
         f.server.kill();
-        f.store.sync.resolveConflict(QStringLiteral("animal"), id, QStringLiteral("accept_server"), &f.http, url, f.token);
+        f.store.sync.resolveConflict(QStringLiteral("animal"), id, QStringLiteral("accept_server"), &f.http,
+                                     url, f.token);
         QCOMPARE(f.store.sync.getConflictCount(), 0);
         QCOMPARE(f.store.sync.count(), 0);
-        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("name"), id), QStringLiteral("Locale"));
+        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("name"), id),
+                 QStringLiteral("Locale"));
     }
 
-    void conflictDetectedByPushAlone()
-    {
+    void conflictDetectedByPushAlone() {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
         f.run();
-        const QString id = f.server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
-        f.store.animals.update({{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
-        f.server.upsert(QStringLiteral("animal"), {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        const QString id = f.server.records(QStringLiteral("animal"))
+                               .first()
+                               .toObject()
+                               .value(QLatin1String("id"))
+                               .toString();
+        f.store.animals.update(
+            {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
+        f.server.upsert(QStringLiteral("animal"),
+                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
         // The animal pull fails, so only the push can see the newer server version.
         f.server.setFaults({QJsonObject{{QStringLiteral("path"), QStringLiteral("/sync/pull")},
                                         {QStringLiteral("entity"), QStringLiteral("animal")},
@@ -216,11 +255,11 @@ private Q_SLOTS:
         QCOMPARE(r.errors, QStringList{QStringLiteral("Pull animal failed: Error: Pull HTTP 503")});
         QCOMPARE(r.conflicts, 1);
         QCOMPARE(f.entries(QStringLiteral("conflict")), 1);
-        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_server_version"), id), QStringLiteral("2"));
+        QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_server_version"), id),
+                 QStringLiteral("2"));
     }
 
-    void overlappingRunReturnsEmptyResult()
-    {
+    void overlappingRunReturnsEmptyResult() {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
         f.server.setFaults({QJsonObject{{QStringLiteral("path"), QStringLiteral("/sync/pull")},
                                         {QStringLiteral("action"), QStringLiteral("delay")},

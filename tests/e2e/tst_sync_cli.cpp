@@ -20,15 +20,13 @@ namespace {
 struct CliRun {
     int exitCode = -1;
     QByteArray out, err;
-    QJsonValue json() const
-    {
+    QJsonValue json() const {
         const QJsonDocument d = QJsonDocument::fromJson(out);
         return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
     }
 };
 
-QProcessEnvironment cliEnv(const QString &token)
-{
+QProcessEnvironment cliEnv(const QString &token) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("HESTAL_TOKEN"));
     if (!token.isEmpty())
@@ -36,8 +34,8 @@ QProcessEnvironment cliEnv(const QString &token)
     return env;
 }
 
-CliRun cli(const QString &dataDir, const QStringList &args, const QString &token = {}, const QByteArray &input = {})
-{
+CliRun cli(const QString &dataDir, const QStringList &args, const QString &token = {},
+           const QByteArray &input = {}) {
     QProcess p;
     p.setProcessEnvironment(cliEnv(token));
     p.start(binPath(QStringLiteral("hestal-cli")), QStringList{QStringLiteral("--data-dir"), dataDir} + args);
@@ -49,8 +47,7 @@ CliRun cli(const QString &dataDir, const QStringList &args, const QString &token
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
-QMap<QString, int> tableCounts(Database &db)
-{
+QMap<QString, int> tableCounts(Database &db) {
     QMap<QString, int> counts;
     for (const EntityType &e : kEntityTypes)
         counts.insert(QString::fromLatin1(e.table),
@@ -58,8 +55,7 @@ QMap<QString, int> tableCounts(Database &db)
     return counts;
 }
 
-void waitUntil(const std::function<bool()> &condition, const char *what)
-{
+void waitUntil(const std::function<bool()> &condition, const char *what) {
     QElapsedTimer t;
     t.start();
     while (!condition()) {
@@ -69,8 +65,7 @@ void waitUntil(const std::function<bool()> &condition, const char *what)
     }
 }
 
-QJsonObject rule(const QString &path, const QString &action, int delayMs)
-{
+QJsonObject rule(const QString &path, const QString &action, int delayMs) {
     return {{QStringLiteral("path"), path},
             {QStringLiteral("action"), action},
             {QStringLiteral("delayMs"), delayMs},
@@ -82,19 +77,21 @@ QJsonObject rule(const QString &path, const QString &action, int delayMs)
 class TestSyncCli : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void loginThenSync()
-    {
+    void loginThenSync() {
         RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("5")});
         TempDataDir dir;
-        const CliRun wrong = cli(dir.path(), {QStringLiteral("login"), QStringLiteral("--api-url"), server.apiUrl(),
-                                              QStringLiteral("--phone"), QLatin1String(RefServerProcess::kPhone)},
+        const CliRun wrong = cli(dir.path(),
+                                 {QStringLiteral("login"), QStringLiteral("--api-url"), server.apiUrl(),
+                                  QStringLiteral("--phone"), QLatin1String(RefServerProcess::kPhone)},
                                  {}, "not-the-password\n");
         QCOMPARE(wrong.exitCode, 1);
         QVERIFY(wrong.err.contains("invalid_credentials"));
 
-        const CliRun login = cli(dir.path(), {QStringLiteral("login"), QStringLiteral("--api-url"), server.apiUrl() + QLatin1Char('/'),
-                                              QStringLiteral("--phone"), QLatin1String(RefServerProcess::kPhone)},
-                                 {}, QByteArray(RefServerProcess::kPassword) + '\n');
+        const CliRun login =
+            cli(dir.path(),
+                {QStringLiteral("login"), QStringLiteral("--api-url"), server.apiUrl() + QLatin1Char('/'),
+                 QStringLiteral("--phone"), QLatin1String(RefServerProcess::kPhone)},
+                {}, QByteArray(RefServerProcess::kPassword) + '\n');
         QCOMPARE(login.exitCode, 0);
         const QJsonObject who = login.json().toObject();
         QCOMPARE(who.value(QLatin1String("userName")).toString(), QStringLiteral("Éleveur Démo"));
@@ -112,19 +109,27 @@ private Q_SLOTS:
         const CliRun run = cli(dir.path(), {QStringLiteral("sync")}, server.login());
         QCOMPARE(run.exitCode, 0);
         const QJsonObject result = run.json().toObject();
-        QCOMPARE(result.keys(), (QStringList{QStringLiteral("conflicts"), QStringLiteral("errors"), QStringLiteral("failed"),
-                                             QStringLiteral("pulled"), QStringLiteral("pushed")}));
+        QCOMPARE(result.keys(),
+                 (QStringList{QStringLiteral("conflicts"), QStringLiteral("errors"), QStringLiteral("failed"),
+                              QStringLiteral("pulled"), QStringLiteral("pushed")}));
         QVERIFY(result.value(QLatin1String("pulled")).toInt() > 5);
 
         // Errors in the result still exit 0; a run that cannot start does not.
         const QString url = server.apiUrl();
         server.kill();
-        const CliRun offline = cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), url}, QStringLiteral("t"));
+        const CliRun offline =
+            cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), url}, QStringLiteral("t"));
         QCOMPARE(offline.exitCode, 0);
-        QVERIFY(offline.json().toObject().value(QLatin1String("errors")).toArray().first().toString().contains(
-            QLatin1String("Failed to fetch")));
-        const CliRun lan = cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"),
-                                            QStringLiteral("http://192.168.1.20/api/v1")},
+        QVERIFY(offline.json()
+                    .toObject()
+                    .value(QLatin1String("errors"))
+                    .toArray()
+                    .first()
+                    .toString()
+                    .contains(QLatin1String("Failed to fetch")));
+        const CliRun lan = cli(dir.path(),
+                               {QStringLiteral("sync"), QStringLiteral("--api-url"),
+                                QStringLiteral("http://192.168.1.20/api/v1")},
                                QStringLiteral("t"));
         QCOMPARE(lan.exitCode, 64);
         QVERIFY(lan.err.contains("HTTPS"));
@@ -132,20 +137,26 @@ private Q_SLOTS:
             QCOMPARE(cli(dir.path(), {QStringLiteral("sync")}).exitCode, 2);
     }
 
-    void conflictsAndResolve()
-    {
+    void conflictsAndResolve() {
         RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("5")});
         TempDataDir dir;
         const QString token = server.login();
-        QCOMPARE(cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token).exitCode, 0);
-        const QString id = server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
+        QCOMPARE(
+            cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token)
+                .exitCode,
+            0);
+        const QString id =
+            server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
         {
             auto db = openLocalDatabase(dir.paths());
             RecordStore store(*db, SystemClock::instance());
-            store.animals.update({{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
+            store.animals.update(
+                {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
         }
-        server.upsert(QStringLiteral("animal"), {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
-        const CliRun run = cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token);
+        server.upsert(QStringLiteral("animal"),
+                      {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        const CliRun run =
+            cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token);
         QCOMPARE(run.json().toObject().value(QLatin1String("conflicts")).toInt(), 2);
 
         const QJsonArray conflicts = cli(dir.path(), {QStringLiteral("conflicts")}).json().toArray();
@@ -154,23 +165,27 @@ private Q_SLOTS:
                  (QJsonObject{{QStringLiteral("entityType"), QStringLiteral("animal")},
                               {QStringLiteral("entityId"), id},
                               {QStringLiteral("table"), QStringLiteral("animals")}}));
-        QCOMPARE(cli(dir.path(), {QStringLiteral("resolve"), QStringLiteral("animal"), id, QStringLiteral("sideways")}).exitCode, 64);
-        QCOMPARE(cli(dir.path(), {QStringLiteral("resolve"), QStringLiteral("animal"), id, QStringLiteral("accept_server"),
-                                  QStringLiteral("--api-url"), server.apiUrl()},
+        QCOMPARE(cli(dir.path(),
+                     {QStringLiteral("resolve"), QStringLiteral("animal"), id, QStringLiteral("sideways")})
+                     .exitCode,
+                 64);
+        QCOMPARE(cli(dir.path(),
+                     {QStringLiteral("resolve"), QStringLiteral("animal"), id,
+                      QStringLiteral("accept_server"), QStringLiteral("--api-url"), server.apiUrl()},
                      token)
                      .exitCode,
                  0);
         QCOMPARE(cli(dir.path(), {QStringLiteral("conflicts")}).json().toArray().size(), 0);
         auto db = openLocalDatabase(dir.paths());
-        QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM animals WHERE id = ?1"), {id}).toString(), QStringLiteral("Serveur"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM animals WHERE id = ?1"), {id}).toString(),
+                 QStringLiteral("Serveur"));
         const QStringList diffs = compareWithServer(*db, server.allRecords());
         QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(QLatin1Char('\n'))));
     }
 
-    void killedMidPullResumes()
-    {
-        RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("300"), QStringLiteral("--milk-per-animal"),
-                                 QStringLiteral("6")});
+    void killedMidPullResumes() {
+        RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("300"),
+                                 QStringLiteral("--milk-per-animal"), QStringLiteral("6")});
         const QString token = server.login();
         TempDataDir killed, reference;
         QCOMPARE(cli(killed.path(), {QStringLiteral("init")}).exitCode, 0);
@@ -179,22 +194,31 @@ private Q_SLOTS:
         QProcess p;
         p.setProcessEnvironment(cliEnv(token));
         p.start(binPath(QStringLiteral("hestal-cli")),
-                {QStringLiteral("--data-dir"), killed.path(), QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()});
+                {QStringLiteral("--data-dir"), killed.path(), QStringLiteral("sync"),
+                 QStringLiteral("--api-url"), server.apiUrl()});
         auto watch = Database::open(killed.paths().database(), localDatabaseOptions());
         // Killed once some pages are stored, in the middle of the milk pages.
-        waitUntil([&] {
-            return watch->scalar(QStringLiteral("SELECT pull_count FROM sync_metadata WHERE entity_type = 'milk_production'"))
-                       .toInt() >= 1;
-        }, "the pull never reached the milk records");
+        waitUntil(
+            [&] {
+                return watch
+                           ->scalar(QStringLiteral(
+                               "SELECT pull_count FROM sync_metadata WHERE entity_type = 'milk_production'"))
+                           .toInt() >= 1;
+            },
+            "the pull never reached the milk records");
         p.kill();
         p.waitForFinished();
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
         server.setFaults({});
-        const CliRun again = cli(killed.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token);
+        const CliRun again =
+            cli(killed.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token);
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.json().toObject().value(QLatin1String("errors")).toArray().size(), 0);
-        QCOMPARE(cli(reference.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token).exitCode, 0);
+        QCOMPARE(cli(reference.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()},
+                     token)
+                     .exitCode,
+                 0);
 
         auto a = openLocalDatabase(killed.paths());
         auto b = openLocalDatabase(reference.paths());
@@ -205,13 +229,16 @@ private Q_SLOTS:
         QCOMPARE(compareWithServer(*b, records), QStringList());
     }
 
-    void killedMidPushIsNotAppliedTwice()
-    {
+    void killedMidPushIsNotAppliedTwice() {
         RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("5")});
         const QString token = server.login();
         TempDataDir dir;
-        QCOMPARE(cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token).exitCode, 0);
-        const QString cow = server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
+        QCOMPARE(
+            cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token)
+                .exitCode,
+            0);
+        const QString cow =
+            server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
         {
             auto db = openLocalDatabase(dir.paths());
             RecordStore store(*db, SystemClock::instance());
@@ -225,26 +252,38 @@ private Q_SLOTS:
         QProcess p;
         p.setProcessEnvironment(cliEnv(token));
         p.start(binPath(QStringLiteral("hestal-cli")),
-                {QStringLiteral("--data-dir"), dir.path(), QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()});
-        waitUntil([&] {
-            return server.stats().value(QLatin1String("requests")).toObject().value(QLatin1String("/sync/push")).toInt() >= 1;
-        }, "the push never reached the server");
+                {QStringLiteral("--data-dir"), dir.path(), QStringLiteral("sync"),
+                 QStringLiteral("--api-url"), server.apiUrl()});
+        waitUntil(
+            [&] {
+                return server.stats()
+                           .value(QLatin1String("requests"))
+                           .toObject()
+                           .value(QLatin1String("/sync/push"))
+                           .toInt() >= 1;
+            },
+            "the push never reached the server");
         p.kill();
         p.waitForFinished();
         // The server applies the batch although nobody hears its answer.
-        waitUntil([&] { return server.stats().value(QLatin1String("appliedChanges")).toInt() == before + 100; },
-                  "the server did not apply the first batch");
+        waitUntil(
+            [&] { return server.stats().value(QLatin1String("appliedChanges")).toInt() == before + 100; },
+            "the server did not apply the first batch");
         server.setFaults({});
 
-        const CliRun first = cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token);
+        const CliRun first =
+            cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token);
         QCOMPARE(first.json().toObject().value(QLatin1String("pushed")).toInt(), 100);
-        const CliRun second = cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token);
+        const CliRun second =
+            cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token);
         QCOMPARE(second.json().toObject().value(QLatin1String("pushed")).toInt(), 20);
         QCOMPARE(server.stats().value(QLatin1String("appliedChanges")).toInt(), before + 120);
 
         auto db = openLocalDatabase(dir.paths());
         QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status != 'pushed'")).toInt(), 0);
+        QCOMPARE(
+            db->scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status != 'pushed'")).toInt(),
+            0);
         QCOMPARE(compareWithServer(*db, server.allRecords()), QStringList());
     }
 };

@@ -11,8 +11,7 @@ namespace hestal::test {
 namespace {
 
 // Local column and server field of each identifying field that survives both conversions.
-QList<QPair<const char *, const char *>> keyFields(const QString &type)
-{
+QList<QPair<const char *, const char *>> keyFields(const QString &type) {
     if (type == QLatin1String("elevage"))
         return {{"name", "name"}};
     if (type == QLatin1String("animal"))
@@ -26,8 +25,7 @@ QList<QPair<const char *, const char *>> keyFields(const QString &type)
     return {{"animal_id", "animalId"}, {"date", "consultationDate"}, {"type", "type"}};
 }
 
-bool sameValue(const QJsonValue &local, const QJsonValue &server)
-{
+bool sameValue(const QJsonValue &local, const QJsonValue &server) {
     if ((local.isNull() || local.isUndefined()) && (server.isNull() || server.isUndefined()))
         return true;
     if (local.isDouble() || server.isDouble())
@@ -37,17 +35,17 @@ bool sameValue(const QJsonValue &local, const QJsonValue &server)
 
 } // namespace
 
-QStringList compareWithServer(Database &db, const QJsonObject &serverRecords)
-{
+QStringList compareWithServer(Database &db, const QJsonObject &serverRecords) {
     QStringList diffs;
     for (const EntityType &e : kEntityTypes) {
         const QString type = QString::fromLatin1(e.name);
         const QString table = QString::fromLatin1(e.table);
         QSet<QString> open;
-        for (const Row &r : db.select(QStringLiteral("SELECT DISTINCT entity_id FROM change_log WHERE entity_type = ?1 "
-                                                     "AND ") +
-                                          QLatin1String(ChangeLog::kUnresolved),
-                                      {type}))
+        for (const Row &r :
+             db.select(QStringLiteral("SELECT DISTINCT entity_id FROM change_log WHERE entity_type = ?1 "
+                                      "AND ") +
+                           QLatin1String(ChangeLog::kUnresolved),
+                       {type}))
             open.insert(r.value(QLatin1String("entity_id")).toString());
 
         QHash<QString, QJsonObject> server;

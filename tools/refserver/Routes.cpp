@@ -20,48 +20,59 @@ struct Answer {
     QByteArray body;
 };
 
-Answer json(int status, const QJsonObject &o)
-{
+Answer json(int status, const QJsonObject &o) {
     return {status, QJsonDocument(o).toJson(QJsonDocument::Compact)};
 }
 
-Answer message(int status, const QString &text)
-{
+Answer message(int status, const QString &text) {
     return json(status, {{QStringLiteral("message"), text}});
 }
 
-QString param(const httplib::Request &req, const char *name)
-{
+QString param(const httplib::Request &req, const char *name) {
     return req.has_param(name) ? QString::fromStdString(req.get_param_value(name)) : QString();
 }
 
-QJsonObject userJson(const User &u)
-{
-    return {{QStringLiteral("id"), u.id},         {QStringLiteral("name"), u.name},
-            {QStringLiteral("email"), u.email},   {QStringLiteral("phoneNumber"), u.phoneNumber},
-            {QStringLiteral("role"), u.role},     {QStringLiteral("status"), u.status}};
+QJsonObject userJson(const User &u) {
+    return {{QStringLiteral("id"), u.id},       {QStringLiteral("name"), u.name},
+            {QStringLiteral("email"), u.email}, {QStringLiteral("phoneNumber"), u.phoneNumber},
+            {QStringLiteral("role"), u.role},   {QStringLiteral("status"), u.status}};
 }
 
-const QList<std::pair<const char *, const char *>> &wilayas()
-{
+const QList<std::pair<const char *, const char *>> &wilayas() {
     static const QList<std::pair<const char *, const char *>> list{
-        {"01", "Adrar"}, {"02", "Chlef"}, {"03", "Laghouat"}, {"04", "Oum El Bouaghi"}, {"05", "Batna"},
-        {"06", "Béjaïa"}, {"07", "Biskra"}, {"08", "Béchar"}, {"09", "Blida"}, {"10", "Bouira"},
-        {"11", "Tamanrasset"}, {"12", "Tébessa"}, {"13", "Tlemcen"}, {"14", "Tiaret"}, {"15", "Tizi Ouzou"},
-        {"16", "Alger"}, {"17", "Djelfa"}, {"18", "Jijel"}, {"19", "Sétif"}, {"20", "Saïda"},
-        {"21", "Skikda"}, {"22", "Sidi Bel Abbès"}, {"23", "Annaba"}, {"24", "Guelma"}, {"25", "Constantine"},
-        {"26", "Médéa"}, {"27", "Mostaganem"}, {"28", "M'Sila"}, {"29", "Mascara"}, {"30", "Ouargla"},
-        {"31", "Oran"}, {"32", "El Bayadh"}, {"33", "Illizi"}, {"34", "Bordj Bou Arreridj"}, {"35", "Boumerdès"},
-        {"36", "El Tarf"}, {"37", "Tindouf"}, {"38", "Tissemsilt"}, {"39", "El Oued"}, {"40", "Khenchela"},
-        {"41", "Souk Ahras"}, {"42", "Tipaza"}, {"43", "Mila"}, {"44", "Aïn Defla"}, {"45", "Naâma"},
-        {"46", "Aïn Témouchent"}, {"47", "Ghardaïa"}, {"48", "Relizane"}, {"49", "Timimoun"},
-        {"50", "Bordj Badji Mokhtar"}, {"51", "Ouled Djellal"}, {"52", "Béni Abbès"}, {"53", "In Salah"},
-        {"54", "In Guezzam"}, {"55", "Touggourt"}, {"56", "Djanet"}, {"57", "El Meghaier"}, {"58", "El Menia"}};
+        {"01", "Adrar"},         {"02", "Chlef"},
+        {"03", "Laghouat"},      {"04", "Oum El Bouaghi"},
+        {"05", "Batna"},         {"06", "Béjaïa"},
+        {"07", "Biskra"},        {"08", "Béchar"},
+        {"09", "Blida"},         {"10", "Bouira"},
+        {"11", "Tamanrasset"},   {"12", "Tébessa"},
+        {"13", "Tlemcen"},       {"14", "Tiaret"},
+        {"15", "Tizi Ouzou"},    {"16", "Alger"},
+        {"17", "Djelfa"},        {"18", "Jijel"},
+        {"19", "Sétif"},         {"20", "Saïda"},
+        {"21", "Skikda"},        {"22", "Sidi Bel Abbès"},
+        {"23", "Annaba"},        {"24", "Guelma"},
+        {"25", "Constantine"},   {"26", "Médéa"},
+        {"27", "Mostaganem"},    {"28", "M'Sila"},
+        {"29", "Mascara"},       {"30", "Ouargla"},
+        {"31", "Oran"},          {"32", "El Bayadh"},
+        {"33", "Illizi"},        {"34", "Bordj Bou Arreridj"},
+        {"35", "Boumerdès"},     {"36", "El Tarf"},
+        {"37", "Tindouf"},       {"38", "Tissemsilt"},
+        {"39", "El Oued"},       {"40", "Khenchela"},
+        {"41", "Souk Ahras"},    {"42", "Tipaza"},
+        {"43", "Mila"},          {"44", "Aïn Defla"},
+        {"45", "Naâma"},         {"46", "Aïn Témouchent"},
+        {"47", "Ghardaïa"},      {"48", "Relizane"},
+        {"49", "Timimoun"},      {"50", "Bordj Badji Mokhtar"},
+        {"51", "Ouled Djellal"}, {"52", "Béni Abbès"},
+        {"53", "In Salah"},      {"54", "In Guezzam"},
+        {"55", "Touggourt"},     {"56", "Djanet"},
+        {"57", "El Meghaier"},   {"58", "El Menia"}};
     return list;
 }
 
-Answer regions(const QString &path)
-{
+Answer regions(const QString &path) {
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts); // regions, kind, id?
     const QString kind = parts.value(1);
     const QString id = parts.value(2);
@@ -91,8 +102,7 @@ Answer regions(const QString &path)
     return json(200, {{QStringLiteral("data"), QJsonObject{{kind, rows}}}});
 }
 
-Answer handle(const httplib::Request &req, const QString &path, ServerState &state, Faults &faults)
-{
+Answer handle(const httplib::Request &req, const QString &path, ServerState &state, Faults &faults) {
     const bool post = req.method == "POST";
     if (path == QLatin1String("/health"))
         return json(200, {{QStringLiteral("status"), QStringLiteral("ok")}});
@@ -137,7 +147,8 @@ Answer handle(const httplib::Request &req, const QString &path, ServerState &sta
     if (path == QLatin1String("/sync/push") && post) {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
-        if (error.error != QJsonParseError::NoError || !doc.object().value(QLatin1String("changes")).isArray())
+        if (error.error != QJsonParseError::NoError ||
+            !doc.object().value(QLatin1String("changes")).isArray())
             return message(400, QStringLiteral("changes must be a list"));
         return json(200, state.push(doc.object().value(QLatin1String("changes")).toArray()));
     }
@@ -148,25 +159,21 @@ Answer handle(const httplib::Request &req, const QString &path, ServerState &sta
 
 // Sends the first half of the body and closes the connection: the client sees a dropped
 // connection, not an answer.
-void dropMidAnswer(httplib::Response &res, const QByteArray &body)
-{
+void dropMidAnswer(httplib::Response &res, const QByteArray &body) {
     const std::string full = body.isEmpty() ? std::string("{\"data\":[") : body.toStdString();
     res.status = 200;
-    res.set_content_provider(full.size() + 64, kJson,
-                             [full](size_t, size_t, httplib::DataSink &sink) {
-                                 sink.write(full.data(), full.size() / 2);
-                                 return false;
-                             });
+    res.set_content_provider(full.size() + 64, kJson, [full](size_t, size_t, httplib::DataSink &sink) {
+        sink.write(full.data(), full.size() / 2);
+        return false;
+    });
 }
 
-void waitInterruptibly(int ms, const std::atomic_bool &stopping)
-{
+void waitInterruptibly(int ms, const std::atomic_bool &stopping) {
     for (int waited = 0; waited < ms && !stopping.load(); waited += 20)
         QThread::msleep(20);
 }
 
-void send(httplib::Response &res, const Answer &a)
-{
+void send(httplib::Response &res, const Answer &a) {
     res.status = a.status;
     res.set_content(a.body.toStdString(), kJson);
 }
@@ -174,8 +181,7 @@ void send(httplib::Response &res, const Answer &a)
 } // namespace
 
 void installRoutes(httplib::Server &server, ServerState &state, Faults &faults, bool admin,
-                   const std::atomic_bool &stopping)
-{
+                   const std::atomic_bool &stopping) {
     const auto api = [&state, &faults, &stopping](const httplib::Request &req, httplib::Response &res) {
         const QString path = QString::fromStdString(req.path).mid(7); // after /api/v1
         faults.countRequest(path);
@@ -210,7 +216,8 @@ void installRoutes(httplib::Server &server, ServerState &state, Faults &faults, 
         const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
         const QString entity = body.value(QLatin1String("entity")).toString();
         const QJsonObject record = body.value(QLatin1String("record")).toObject();
-        if (!ServerState::entityTypes().contains(entity) || record.value(QLatin1String("id")).toString().isEmpty())
+        if (!ServerState::entityTypes().contains(entity) ||
+            record.value(QLatin1String("id")).toString().isEmpty())
             return send(res, message(400, QStringLiteral("entity and record.id are required")));
         std::lock_guard lock(state.mutex());
         send(res, json(200, {{QStringLiteral("data"),

@@ -12,8 +12,7 @@
 #include <httplib.h>
 #include <thread>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hestal-refserver"));
 
@@ -26,35 +25,43 @@ int main(int argc, char **argv)
                                   QStringLiteral("FILE"));
     const QCommandLineOption seed({QStringLiteral("seed")}, QStringLiteral("Seed a herd of N animals."),
                                   QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption milk({QStringLiteral("milk-per-animal")}, QStringLiteral("Milk records per seeded animal."),
-                                  QStringLiteral("K"), QStringLiteral("3"));
+    const QCommandLineOption milk({QStringLiteral("milk-per-animal")},
+                                  QStringLiteral("Milk records per seeded animal."), QStringLiteral("K"),
+                                  QStringLiteral("3"));
     const QCommandLineOption minimal({QStringLiteral("seed-minimal")},
                                      QStringLiteral("Seed only farms, animals and milk records."));
     const QCommandLineOption phone({QStringLiteral("demo-phone")}, QStringLiteral("Demo account phone."),
                                    QStringLiteral("PHONE"), QStringLiteral("0550000001"));
-    const QCommandLineOption password({QStringLiteral("demo-password")}, QStringLiteral("Demo account password."),
-                                      QStringLiteral("PASSWORD"), QStringLiteral("hestal-demo"));
-    const QCommandLineOption admin({QStringLiteral("admin")},
-                                   QStringLiteral("Serve the test endpoints under /__admin (records, faults)."));
-    const QCommandLineOption failRate({QStringLiteral("fail-rate")}, QStringLiteral("Share of API requests failed."),
-                                      QStringLiteral("R"), QStringLiteral("0"));
-    const QCommandLineOption failStatus({QStringLiteral("fail-status")}, QStringLiteral("Status of failed requests."),
-                                        QStringLiteral("S"), QStringLiteral("500"));
+    const QCommandLineOption password({QStringLiteral("demo-password")},
+                                      QStringLiteral("Demo account password."), QStringLiteral("PASSWORD"),
+                                      QStringLiteral("hestal-demo"));
+    const QCommandLineOption admin(
+        {QStringLiteral("admin")},
+        QStringLiteral("Serve the test endpoints under /__admin (records, faults)."));
+    const QCommandLineOption failRate({QStringLiteral("fail-rate")},
+                                      QStringLiteral("Share of API requests failed."), QStringLiteral("R"),
+                                      QStringLiteral("0"));
+    const QCommandLineOption failStatus({QStringLiteral("fail-status")},
+                                        QStringLiteral("Status of failed requests."), QStringLiteral("S"),
+                                        QStringLiteral("500"));
     const QCommandLineOption dropRate({QStringLiteral("drop-rate")},
                                       QStringLiteral("Share of answers cut off mid-way (after handling)."),
                                       QStringLiteral("R"), QStringLiteral("0"));
     const QCommandLineOption corruptRate({QStringLiteral("corrupt-rate")},
-                                         QStringLiteral("Share of answers sent as truncated JSON."), QStringLiteral("R"),
-                                         QStringLiteral("0"));
-    const QCommandLineOption delay({QStringLiteral("delay-ms")}, QStringLiteral("Delay before every API answer."),
-                                   QStringLiteral("MS"), QStringLiteral("0"));
-    const QCommandLineOption unauthorizedAfter({QStringLiteral("unauthorized-after")},
-                                               QStringLiteral("Answer 401 to every authenticated call after N."),
-                                               QStringLiteral("N"), QStringLiteral("-1"));
-    const QCommandLineOption randomSeed({QStringLiteral("random-seed")}, QStringLiteral("Seed of the fault shares."),
-                                        QStringLiteral("N"), QStringLiteral("1"));
-    p.addOptions({port, data, seed, milk, minimal, phone, password, admin, failRate, failStatus, dropRate, corruptRate,
-                  delay, unauthorizedAfter, randomSeed});
+                                         QStringLiteral("Share of answers sent as truncated JSON."),
+                                         QStringLiteral("R"), QStringLiteral("0"));
+    const QCommandLineOption delay({QStringLiteral("delay-ms")},
+                                   QStringLiteral("Delay before every API answer."), QStringLiteral("MS"),
+                                   QStringLiteral("0"));
+    const QCommandLineOption unauthorizedAfter(
+        {QStringLiteral("unauthorized-after")},
+        QStringLiteral("Answer 401 to every authenticated call after N."), QStringLiteral("N"),
+        QStringLiteral("-1"));
+    const QCommandLineOption randomSeed({QStringLiteral("random-seed")},
+                                        QStringLiteral("Seed of the fault shares."), QStringLiteral("N"),
+                                        QStringLiteral("1"));
+    p.addOptions({port, data, seed, milk, minimal, phone, password, admin, failRate, failStatus, dropRate,
+                  corruptRate, delay, unauthorizedAfter, randomSeed});
     p.process(app);
 
     // Signals are taken by one thread with sigwait, so the server stops cleanly.
@@ -97,7 +104,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("listening http://127.0.0.1:%d/api/v1\n", chosen);
-    std::printf("demo account: phone %s password %s\n", qPrintable(p.value(phone)), qPrintable(p.value(password)));
+    std::printf("demo account: phone %s password %s\n", qPrintable(p.value(phone)),
+                qPrintable(p.value(password)));
     std::printf("records: %lld\n", static_cast<long long>(state.recordCount()));
     std::fflush(stdout);
 

@@ -25,8 +25,7 @@ namespace {
 constexpr const char *kSecretService = "com.mevra.hestal-desktop";
 
 // The password never appears on the terminal, in arguments or in the environment.
-QString readPassword()
-{
+QString readPassword() {
     const bool tty = isatty(STDIN_FILENO);
     termios saved{};
     if (tty) {
@@ -49,16 +48,13 @@ QString readPassword()
 struct LocalState {
     explicit LocalState(const AppPaths &paths)
         : storage(paths.localStorage()), secrets(QString::fromLatin1(kSecretService)),
-          state(storage, secrets, QString::fromUtf8(build::defaultApiUrl))
-    {
-    }
+          state(storage, secrets, QString::fromUtf8(build::defaultApiUrl)) {}
     LocalStorage storage;
     KeychainSecretStore secrets;
     AppState state;
 };
 
-QString tokenFor(LocalState &local)
-{
+QString tokenFor(LocalState &local) {
     const QString fromEnv = qEnvironmentVariable("HESTAL_TOKEN");
     if (!fromEnv.isEmpty())
         return fromEnv;
@@ -66,25 +62,24 @@ QString tokenFor(LocalState &local)
     return local.state.token();
 }
 
-QString apiUrlFor(Context &ctx, LocalState &local)
-{
-    const QString url = ApiClient::normalizeBaseUrl(ctx.args.option(QStringLiteral("--api-url")).value_or(local.state.apiUrl()));
+QString apiUrlFor(Context &ctx, LocalState &local) {
+    const QString url = ApiClient::normalizeBaseUrl(
+        ctx.args.option(QStringLiteral("--api-url")).value_or(local.state.apiUrl()));
     if (!ApiClient::isAcceptableBaseUrl(url))
         throw Failure{QStringLiteral("L'URL de l'API doit utiliser HTTPS."), 64};
     return url;
 }
 
-int timeoutOption(Context &ctx)
-{
+int timeoutOption(Context &ctx) {
     return ctx.args.option(QStringLiteral("--timeout-ms")).value_or(QString()).toInt();
 }
 
-int login(Context &ctx)
-{
+int login(Context &ctx) {
     const auto url = ctx.args.option(QStringLiteral("--api-url"));
     const auto phone = ctx.args.option(QStringLiteral("--phone"));
     if (!url || !phone)
-        throw Failure{QStringLiteral("usage: hestal-cli login --api-url URL --phone PHONE (password on stdin)"), 64};
+        throw Failure{
+            QStringLiteral("usage: hestal-cli login --api-url URL --phone PHONE (password on stdin)"), 64};
     const QString password = readPassword();
     LocalState local(ctx.paths);
     QtHttpTransport http;
@@ -95,8 +90,7 @@ int login(Context &ctx)
     return 0;
 }
 
-int sync(Context &ctx)
-{
+int sync(Context &ctx) {
     LocalState local(ctx.paths);
     const QString apiUrl = apiUrlFor(ctx, local);
     const QString token = tokenFor(local);
@@ -113,20 +107,21 @@ int sync(Context &ctx)
     return 0;
 }
 
-int conflicts(Context &ctx)
-{
+int conflicts(Context &ctx) {
     auto db = openLocalDatabase(ctx.paths);
     printJson(SyncEngine(*db, SystemClock::instance(), nullptr).getConflicts());
     return 0;
 }
 
-int resolve(Context &ctx)
-{
-    const QStringList args = ctx.args.positional({QStringLiteral("--api-url"), QStringLiteral("--timeout-ms")});
+int resolve(Context &ctx) {
+    const QStringList args =
+        ctx.args.positional({QStringLiteral("--api-url"), QStringLiteral("--timeout-ms")});
     if (args.size() != 3 || tableForEntity(args.at(0)).isEmpty() ||
         (args.at(2) != QLatin1String("keep_local") && args.at(2) != QLatin1String("accept_server")))
-        throw Failure{QStringLiteral("usage: hestal-cli resolve ENTITY_TYPE ID keep_local|accept_server [--api-url URL]"),
-                      64};
+        throw Failure{
+            QStringLiteral(
+                "usage: hestal-cli resolve ENTITY_TYPE ID keep_local|accept_server [--api-url URL]"),
+            64};
     QString apiUrl, token;
     std::unique_ptr<QtHttpTransport> http;
     if (args.at(2) == QLatin1String("accept_server") && ctx.args.option(QStringLiteral("--api-url"))) {
@@ -145,8 +140,10 @@ int resolve(Context &ctx)
     return 0;
 }
 
-const Registrar loginCommand{{"login", "login --api-url URL --phone PHONE   (password read from stdin)", login}};
-const Registrar syncCommand{{"sync", "sync [--api-url URL] [--timeout-ms MS]   (token: HESTAL_TOKEN or the secret store)", sync}};
+const Registrar loginCommand{
+    {"login", "login --api-url URL --phone PHONE   (password read from stdin)", login}};
+const Registrar syncCommand{
+    {"sync", "sync [--api-url URL] [--timeout-ms MS]   (token: HESTAL_TOKEN or the secret store)", sync}};
 const Registrar conflictsCommand{{"conflicts", "conflicts", conflicts}};
 const Registrar resolveCommand{
     {"resolve", "resolve ENTITY_TYPE ID keep_local|accept_server [--api-url URL]", resolve}};

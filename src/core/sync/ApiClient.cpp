@@ -11,36 +11,31 @@
 namespace hestal {
 
 ApiClient::ApiClient(HttpTransport &http, QString baseUrl, QString token)
-    : m_http(http), m_baseUrl(normalizeBaseUrl(baseUrl)), m_token(std::move(token))
-{
-}
+    : m_http(http), m_baseUrl(normalizeBaseUrl(baseUrl)), m_token(std::move(token)) {}
 
-QString ApiClient::normalizeBaseUrl(const QString &url)
-{
+QString ApiClient::normalizeBaseUrl(const QString &url) {
     return url.endsWith(QLatin1Char('/')) ? url.chopped(1) : url;
 }
 
-bool ApiClient::isAcceptableBaseUrl(const QString &url)
-{
-    static const QRegularExpression https(QStringLiteral("^https://"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression loopback(QStringLiteral("^http://(localhost|127\\.0\\.0\\.1)(:\\d+)?(/|$)"));
+bool ApiClient::isAcceptableBaseUrl(const QString &url) {
+    static const QRegularExpression https(QStringLiteral("^https://"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression loopback(
+        QStringLiteral("^http://(localhost|127\\.0\\.0\\.1)(:\\d+)?(/|$)"));
     const QString u = normalizeBaseUrl(url);
     return https.match(u).hasMatch() || loopback.match(u).hasMatch();
 }
 
-void ApiClient::requireAcceptableBaseUrl(const QString &url)
-{
+void ApiClient::requireAcceptableBaseUrl(const QString &url) {
     if (!isAcceptableBaseUrl(url))
         throw Error(QStringLiteral("L'URL de l'API doit utiliser HTTPS."));
 }
 
-QUrl ApiClient::url(const QString &path) const
-{
+QUrl ApiClient::url(const QString &path) const {
     return QUrl(m_baseUrl + path);
 }
 
-HttpRequest ApiClient::request(const QByteArray &method, const QString &path, bool auth) const
-{
+HttpRequest ApiClient::request(const QByteArray &method, const QString &path, bool auth) const {
     HttpRequest r;
     r.method = method;
     r.url = url(path);
@@ -50,74 +45,71 @@ HttpRequest ApiClient::request(const QByteArray &method, const QString &path, bo
     return r;
 }
 
-QJsonObject ApiClient::parseObject(const QByteArray &body, const char *what)
-{
+QJsonObject ApiClient::parseObject(const QByteArray &body, const char *what) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw Error(QStringLiteral("%1: unreadable JSON answer (%2)")
-                        .arg(QLatin1String(what),
-                             error.error != QJsonParseError::NoError ? error.errorString()
-                                                                     : QStringLiteral("not an object")));
+                        .arg(QLatin1String(what), error.error != QJsonParseError::NoError
+                                                      ? error.errorString()
+                                                      : QStringLiteral("not an object")));
     return doc.object();
 }
 
-QJsonObject ApiClient::responseRecord(const QJsonObject &body)
-{
+QJsonObject ApiClient::responseRecord(const QJsonObject &body) {
     const QJsonValue data = body.value(QLatin1String("data"));
     return data.isObject() ? data.toObject() : body;
 }
 
-QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, const QString &sinceId, int limit)
-{
+QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, const QString &sinceId,
+                                int limit) {
     // Each value is percent-encoded as a URI component ("+" and "|" included).
     const auto enc = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
     // Concatenated, not .arg(): an encoded value holds "%3A", which .arg() would take for a marker.
-    const QString path = QStringLiteral("/sync/pull?entity=") + enc(entity) + QStringLiteral("&since=") + enc(since) +
-                         QStringLiteral("&sinceId=") + enc(sinceId) + QStringLiteral("&limit=") + QString::number(limit);
+    const QString path = QStringLiteral("/sync/pull?entity=") + enc(entity) + QStringLiteral("&since=") +
+                         enc(since) + QStringLiteral("&sinceId=") + enc(sinceId) + QStringLiteral("&limit=") +
+                         QString::number(limit);
     const HttpResponse response = m_http.send(request("GET", path, true));
     if (!response.ok())
         throw Error(QStringLiteral("Pull HTTP %1").arg(response.status));
     return parseObject(response.body, "Pull");
 }
 
-QJsonObject ApiClient::push(const QString &deviceId, const QJsonArray &changes)
-{
+QJsonObject ApiClient::push(const QString &deviceId, const QJsonArray &changes) {
     HttpRequest r = request("POST", QStringLiteral("/sync/push"), true);
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    r.body = QJsonDocument(QJsonObject{{QStringLiteral("deviceId"), deviceId}, {QStringLiteral("changes"), changes}})
+    r.body = QJsonDocument(
+                 QJsonObject{{QStringLiteral("deviceId"), deviceId}, {QStringLiteral("changes"), changes}})
                  .toJson(QJsonDocument::Compact);
     const HttpResponse response = m_http.send(r);
     if (!response.ok())
-        throw Error(QStringLiteral("Push HTTP %1: %2").arg(response.status).arg(QString::fromUtf8(response.body)));
+        throw Error(
+            QStringLiteral("Push HTTP %1: %2").arg(response.status).arg(QString::fromUtf8(response.body)));
     return parseObject(response.body, "Push");
 }
 
-HttpResponse ApiClient::login(const QString &phone, const QString &password)
-{
+HttpResponse ApiClient::login(const QString &phone, const QString &password) {
     HttpRequest r = request("POST", QStringLiteral("/auth/login"), false);
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    r.body = QJsonDocument(QJsonObject{{QStringLiteral("phoneNumber"), phone}, {QStringLiteral("password"), password}})
+    r.body = QJsonDocument(
+                 QJsonObject{{QStringLiteral("phoneNumber"), phone}, {QStringLiteral("password"), password}})
                  .toJson(QJsonDocument::Compact);
     return m_http.send(r);
 }
 
-HttpResponse ApiClient::me()
-{
+HttpResponse ApiClient::me() {
     HttpRequest r = request("GET", QStringLiteral("/auth/me"), true);
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     return m_http.send(r);
 }
 
-bool ApiClient::health()
-{
+bool ApiClient::health() {
     HttpRequest r = request("GET", QStringLiteral("/health"), false);
     r.timeoutMs = kHealthTimeoutMs;
     return m_http.send(r).ok();
 }
 
-HttpResponse ApiClient::get(const QString &path, int timeoutMs)
-{
+HttpResponse ApiClient::get(const QString &path, int timeoutMs) {
     HttpRequest r = request("GET", path, true);
     if (timeoutMs > 0)
         r.timeoutMs = timeoutMs;
@@ -126,14 +118,12 @@ HttpResponse ApiClient::get(const QString &path, int timeoutMs)
 
 namespace {
 
-QJsonObject readObjectLeniently(const QByteArray &body)
-{
+QJsonObject readObjectLeniently(const QByteArray &body) {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-QString firstText(std::initializer_list<QJsonValue> values)
-{
+QString firstText(std::initializer_list<QJsonValue> values) {
     for (const QJsonValue &v : values)
         if (v.isString() && !v.toString().isEmpty())
             return v.toString();
@@ -143,8 +133,7 @@ QString firstText(std::initializer_list<QJsonValue> values)
 } // namespace
 
 SignInResult signIn(HttpTransport &http, AppState &state, const QString &baseUrl, const QString &phone,
-                    const QString &password)
-{
+                    const QString &password) {
     const QString base = ApiClient::normalizeBaseUrl(baseUrl);
     ApiClient::requireAcceptableBaseUrl(base);
 
@@ -152,8 +141,9 @@ SignInResult signIn(HttpTransport &http, AppState &state, const QString &baseUrl
     const HttpResponse answer = api.login(phone, password);
     if (!answer.ok()) {
         const QJsonObject body = readObjectLeniently(answer.body);
-        QString message = firstText({body.value(QLatin1String("message")),
-                                     body.value(QLatin1String("data")).toObject().value(QLatin1String("message"))});
+        QString message =
+            firstText({body.value(QLatin1String("message")),
+                       body.value(QLatin1String("data")).toObject().value(QLatin1String("message"))});
         if (message.isEmpty())
             message = QStringLiteral("Erreur HTTP %1").arg(answer.status);
         throw Error(message);

@@ -26,8 +26,8 @@ public:
 
     // `countItems` gives the pending entries plus the records in conflict (read on the
     // caller's connection).
-    AutoSyncController(AppState &state, SyncRunner &runner, std::function<int()> countItems, const Clock &clock,
-                       QObject *parent = nullptr);
+    AutoSyncController(AppState &state, SyncRunner &runner, std::function<int()> countItems,
+                       const Clock &clock, QObject *parent = nullptr);
 
     // Makes sure the device id exists, follows the platform's online state when given one,
     // refreshes the count and arms the timer. No run is made here.

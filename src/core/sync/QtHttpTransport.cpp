@@ -11,15 +11,13 @@
 
 namespace hestal {
 
-QtHttpTransport::QtHttpTransport() : m_nam(std::make_unique<QNetworkAccessManager>())
-{
+QtHttpTransport::QtHttpTransport() : m_nam(std::make_unique<QNetworkAccessManager>()) {
     m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 QtHttpTransport::~QtHttpTransport() = default;
 
-HttpResponse QtHttpTransport::send(const HttpRequest &request)
-{
+HttpResponse QtHttpTransport::send(const HttpRequest &request) {
     requireUrlAllowed(request.url);
 
     QNetworkRequest req(request.url);
@@ -43,13 +41,14 @@ HttpResponse QtHttpTransport::send(const HttpRequest &request)
         timedOut = true;
         reply->abort();
     });
-    timer.start(request.timeoutMs > 0 ? request.timeoutMs : 30000);
+    const int timeoutMs = request.timeoutMs > 0 ? request.timeoutMs : 30000;
+    timer.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
     if (timedOut)
-        throw Error(QStringLiteral("Failed to fetch (no answer within %1 ms)").arg(request.timeoutMs));
+        throw Error(QStringLiteral("Failed to fetch (no answer within %1 ms)").arg(timeoutMs));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();

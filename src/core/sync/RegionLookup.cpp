@@ -5,8 +5,7 @@ namespace hestal {
 
 namespace {
 
-QString idOf(const std::optional<QJsonObject> &row)
-{
+QString idOf(const std::optional<QJsonObject> &row) {
     return row ? row->value(QLatin1String("id")).toString() : QString();
 }
 
@@ -14,10 +13,11 @@ QString idOf(const std::optional<QJsonObject> &row)
 
 // The farm mapping turns stored wilaya/daïra/commune labels into ids through the built-in
 // region table.
-RegionLookup defaultRegionLookup()
-{
+RegionLookup defaultRegionLookup() {
     RegionLookup lookup;
-    lookup.wilaya = [](const QString &label) { return idOf(RegionTable::instance().findWilayaByLabel(label)); };
+    lookup.wilaya = [](const QString &label) {
+        return idOf(RegionTable::instance().findWilayaByLabel(label));
+    };
     lookup.daira = [](const QString &label, const QString &wilayaId) {
         return idOf(RegionTable::instance().findDairaByLabel(label, wilayaId));
     };

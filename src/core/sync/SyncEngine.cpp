@@ -24,8 +24,7 @@ std::atomic_bool g_runInProgress{false};
 class RunMark {
 public:
     RunMark() : m_owned(!g_runInProgress.exchange(true)) {}
-    ~RunMark()
-    {
+    ~RunMark() {
         if (m_owned)
             g_runInProgress.store(false);
     }
@@ -35,13 +34,11 @@ private:
     bool m_owned;
 };
 
-QString errorText(const QString &message)
-{
+QString errorText(const QString &message) {
     return QStringLiteral("Error: ") + message;
 }
 
-qint64 versionOf(const QJsonValue &v, bool *ok)
-{
+qint64 versionOf(const QJsonValue &v, bool *ok) {
     if (v.isDouble()) {
         *ok = true;
         return qint64(v.toDouble());
@@ -52,8 +49,7 @@ qint64 versionOf(const QJsonValue &v, bool *ok)
     return 0;
 }
 
-QString tableOrThrow(const QString &entityType)
-{
+QString tableOrThrow(const QString &entityType) {
     const QString table = tableForEntity(entityType);
     if (table.isEmpty())
         throw Error(QStringLiteral("unknown entity type: %1").arg(entityType));
@@ -62,8 +58,7 @@ QString tableOrThrow(const QString &entityType)
 
 } // namespace
 
-QJsonObject SyncResult::toJson() const
-{
+QJsonObject SyncResult::toJson() const {
     return {{QStringLiteral("pulled"), pulled},
             {QStringLiteral("pushed"), pushed},
             {QStringLiteral("conflicts"), conflicts},
@@ -72,17 +67,13 @@ QJsonObject SyncResult::toJson() const
 }
 
 SyncEngine::SyncEngine(Database &db, const Clock &clock, HttpTransport *http, PayloadContext context)
-    : m_db(db), m_clock(clock), m_http(http), m_context(std::move(context))
-{
-}
+    : m_db(db), m_clock(clock), m_http(http), m_context(std::move(context)) {}
 
-bool SyncEngine::runInProgress()
-{
+bool SyncEngine::runInProgress() {
     return g_runInProgress.load();
 }
 
-SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token, const QString &deviceId)
-{
+SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token, const QString &deviceId) {
     RunMark mark;
     if (!mark.owned())
         return {};
@@ -122,10 +113,9 @@ SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token,
 
 // ---- pull ------------------------------------------------------------------------------------
 
-SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &entityType)
-{
-    const QVariant stored =
-        m_db.scalar(QStringLiteral("SELECT high_water_mark FROM sync_metadata WHERE entity_type = ?1"), {entityType});
+SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &entityType) {
+    const QVariant stored = m_db.scalar(
+        QStringLiteral("SELECT high_water_mark FROM sync_metadata WHERE entity_type = ?1"), {entityType});
     QString mark = stored.isValid() && !stored.isNull() ? stored.toString() : QString();
     if (mark.isEmpty())
         mark = QLatin1String(kEpoch);
@@ -148,10 +138,11 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
         // The page and its cursor commit together: an interrupted page is simply pulled again.
         m_db.transaction([&] {
             // BEGIN IMMEDIATE holds the write lock: no entry can appear while the page applies.
-            m_noOpenEntries = !m_db.scalar(QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND ") +
-                                               QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1"),
-                                           {entityType})
-                                   .isValid();
+            m_noOpenEntries =
+                !m_db.scalar(QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND ") +
+                                 QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1"),
+                             {entityType})
+                     .isValid();
             const auto reset = qScopeGuard([this] { m_noOpenEntries = false; });
             for (const QJsonValue &v : data) {
                 const QJsonObject record = v.toObject();
@@ -181,21 +172,21 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
     return total;
 }
 
-bool SyncEngine::hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly)
-{
+bool SyncEngine::hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly) {
     if (m_noOpenEntries)
         return false;
-    static const QString any = QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND entity_id = ?2 "
-                                              "AND ") +
-                               QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1");
-    static const QString deletes = QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND entity_id = "
-                                                  "?2 AND operation = 'DELETE' AND ") +
-                                   QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1");
+    static const QString any =
+        QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND entity_id = ?2 "
+                       "AND ") +
+        QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1");
+    static const QString deletes =
+        QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND entity_id = "
+                       "?2 AND operation = 'DELETE' AND ") +
+        QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1");
     return m_db.scalar(deletesOnly ? deletes : any, {entityType, id}).isValid();
 }
 
-bool SyncEngine::updateFromServer(const QString &table, const LocalRow &row)
-{
+bool SyncEngine::updateFromServer(const QString &table, const LocalRow &row) {
     // Column names come from the fixed mapping, never from the server's record.
     QString sql = QStringLiteral("UPDATE OR IGNORE ") + table + QStringLiteral(" SET ");
     Params params;
@@ -217,8 +208,7 @@ bool SyncEngine::updateFromServer(const QString &table, const LocalRow &row)
     return m_db.execute(sql, params).rowsAffected > 0;
 }
 
-QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObject &record)
-{
+QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObject &record) {
     static const QString applied = QStringLiteral("applied");
     static const QString conflict = QStringLiteral("conflict");
     static const QString skipped = QStringLiteral("skipped");
@@ -229,12 +219,14 @@ QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObje
     const qint64 version = versionOf(record.value(QLatin1String("_version")), &versionOk);
     // Without an id or a version a record can be neither stored nor ordered against ours.
     if (id.isEmpty() || !versionOk) {
-        qWarning().noquote() << QStringLiteral("Pull %1: record without id or _version skipped").arg(entityType);
+        qWarning().noquote()
+            << QStringLiteral("Pull %1: record without id or _version skipped").arg(entityType);
         return skipped;
     }
     const QString deletedAt = record.value(QLatin1String("deletedAt")).toString();
 
-    Statement &find = m_db.prepare(QStringLiteral("SELECT _server_version FROM ") + table + QStringLiteral(" WHERE id = ?1"));
+    Statement &find = m_db.prepare(QStringLiteral("SELECT _server_version FROM ") + table +
+                                   QStringLiteral(" WHERE id = ?1"));
     find.bind(1, id);
     const bool exists = find.step();
     const QVariant sv = exists ? find.value(0) : QVariant();
@@ -255,13 +247,15 @@ QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObje
                 columns += (i ? QStringLiteral(",") : QString()) + row.at(i).first;
                 marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
             }
-            sql = m_insertSql.insert(entityType, QStringLiteral("INSERT OR IGNORE INTO ") + table + QStringLiteral(" (") +
-                                                     columns + QStringLiteral(") VALUES (") + marks + QLatin1Char(')'));
+            sql = m_insertSql.insert(entityType, QStringLiteral("INSERT OR IGNORE INTO ") + table +
+                                                     QStringLiteral(" (") + columns +
+                                                     QStringLiteral(") VALUES (") + marks + QLatin1Char(')'));
         }
         const auto r = m_db.execute(*sql, params);
         if (r.rowsAffected == 0) {
             // A record that leaves a required column empty is dropped.
-            qWarning().noquote() << QStringLiteral("Pull %1: record %2 lacks required fields; dropped").arg(entityType, id);
+            qWarning().noquote()
+                << QStringLiteral("Pull %1: record %2 lacks required fields; dropped").arg(entityType, id);
             return skipped;
         }
         return applied;
@@ -272,20 +266,23 @@ QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObje
         return skipped;
 
     if (hasUnresolved(entityType, id, false)) {
-        m_db.execute(QStringLiteral("UPDATE ") + table +
-                         QStringLiteral(" SET _conflict_state = 'pending', _server_version = ?1 WHERE id = ?2"),
-                     {version, id});
+        m_db.execute(
+            QStringLiteral("UPDATE ") + table +
+                QStringLiteral(" SET _conflict_state = 'pending', _server_version = ?1 WHERE id = ?2"),
+            {version, id});
         return conflict;
     }
     if (!deletedAt.isEmpty()) {
-        m_db.execute(QStringLiteral("UPDATE ") + table +
-                         QStringLiteral(" SET deleted_at = ?1, _version = ?2, _server_version = ?2, updated_at = ?3 "
-                                        "WHERE id = ?4"),
-                     {deletedAt, version, jsonToBind(record.value(QLatin1String("updatedAt"))), id});
+        m_db.execute(
+            QStringLiteral("UPDATE ") + table +
+                QStringLiteral(" SET deleted_at = ?1, _version = ?2, _server_version = ?2, updated_at = ?3 "
+                               "WHERE id = ?4"),
+            {deletedAt, version, jsonToBind(record.value(QLatin1String("updatedAt"))), id});
         return applied;
     }
     if (!updateFromServer(table, toLocalRow(entityType, record, m_clock.nowIso()))) {
-        qWarning().noquote() << QStringLiteral("Pull %1: record %2 lacks required fields; skipped").arg(entityType, id);
+        qWarning().noquote()
+            << QStringLiteral("Pull %1: record %2 lacks required fields; skipped").arg(entityType, id);
         return skipped;
     }
     return applied;
@@ -305,13 +302,13 @@ struct Change {
 
 } // namespace
 
-SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId)
-{
+SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId) {
     const Rows batch = m_db.select(
         QStringLiteral("SELECT * FROM change_log WHERE ") + QLatin1String(ChangeLog::kPushable) +
-        QStringLiteral(" ORDER BY CASE entity_type WHEN 'elevage' THEN 1 WHEN 'animal' THEN 2 WHEN 'cycle' THEN 3 "
-                       "WHEN 'insemination' THEN 4 WHEN 'milk_production' THEN 5 WHEN 'sante' THEN 6 ELSE 7 END, "
-                       "id ASC LIMIT ?1"),
+            QStringLiteral(
+                " ORDER BY CASE entity_type WHEN 'elevage' THEN 1 WHEN 'animal' THEN 2 WHEN 'cycle' THEN 3 "
+                "WHEN 'insemination' THEN 4 WHEN 'milk_production' THEN 5 WHEN 'sante' THEN 6 ELSE 7 END, "
+                "id ASC LIMIT ?1"),
         {kPushBatch});
     PushOutcome outcome;
     if (batch.isEmpty())
@@ -358,7 +355,8 @@ SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId
                                   {c.entityId});
         if (!row) {
             const QJsonValue fields = c.representing.value(QLatin1String("changed_fields"));
-            row = fields.isString() ? QJsonDocument::fromJson(fields.toString().toUtf8()).object() : QJsonObject();
+            row = fields.isString() ? QJsonDocument::fromJson(fields.toString().toUtf8()).object()
+                                    : QJsonObject();
         }
         const QString key = c.representing.value(QLatin1String("idempotency_key")).toString();
         byKey.insert(key, i);
@@ -398,22 +396,25 @@ SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId
             if (status == QLatin1String("accepted")) {
                 if (hasVersion && newVersion > 0)
                     m_db.execute(QStringLiteral("UPDATE ") + table +
-                                     QStringLiteral(" SET _version = ?1, _server_version = ?1, _conflict_state = NULL, "
-                                                    "is_synced = 1 WHERE id = ?2"),
+                                     QStringLiteral(
+                                         " SET _version = ?1, _server_version = ?1, _conflict_state = NULL, "
+                                         "is_synced = 1 WHERE id = ?2"),
                                  {newVersion, c.entityId});
                 for (const qint64 id : c.entryIds)
-                    m_db.execute(
-                        QStringLiteral("UPDATE change_log SET status = 'pushed', pushed_at = ?1 WHERE id = ?2"),
-                        {now, id});
+                    m_db.execute(QStringLiteral(
+                                     "UPDATE change_log SET status = 'pushed', pushed_at = ?1 WHERE id = ?2"),
+                                 {now, id});
                 ++outcome.pushed;
             } else if (status == QLatin1String("conflict")) {
                 m_db.execute(QStringLiteral("UPDATE ") + table +
                                  QStringLiteral(" SET _conflict_state = 'pending' WHERE id = ?1"),
                              {c.entityId});
                 if (hasVersion && newVersion > 0)
-                    m_db.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET _server_version = ?1 WHERE id = ?2"),
+                    m_db.execute(QStringLiteral("UPDATE ") + table +
+                                     QStringLiteral(" SET _server_version = ?1 WHERE id = ?2"),
                                  {newVersion, c.entityId});
-                m_db.execute(QStringLiteral("UPDATE change_log SET status = 'conflict' WHERE id = ?1"), {entryId});
+                m_db.execute(QStringLiteral("UPDATE change_log SET status = 'conflict' WHERE id = ?1"),
+                             {entryId});
                 ++outcome.conflicts;
             } else if (status == QLatin1String("rejected")) {
                 QString error = result.value(QLatin1String("error")).toString();
@@ -427,22 +428,22 @@ SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId
             }
         }
         for (const EntityType &type : kEntityTypes)
-            m_db.execute(QStringLiteral("UPDATE sync_metadata SET last_push_at = ?1, push_count = push_count + 1 "
-                                        "WHERE entity_type = ?2"),
-                         {now, QString::fromLatin1(type.name)});
+            m_db.execute(
+                QStringLiteral("UPDATE sync_metadata SET last_push_at = ?1, push_count = push_count + 1 "
+                               "WHERE entity_type = ?2"),
+                {now, QString::fromLatin1(type.name)});
     });
     return outcome;
 }
 
 // ---- conflicts and status ----------------------------------------------------------------------
 
-QJsonArray SyncEngine::getConflicts()
-{
+QJsonArray SyncEngine::getConflicts() {
     QJsonArray out;
     for (const EntityType &type : kEntityTypes) {
         const QString table = QString::fromLatin1(type.table);
-        for (const Row &r :
-             m_db.select(QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE _conflict_state = 'pending'")))
+        for (const Row &r : m_db.select(QStringLiteral("SELECT id FROM ") + table +
+                                        QStringLiteral(" WHERE _conflict_state = 'pending'")))
             out.append(QJsonObject{{QStringLiteral("entityType"), QString::fromLatin1(type.name)},
                                    {QStringLiteral("entityId"), r.value(QLatin1String("id"))},
                                    {QStringLiteral("table"), table}});
@@ -450,20 +451,17 @@ QJsonArray SyncEngine::getConflicts()
     return out;
 }
 
-int SyncEngine::getConflictCount()
-{
+int SyncEngine::getConflictCount() {
     int total = 0;
     for (const EntityType &type : kEntityTypes)
-        total += m_db
-                     .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(type.table) +
+        total += m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(type.table) +
                              QStringLiteral(" WHERE _conflict_state = 'pending'"))
                      .toInt();
     return total;
 }
 
-void SyncEngine::resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
-                                 const QString &apiUrl, const QString &token)
-{
+void SyncEngine::resolveConflict(const QString &entityType, const QString &entityId,
+                                 const QString &resolution, const QString &apiUrl, const QString &token) {
     const QString table = tableOrThrow(entityType);
     if (resolution == QLatin1String("accept_server")) {
         std::optional<QJsonObject> found;
@@ -484,7 +482,10 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
                             found = v.toObject();
                             break;
                         }
-                    if (found || !page.value(QLatin1String("meta")).toObject().value(QLatin1String("hasMore")).toBool())
+                    if (found || !page.value(QLatin1String("meta"))
+                                      .toObject()
+                                      .value(QLatin1String("hasMore"))
+                                      .toBool())
                         break;
                     const QJsonObject last = data.last().toObject();
                     since = last.value(QLatin1String("updatedAt")).toString();
@@ -492,35 +493,39 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
                 }
             } catch (const Error &e) {
                 // Unreachable server: the local entries and the flag are still cleared below.
-                qWarning().noquote() << QStringLiteral("resolveConflict: server version unavailable:") << e.message();
+                qWarning().noquote() << QStringLiteral("resolveConflict: server version unavailable:")
+                                     << e.message();
             }
         }
         m_db.transaction([&] {
             if (found)
                 updateFromServer(table, toLocalRow(entityType, *found, m_clock.nowIso()));
-            m_db.execute(QStringLiteral("DELETE FROM change_log WHERE entity_type = ?1 AND entity_id = ?2 AND status "
-                                        "IN ('pending','conflict')"),
-                         {entityType, entityId});
-            m_db.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET _conflict_state = NULL WHERE id = ?1"),
+            m_db.execute(
+                QStringLiteral("DELETE FROM change_log WHERE entity_type = ?1 AND entity_id = ?2 AND status "
+                               "IN ('pending','conflict')"),
+                {entityType, entityId});
+            m_db.execute(QStringLiteral("UPDATE ") + table +
+                             QStringLiteral(" SET _conflict_state = NULL WHERE id = ?1"),
                          {entityId});
         });
         return;
     }
     m_db.transaction([&] {
-        const QVariant sv =
-            m_db.scalar(QStringLiteral("SELECT _server_version FROM ") + table + QStringLiteral(" WHERE id = ?1"),
-                        {entityId});
+        const QVariant sv = m_db.scalar(QStringLiteral("SELECT _server_version FROM ") + table +
+                                            QStringLiteral(" WHERE id = ?1"),
+                                        {entityId});
         const qint64 serverVersion = sv.isValid() && !sv.isNull() ? sv.toLongLong() : 0;
-        m_db.execute(QStringLiteral("UPDATE change_log SET status = 'pending', attempts = 0, base_version = ?1 WHERE "
-                                    "entity_type = ?2 AND entity_id = ?3 AND status = 'conflict'"),
-                     {serverVersion, entityType, entityId});
-        m_db.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET _conflict_state = NULL WHERE id = ?1"),
+        m_db.execute(
+            QStringLiteral("UPDATE change_log SET status = 'pending', attempts = 0, base_version = ?1 WHERE "
+                           "entity_type = ?2 AND entity_id = ?3 AND status = 'conflict'"),
+            {serverVersion, entityType, entityId});
+        m_db.execute(QStringLiteral("UPDATE ") + table +
+                         QStringLiteral(" SET _conflict_state = NULL WHERE id = ?1"),
                      {entityId});
     });
 }
 
-Rows SyncEngine::getSyncStatus()
-{
+Rows SyncEngine::getSyncStatus() {
     return m_db.select(QStringLiteral("SELECT * FROM sync_metadata ORDER BY entity_type"));
 }
 

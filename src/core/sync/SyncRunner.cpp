@@ -9,28 +9,24 @@
 namespace hestal {
 
 ThreadedSyncRunner::ThreadedSyncRunner(QString databasePath, const Clock &clock, QObject *parent)
-    : QObject(parent), m_path(std::move(databasePath)), m_clock(clock)
-{
-}
+    : QObject(parent), m_path(std::move(databasePath)), m_clock(clock) {}
 
-ThreadedSyncRunner::~ThreadedSyncRunner()
-{
+ThreadedSyncRunner::~ThreadedSyncRunner() {
     // The worker holds references to this object's clock; it must end first.
     if (m_thread)
         m_thread->wait();
 }
 
-bool ThreadedSyncRunner::busy() const
-{
+bool ThreadedSyncRunner::busy() const {
     return m_thread && m_thread->isRunning();
 }
 
 void ThreadedSyncRunner::start(const QString &apiUrl, const QString &token, const QString &deviceId,
-                               const PayloadContext &context, Done done)
-{
+                               const PayloadContext &context, Done done) {
     if (busy()) {
         // Runs never overlap: a second request gets the empty result at once.
-        QMetaObject::invokeMethod(this, [done] { done(SyncResult{}, QString()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done] { done(SyncResult{}, QString()); }, Qt::QueuedConnection);
         return;
     }
     if (m_thread)
@@ -52,7 +48,8 @@ void ThreadedSyncRunner::start(const QString &apiUrl, const QString &token, cons
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
-        QMetaObject::invokeMethod(this, [done, result, error] { done(result, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done, result, error] { done(result, error); }, Qt::QueuedConnection);
     }));
     m_thread->start();
 }

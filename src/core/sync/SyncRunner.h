@@ -32,8 +32,8 @@ class ThreadedSyncRunner final : public QObject, public SyncRunner {
 public:
     ThreadedSyncRunner(QString databasePath, const Clock &clock, QObject *parent = nullptr);
     ~ThreadedSyncRunner() override;
-    void start(const QString &apiUrl, const QString &token, const QString &deviceId, const PayloadContext &context,
-               Done done) override;
+    void start(const QString &apiUrl, const QString &token, const QString &deviceId,
+               const PayloadContext &context, Done done) override;
     bool busy() const;
     // Per-request time-out of the worker's transport (30 s unless told).
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }

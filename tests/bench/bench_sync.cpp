@@ -20,7 +20,8 @@ using namespace hestal::test;
 
 namespace {
 
-double floorSeconds(const QJsonObject &records, int *rows) {
+double floorSeconds(const QJsonObject &records, int *rows)
+{
     // The rows exactly as the pull would write them, converted before the clock starts.
     QList<QPair<QString, QList<LocalRow>>> tables;
     const QString now = SystemClock::instance().nowIso();
@@ -60,7 +61,8 @@ double floorSeconds(const QJsonObject &records, int *rows) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     std::printf("bench_sync: seeding hestal-refserver with 20,000 animals and 80,000 milk records...\n");
     std::fflush(stdout);

@@ -24,7 +24,8 @@ public:
     int starts = 0;
     QString lastDeviceId;
     void start(const QString &, const QString &, const QString &deviceId, const PayloadContext &,
-               Done done) override {
+               Done done) override
+    {
         ++starts;
         lastDeviceId = deviceId;
         QTimer::singleShot(0, [done, r = result, e = error] { done(r, e); });
@@ -34,7 +35,8 @@ public:
 struct Fixture {
     Fixture()
         : storage(dir.file(QStringLiteral("local.json"))),
-          state(storage, secrets, QStringLiteral("https://x")) {
+          state(storage, secrets, QStringLiteral("https://x"))
+    {
         state.setApiUrl(QStringLiteral("https://api.example/api/v1"));
         state.setToken(QStringLiteral("t0ken"));
     }
@@ -52,7 +54,8 @@ struct Fixture {
 class TestAutoSync : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void delayGrowsAndCaps_data() {
+    void delayGrowsAndCaps_data()
+    {
         QTest::addColumn<int>("failures");
         QTest::addColumn<int>("delayMs");
         QTest::newRow("none") << 0 << 300000;
@@ -61,13 +64,15 @@ private Q_SLOTS:
         QTest::newRow("three: 30 min, not 40") << 3 << 1800000;
         QTest::newRow("four") << 4 << 1800000;
     }
-    void delayGrowsAndCaps() {
+    void delayGrowsAndCaps()
+    {
         QFETCH(int, failures);
         QFETCH(int, delayMs);
         QCOMPARE(AutoSyncController::delayForFailures(failures), delayMs);
     }
 
-    void startCreatesDeviceIdAndCountsWithoutRunning() {
+    void startCreatesDeviceIdAndCountsWithoutRunning()
+    {
         Fixture f;
         AutoSyncController c(
             f.state, f.runner, [&] { return f.count; }, f.clock);
@@ -80,7 +85,8 @@ private Q_SLOTS:
         QCOMPARE(c.timerIntervalMs(), 300000);
     }
 
-    void resultTurnsIntoState_data() {
+    void resultTurnsIntoState_data()
+    {
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<QString>("raised");
         QTest::addColumn<QString>("status");
@@ -106,7 +112,8 @@ private Q_SLOTS:
             << none << "database is locked"
             << "error" << QStringList{QStringLiteral("database is locked")} << 1 << false;
     }
-    void resultTurnsIntoState() {
+    void resultTurnsIntoState()
+    {
         QFETCH(QStringList, errors);
         QFETCH(QString, raised);
         QFETCH(QString, status);
@@ -138,12 +145,14 @@ private Q_SLOTS:
         QVERIFY(f.state.isSignedIn());
     }
 
-    void refusedTokenSignsOut_data() {
+    void refusedTokenSignsOut_data()
+    {
         QTest::addColumn<QString>("error");
         QTest::newRow("pull 401") << "Pull elevage failed: Error: Pull HTTP 401";
         QTest::newRow("push 403") << "Push failed: Error: Push HTTP 403: forbidden";
     }
-    void refusedTokenSignsOut() {
+    void refusedTokenSignsOut()
+    {
         QFETCH(QString, error);
         Fixture f;
         f.runner.result = SyncResult{0, 0, 0, 0, {error}};
@@ -159,7 +168,8 @@ private Q_SLOTS:
         QVERIFY(f.state.lastSyncedAt().isEmpty());
     }
 
-    void backoffAfterFailuresAndBack() {
+    void backoffAfterFailuresAndBack()
+    {
         Fixture f;
         f.runner.result = SyncResult{0, 0, 0, 1, {QStringLiteral("animal/a: rejected")}};
         AutoSyncController c(f.state, f.runner, {}, f.clock);
@@ -177,7 +187,8 @@ private Q_SLOTS:
         QCOMPARE(c.timerIntervalMs(), 300000);
     }
 
-    void tickRunsOnlyWhenItShould() {
+    void tickRunsOnlyWhenItShould()
+    {
         Fixture f;
         AutoSyncController c(f.state, f.runner, {}, f.clock);
         c.start();
@@ -197,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(f.runner.lastDeviceId, f.state.deviceId());
     }
 
-    void signedOutNeverRuns() {
+    void signedOutNeverRuns()
+    {
         Fixture f;
         f.state.logout();
         AutoSyncController c(f.state, f.runner, {}, f.clock);
@@ -207,7 +219,8 @@ private Q_SLOTS:
         QCOMPARE(f.state.syncStatus(), QStringLiteral("idle"));
     }
 
-    void workerAgainstServerThatRefusesToken() {
+    void workerAgainstServerThatRefusesToken()
+    {
         RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("3")});
         TempDatabase local;
         Fixture f;

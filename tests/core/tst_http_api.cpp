@@ -25,7 +25,8 @@ public:
     QHash<QString, HttpResponse> answers;
     QHash<QString, QString> failures;
     QList<HttpRequest> sent;
-    HttpResponse send(const HttpRequest &request) override {
+    HttpResponse send(const HttpRequest &request) override
+    {
         sent << request;
         const QString path = request.url.path().section(QStringLiteral("/api/v1"), 1);
         if (failures.contains(path))
@@ -34,14 +35,17 @@ public:
     }
 };
 
-HttpResponse answer(int status, const char *json) {
+HttpResponse answer(int status, const char *json)
+{
     return {status, QByteArray(json)};
 }
 
 struct SignInFixture {
     SignInFixture()
         : storage(dir.file(QStringLiteral("local.json"))),
-          state(storage, secrets, QStringLiteral("https://x")) {}
+          state(storage, secrets, QStringLiteral("https://x"))
+    {
+    }
     TempDataDir dir;
     LocalStorage storage;
     MemorySecretStore secrets;
@@ -49,7 +53,8 @@ struct SignInFixture {
     ScriptedTransport http;
 };
 
-QString failureOf(const std::function<void()> &fn) {
+QString failureOf(const std::function<void()> &fn)
+{
     try {
         fn();
     } catch (const Error &e) {
@@ -63,7 +68,8 @@ QString failureOf(const std::function<void()> &fn) {
 class TestHttpApi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void allowedServers_data() {
+    void allowedServers_data()
+    {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("allowed");
         const QString prod = QString::fromUtf8(build::prodApiHost);
@@ -87,13 +93,15 @@ private Q_SLOTS:
             << QStringLiteral("http://127.0.0.1@example.org/") << false;
         QTest::newRow("file scheme") << QStringLiteral("file:///etc/passwd") << false;
     }
-    void allowedServers() {
+    void allowedServers()
+    {
         QFETCH(QString, url);
         QFETCH(bool, allowed);
         QCOMPARE(isUrlAllowed(QUrl(url)), allowed);
     }
 
-    void refusedBeforeAnythingIsSent() {
+    void refusedBeforeAnythingIsSent()
+    {
         // A listening socket that must never see a connection; its address is not allowed.
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost));
@@ -106,7 +114,8 @@ private Q_SLOTS:
         QVERIFY(!listener.waitForNewConnection(200));
     }
 
-    void networkFailuresSayFailedToFetch() {
+    void networkFailuresSayFailedToFetch()
+    {
         QtHttpTransport http;
         QTcpServer unused;
         QVERIFY(unused.listen(QHostAddress::LocalHost));
@@ -125,7 +134,8 @@ private Q_SLOTS:
                  QStringLiteral("Failed to fetch (no answer within 300 ms)"));
     }
 
-    void statusIsAnAnswerAndHealthWorks() {
+    void statusIsAnAnswerAndHealthWorks()
+    {
         RefServerProcess server;
         QtHttpTransport http;
         ApiClient api(http, server.apiUrl(), QStringLiteral("not-a-session"));
@@ -139,7 +149,8 @@ private Q_SLOTS:
         QCOMPARE(push, QStringLiteral("Push HTTP 401: {\"message\":\"invalid_token\"}"));
     }
 
-    void acceptableBaseUrl_data() {
+    void acceptableBaseUrl_data()
+    {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("acceptable");
         QTest::newRow("https any case") << "HTTPS://api.example/api/v1" << true;
@@ -149,7 +160,8 @@ private Q_SLOTS:
         QTest::newRow("localhost look-alike") << "http://localhost.evil.org/api" << false;
         QTest::newRow("no scheme") << "api.example/api/v1" << false;
     }
-    void acceptableBaseUrl() {
+    void acceptableBaseUrl()
+    {
         QFETCH(QString, url);
         QFETCH(bool, acceptable);
         QCOMPARE(ApiClient::isAcceptableBaseUrl(url), acceptable);
@@ -157,7 +169,8 @@ private Q_SLOTS:
                  QStringLiteral("http://localhost:3000"));
     }
 
-    void signInAnswers_data() {
+    void signInAnswers_data()
+    {
         QTest::addColumn<QByteArray>("loginBody");
         QTest::addColumn<int>("loginStatus");
         QTest::addColumn<bool>("meFails");
@@ -188,7 +201,8 @@ private Q_SLOTS:
                                          << ""
                                          << "";
     }
-    void signInAnswers() {
+    void signInAnswers()
+    {
         QFETCH(QByteArray, loginBody);
         QFETCH(int, loginStatus);
         QFETCH(bool, meFails);
@@ -230,7 +244,8 @@ private Q_SLOTS:
         QVERIFY(!QJsonDocument(f.state.persistedState()).toJson().contains("tok\""));
     }
 
-    void plainHttpOnLanIsRefusedWithoutRequest() {
+    void plainHttpOnLanIsRefusedWithoutRequest()
+    {
         SignInFixture f;
         QCOMPARE(failureOf([&] {
                      signIn(f.http, f.state, QStringLiteral("http://10.0.0.4:3000/api/v1"),
@@ -240,7 +255,8 @@ private Q_SLOTS:
         QVERIFY(f.http.sent.isEmpty());
     }
 
-    void signInAgainstReferenceServer() {
+    void signInAgainstReferenceServer()
+    {
         RefServerProcess server;
         SignInFixture f;
         QtHttpTransport http;

@@ -8,7 +8,8 @@ using namespace hestal;
 
 namespace {
 
-QJsonObject obj(const char *json) {
+QJsonObject obj(const char *json)
+{
     QJsonParseError e;
     const QJsonObject o = QJsonDocument::fromJson(QByteArray(json), &e).object();
     if (e.error != QJsonParseError::NoError)
@@ -17,7 +18,8 @@ QJsonObject obj(const char *json) {
 }
 
 // A small stand-in for the built-in region table: Alger, and the daïra Mansourah in two wilayas.
-PayloadContext fakeRegions(const QString &userId = {}) {
+PayloadContext fakeRegions(const QString &userId = {})
+{
     PayloadContext c;
     c.userId = userId;
     c.regions.wilaya = [](const QString &l) {
@@ -47,7 +49,8 @@ PayloadContext fakeRegions(const QString &userId = {}) {
 class TestPayloadMapping : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void outgoing_data() {
+    void outgoing_data()
+    {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QJsonObject>("row");
@@ -128,7 +131,8 @@ private Q_SLOTS:
         QTest::newRow("other types unchanged") << "heat_event"
                                                << "" << obj(R"({"a":1})") << obj(R"({"a":1})");
     }
-    void outgoing() {
+    void outgoing()
+    {
         QFETCH(QString, type);
         QFETCH(QString, userId);
         QFETCH(QJsonObject, row);
@@ -136,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(transformPayloadForApi(type, row, fakeRegions(userId)), expected);
     }
 
-    void builtInRegionTable_data() {
+    void builtInRegionTable_data()
+    {
         QTest::addColumn<QJsonObject>("farm");
         QTest::addColumn<QString>("wilayaId");
         QTest::addColumn<QString>("dairaId");
@@ -153,7 +158,8 @@ private Q_SLOTS:
             << "16-Bab El Oued"
             << "560";
     }
-    void builtInRegionTable() {
+    void builtInRegionTable()
+    {
         QFETCH(QJsonObject, farm);
         const QJsonObject out = transformPayloadForApi(QStringLiteral("elevage"), farm);
         QTEST(out.value(QLatin1String("wilayaId")).toString(), "wilayaId");
@@ -161,7 +167,8 @@ private Q_SLOTS:
         QTEST(out.value(QLatin1String("baladiyaId")).toString(), "baladiyaId");
     }
 
-    void failingLookupLeavesIds() {
+    void failingLookupLeavesIds()
+    {
         PayloadContext c;
         c.regions.wilaya = [](const QString &) -> QString { throw std::runtime_error("table unavailable"); };
         const QJsonObject out =
@@ -169,7 +176,8 @@ private Q_SLOTS:
         QCOMPARE(out.value(QLatin1String("wilayaId")).toString(), QString());
     }
 
-    void incoming_data() {
+    void incoming_data()
+    {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QJsonObject>("expected"); // columns to check
@@ -209,7 +217,8 @@ private Q_SLOTS:
             << obj(R"({"date":"2024-03-02","consultation_date":"2024-03-02","status":"draft","type":"TREATMENT",
                        "veterinarian_notes":"v"})");
     }
-    void incoming() {
+    void incoming()
+    {
         QFETCH(QString, type);
         QFETCH(QJsonObject, record);
         QFETCH(QJsonObject, expected);

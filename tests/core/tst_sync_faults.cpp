@@ -12,7 +12,8 @@ using namespace hestal::test;
 namespace {
 
 QJsonObject rule(const QString &path, const QString &action, const QString &entity = {}, int skip = 0,
-                 int count = 1) {
+                 int count = 1)
+{
     QJsonObject r{{QStringLiteral("path"), path},
                   {QStringLiteral("action"), action},
                   {QStringLiteral("skip"), skip},
@@ -23,7 +24,8 @@ QJsonObject rule(const QString &path, const QString &action, const QString &enti
 }
 
 // Clears the faults, lets one clean cycle run and checks both sides agree.
-void recoverAndCompare(SyncFixture &f) {
+void recoverAndCompare(SyncFixture &f)
+{
     f.server.setFaults({});
     const SyncResult clean = f.run();
     QVERIFY2(clean.errors.isEmpty(), qPrintable(clean.errors.join(QLatin1Char('\n'))));
@@ -37,7 +39,8 @@ void recoverAndCompare(SyncFixture &f) {
 class TestSyncFaults : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void serverErrorInTheMiddleOfPages() {
+    void serverErrorInTheMiddleOfPages()
+    {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("200"), QStringLiteral("--milk-per-animal"),
                        QStringLiteral("6")});
         f.createFarmAndCow();
@@ -61,7 +64,8 @@ private Q_SLOTS:
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM milk_productions")).toInt(), 1200);
     }
 
-    void brokenAnswers_data() {
+    void brokenAnswers_data()
+    {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("expected");
         QTest::newRow("dropped connection") << "drop"
@@ -69,7 +73,8 @@ private Q_SLOTS:
         QTest::newRow("truncated JSON") << "corrupt"
                                         << "Pull animal failed: Error: Pull: unreadable JSON";
     }
-    void brokenAnswers() {
+    void brokenAnswers()
+    {
         QFETCH(QString, action);
         QFETCH(QString, expected);
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("30")});
@@ -86,7 +91,8 @@ private Q_SLOTS:
         recoverAndCompare(f);
     }
 
-    void hangingServerTimesOut() {
+    void hangingServerTimesOut()
+    {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
         QJsonObject hang =
             rule(QStringLiteral("/sync/pull"), QStringLiteral("delay"), QStringLiteral("elevage"));
@@ -101,7 +107,8 @@ private Q_SLOTS:
         recoverAndCompare(f);
     }
 
-    void recordsMissingRequiredFieldsAreSkipped() {
+    void recordsMissingRequiredFieldsAreSkipped()
+    {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("10")});
         f.run();
         const QJsonObject sante = f.server.records(QStringLiteral("sante")).first().toObject();
@@ -142,12 +149,14 @@ private Q_SLOTS:
             QStringLiteral("milk_production/milk-without-quantity: on the server, missing locally")));
     }
 
-    void acceptedAnswerLostIsNotAppliedTwice_data() {
+    void acceptedAnswerLostIsNotAppliedTwice_data()
+    {
         QTest::addColumn<QString>("action");
         QTest::newRow("connection dropped after applying") << "drop_after";
         QTest::newRow("answer truncated after applying") << "corrupt";
     }
-    void acceptedAnswerLostIsNotAppliedTwice() {
+    void acceptedAnswerLostIsNotAppliedTwice()
+    {
         QFETCH(QString, action);
         SyncFixture f;
         f.createFarmAndCow();
@@ -170,7 +179,8 @@ private Q_SLOTS:
                  1);
     }
 
-    void refusedToken_data() {
+    void refusedToken_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expectedPrefix");
         QTest::addColumn<int>("stillPending");
@@ -179,7 +189,8 @@ private Q_SLOTS:
         QTest::newRow("push") << "/sync/push"
                               << "Push failed: Error: Push HTTP 401: " << 2;
     }
-    void refusedToken() {
+    void refusedToken()
+    {
         QFETCH(QString, path);
         QFETCH(QString, expectedPrefix);
         QFETCH(int, stillPending);
@@ -193,7 +204,8 @@ private Q_SLOTS:
         recoverAndCompare(f);
     }
 
-    void unauthorizedAfterSomeCalls() {
+    void unauthorizedAfterSomeCalls()
+    {
         // The server's own knob: every authenticated call after the third is refused.
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--unauthorized-after"),
                        QStringLiteral("3")});

@@ -11,13 +11,15 @@ using namespace hestal::test;
 
 namespace {
 
-void expectInSync(SyncFixture &f) {
+void expectInSync(SyncFixture &f)
+{
     const QStringList diffs = compareWithServer(f.db(), f.server.allRecords());
     if (!diffs.isEmpty())
         QFAIL(qPrintable(diffs.join(QLatin1Char('\n'))));
 }
 
-QString column(Database &db, const QString &table, const QString &col, const QString &id) {
+QString column(Database &db, const QString &table, const QString &col, const QString &id)
+{
     return db
         .scalar(QStringLiteral("SELECT ") + col + QStringLiteral(" FROM ") + table +
                     QStringLiteral(" WHERE id = ?1"),
@@ -30,14 +32,16 @@ QString column(Database &db, const QString &table, const QString &col, const QSt
 class TestSyncLoopback : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void firstPullOfEmptyServerLeavesCursor() {
+    void firstPullOfEmptyServerLeavesCursor()
+    {
         SyncFixture f;
         QCOMPARE(f.run(), SyncResult{});
         QCOMPARE(f.mark(QStringLiteral("animal")), QStringLiteral("1970-01-01T00:00:00.000Z"));
         QCOMPARE(f.pullCount(QStringLiteral("animal")), 0);
     }
 
-    void pullWalksPagesAndStoresCursor() {
+    void pullWalksPagesAndStoresCursor()
+    {
         // 200 animals with 6 milk records each: 1,200 milk records, three pages.
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("200"), QStringLiteral("--milk-per-animal"),
                        QStringLiteral("6")});
@@ -62,7 +66,8 @@ private Q_SLOTS:
         expectInSync(f);
     }
 
-    void serverDeletionsAreApplied() {
+    void serverDeletionsAreApplied()
+    {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("10")});
         f.run();
         const QString id = f.server.records(QStringLiteral("sante"))
@@ -83,7 +88,8 @@ private Q_SLOTS:
         expectInSync(f);
     }
 
-    void pushFoldsEntriesPerRecord() {
+    void pushFoldsEntriesPerRecord()
+    {
         SyncFixture f;
         const auto [farmId, cowId] = f.createFarmAndCow();
         f.store.animals.update(
@@ -113,7 +119,8 @@ private Q_SLOTS:
         expectInSync(f);
     }
 
-    void rejectedChangeCountsAnAttempt() {
+    void rejectedChangeCountsAnAttempt()
+    {
         SyncFixture f;
         // An UPDATE of a record that is gone, without a payload: the server gets no name.
         f.store.changeLog().recordChange(QStringLiteral("elevage"), QStringLiteral("gone"),
@@ -127,7 +134,8 @@ private Q_SLOTS:
         QCOMPARE(entry.value(QLatin1String("error_message")).toString(), QStringLiteral("name is required"));
     }
 
-    void hundredFiftyEntriesNeedTwoRuns() {
+    void hundredFiftyEntriesNeedTwoRuns()
+    {
         SyncFixture f;
         const auto [farmId, cowId] = f.createFarmAndCow();
         QCOMPARE(f.run().pushed, 2);
@@ -149,7 +157,8 @@ private Q_SLOTS:
         expectInSync(f);
     }
 
-    void conflictFromPullAndPush_data() {
+    void conflictFromPullAndPush_data()
+    {
         QTest::addColumn<QString>("resolution");
         QTest::addColumn<QString>("expectedName");
         QTest::newRow("keep_local") << "keep_local"
@@ -157,7 +166,8 @@ private Q_SLOTS:
         QTest::newRow("accept_server") << "accept_server"
                                        << "Serveur";
     }
-    void conflictFromPullAndPush() {
+    void conflictFromPullAndPush()
+    {
         QFETCH(QString, resolution);
         QFETCH(QString, expectedName);
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
@@ -212,7 +222,8 @@ private Q_SLOTS:
         expectInSync(f);
     }
 
-    void acceptServerOfflineStillClearsLocalState() {
+    void acceptServerOfflineStillClearsLocalState()
+    {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
         f.run();
         const QString id = f.server.records(QStringLiteral("animal"))
@@ -235,7 +246,8 @@ private Q_SLOTS:
                  QStringLiteral("Locale"));
     }
 
-    void conflictDetectedByPushAlone() {
+    void conflictDetectedByPushAlone()
+    {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
         f.run();
         const QString id = f.server.records(QStringLiteral("animal"))
@@ -259,7 +271,8 @@ private Q_SLOTS:
                  QStringLiteral("2"));
     }
 
-    void overlappingRunReturnsEmptyResult() {
+    void overlappingRunReturnsEmptyResult()
+    {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
         f.server.setFaults({QJsonObject{{QStringLiteral("path"), QStringLiteral("/sync/pull")},
                                         {QStringLiteral("action"), QStringLiteral("delay")},

@@ -20,13 +20,15 @@ namespace {
 struct CliRun {
     int exitCode = -1;
     QByteArray out, err;
-    QJsonValue json() const {
+    QJsonValue json() const
+    {
         const QJsonDocument d = QJsonDocument::fromJson(out);
         return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
     }
 };
 
-QProcessEnvironment cliEnv(const QString &token) {
+QProcessEnvironment cliEnv(const QString &token)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("HESTAL_TOKEN"));
     if (!token.isEmpty())
@@ -35,7 +37,8 @@ QProcessEnvironment cliEnv(const QString &token) {
 }
 
 CliRun cli(const QString &dataDir, const QStringList &args, const QString &token = {},
-           const QByteArray &input = {}) {
+           const QByteArray &input = {})
+{
     QProcess p;
     p.setProcessEnvironment(cliEnv(token));
     p.start(binPath(QStringLiteral("hestal-cli")), QStringList{QStringLiteral("--data-dir"), dataDir} + args);
@@ -47,7 +50,8 @@ CliRun cli(const QString &dataDir, const QStringList &args, const QString &token
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
-QMap<QString, int> tableCounts(Database &db) {
+QMap<QString, int> tableCounts(Database &db)
+{
     QMap<QString, int> counts;
     for (const EntityType &e : kEntityTypes)
         counts.insert(QString::fromLatin1(e.table),
@@ -55,7 +59,8 @@ QMap<QString, int> tableCounts(Database &db) {
     return counts;
 }
 
-void waitUntil(const std::function<bool()> &condition, const char *what) {
+void waitUntil(const std::function<bool()> &condition, const char *what)
+{
     QElapsedTimer t;
     t.start();
     while (!condition()) {
@@ -65,7 +70,8 @@ void waitUntil(const std::function<bool()> &condition, const char *what) {
     }
 }
 
-QJsonObject rule(const QString &path, const QString &action, int delayMs) {
+QJsonObject rule(const QString &path, const QString &action, int delayMs)
+{
     return {{QStringLiteral("path"), path},
             {QStringLiteral("action"), action},
             {QStringLiteral("delayMs"), delayMs},
@@ -77,7 +83,8 @@ QJsonObject rule(const QString &path, const QString &action, int delayMs) {
 class TestSyncCli : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void loginThenSync() {
+    void loginThenSync()
+    {
         RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("5")});
         TempDataDir dir;
         const CliRun wrong = cli(dir.path(),
@@ -137,7 +144,8 @@ private Q_SLOTS:
             QCOMPARE(cli(dir.path(), {QStringLiteral("sync")}).exitCode, 2);
     }
 
-    void conflictsAndResolve() {
+    void conflictsAndResolve()
+    {
         RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("5")});
         TempDataDir dir;
         const QString token = server.login();
@@ -183,7 +191,8 @@ private Q_SLOTS:
         QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(QLatin1Char('\n'))));
     }
 
-    void killedMidPullResumes() {
+    void killedMidPullResumes()
+    {
         RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("300"),
                                  QStringLiteral("--milk-per-animal"), QStringLiteral("6")});
         const QString token = server.login();
@@ -229,7 +238,8 @@ private Q_SLOTS:
         QCOMPARE(compareWithServer(*b, records), QStringList());
     }
 
-    void killedMidPushIsNotAppliedTwice() {
+    void killedMidPushIsNotAppliedTwice()
+    {
         RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("5")});
         const QString token = server.login();
         TempDataDir dir;

@@ -9,8 +9,8 @@
 
 namespace hestal::test {
 
-RefServerProcess::RefServerProcess(const QStringList &extraArgs)
-    : m_http(std::make_unique<QtHttpTransport>()) {
+RefServerProcess::RefServerProcess(const QStringList &extraArgs) : m_http(std::make_unique<QtHttpTransport>())
+{
     m_process.setProgram(binPath(QStringLiteral("hestal-refserver")));
     m_process.setArguments(
         QStringList{QStringLiteral("--admin"), QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
@@ -29,11 +29,13 @@ RefServerProcess::RefServerProcess(const QStringList &extraArgs)
     }
 }
 
-RefServerProcess::~RefServerProcess() {
+RefServerProcess::~RefServerProcess()
+{
     kill();
 }
 
-void RefServerProcess::kill() {
+void RefServerProcess::kill()
+{
     if (m_process.state() == QProcess::NotRunning)
         return;
     // The test server keeps nothing on disk: no need to wait for its keep-alive connections.
@@ -41,8 +43,8 @@ void RefServerProcess::kill() {
     m_process.waitForFinished(5000);
 }
 
-QJsonObject RefServerProcess::request(const QByteArray &method, const QString &path,
-                                      const QJsonObject &body) {
+QJsonObject RefServerProcess::request(const QByteArray &method, const QString &path, const QJsonObject &body)
+{
     HttpRequest r;
     r.method = method;
     r.url = QUrl(baseUrl() + path);
@@ -56,27 +58,31 @@ QJsonObject RefServerProcess::request(const QByteArray &method, const QString &p
     return QJsonDocument::fromJson(response.body).object();
 }
 
-QString RefServerProcess::login() {
+QString RefServerProcess::login()
+{
     const QJsonObject answer = request("POST", QStringLiteral("/api/v1/auth/login"),
                                        {{QStringLiteral("phoneNumber"), QLatin1String(kPhone)},
                                         {QStringLiteral("password"), QLatin1String(kPassword)}});
     return answer.value(QLatin1String("data")).toObject().value(QLatin1String("accessToken")).toString();
 }
 
-QJsonArray RefServerProcess::records(const QString &entity) {
+QJsonArray RefServerProcess::records(const QString &entity)
+{
     return request("GET", QStringLiteral("/__admin/records?entity=") + entity)
         .value(QLatin1String("data"))
         .toArray();
 }
 
-QJsonObject RefServerProcess::allRecords() {
+QJsonObject RefServerProcess::allRecords()
+{
     QJsonObject out;
     for (const QString &type : entityTypeNames())
         out.insert(type, records(type));
     return out;
 }
 
-QJsonObject RefServerProcess::upsert(const QString &entity, const QJsonObject &record, bool deleted) {
+QJsonObject RefServerProcess::upsert(const QString &entity, const QJsonObject &record, bool deleted)
+{
     return request("POST", QStringLiteral("/__admin/records"),
                    {{QStringLiteral("entity"), entity},
                     {QStringLiteral("record"), record},
@@ -85,11 +91,13 @@ QJsonObject RefServerProcess::upsert(const QString &entity, const QJsonObject &r
         .toObject();
 }
 
-void RefServerProcess::setFaults(const QJsonArray &rules) {
+void RefServerProcess::setFaults(const QJsonArray &rules)
+{
     request("POST", QStringLiteral("/__admin/faults"), {{QStringLiteral("rules"), rules}});
 }
 
-QJsonObject RefServerProcess::stats() {
+QJsonObject RefServerProcess::stats()
+{
     return request("GET", QStringLiteral("/__admin/stats"));
 }
 

@@ -11,7 +11,8 @@ namespace hestal::test {
 namespace {
 
 // Local column and server field of each identifying field that survives both conversions.
-QList<QPair<const char *, const char *>> keyFields(const QString &type) {
+QList<QPair<const char *, const char *>> keyFields(const QString &type)
+{
     if (type == QLatin1String("elevage"))
         return {{"name", "name"}};
     if (type == QLatin1String("animal"))
@@ -25,7 +26,8 @@ QList<QPair<const char *, const char *>> keyFields(const QString &type) {
     return {{"animal_id", "animalId"}, {"date", "consultationDate"}, {"type", "type"}};
 }
 
-bool sameValue(const QJsonValue &local, const QJsonValue &server) {
+bool sameValue(const QJsonValue &local, const QJsonValue &server)
+{
     if ((local.isNull() || local.isUndefined()) && (server.isNull() || server.isUndefined()))
         return true;
     if (local.isDouble() || server.isDouble())
@@ -35,7 +37,8 @@ bool sameValue(const QJsonValue &local, const QJsonValue &server) {
 
 } // namespace
 
-QStringList compareWithServer(Database &db, const QJsonObject &serverRecords) {
+QStringList compareWithServer(Database &db, const QJsonObject &serverRecords)
+{
     QStringList diffs;
     for (const EntityType &e : kEntityTypes) {
         const QString type = QString::fromLatin1(e.name);

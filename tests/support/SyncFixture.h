@@ -15,27 +15,33 @@ namespace hestal::test {
 struct SyncFixture {
     explicit SyncFixture(const QStringList &serverArgs = {})
         : server(serverArgs), token(server.login()), store(local.db(), SystemClock::instance()),
-          engine(local.db(), SystemClock::instance(), &http) {}
+          engine(local.db(), SystemClock::instance(), &http)
+    {
+    }
     SyncResult run() { return engine.runSyncCycle(server.apiUrl(), token, QStringLiteral("desktop-test")); }
     Database &db() { return local.db(); }
-    QString mark(const QString &type) {
+    QString mark(const QString &type)
+    {
         return db()
             .scalar(QStringLiteral("SELECT high_water_mark FROM sync_metadata WHERE entity_type = ?1"),
                     {type})
             .toString();
     }
-    int pullCount(const QString &type) {
+    int pullCount(const QString &type)
+    {
         return db()
             .scalar(QStringLiteral("SELECT pull_count FROM sync_metadata WHERE entity_type = ?1"), {type})
             .toInt();
     }
-    int entries(const QString &status) {
+    int entries(const QString &status)
+    {
         return db()
             .scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status = ?1"), {status})
             .toInt();
     }
     // A farm and a cow created locally (two pending CREATE entries).
-    QPair<QString, QString> createFarmAndCow() {
+    QPair<QString, QString> createFarmAndCow()
+    {
         const Row farm = store.elevages.create({{QStringLiteral("name"), QStringLiteral("Ferme Locale")},
                                                 {QStringLiteral("wilaya"), QStringLiteral("Blida")}});
         const QString farmId = farm.value(QLatin1String("id")).toString();

@@ -4,7 +4,8 @@
 
 namespace refserver {
 
-void Faults::setRules(const QJsonArray &rules) {
+void Faults::setRules(const QJsonArray &rules)
+{
     std::lock_guard lock(m_mutex);
     m_rules.clear();
     for (const QJsonValue &v : rules) {
@@ -21,7 +22,8 @@ void Faults::setRules(const QJsonArray &rules) {
     }
 }
 
-std::optional<Fault> Faults::pick(const QString &path, const QString &entity) {
+std::optional<Fault> Faults::pick(const QString &path, const QString &entity)
+{
     std::lock_guard lock(m_mutex);
     for (Rule &r : m_rules) {
         if (!path.startsWith(r.path) || (!r.entity.isEmpty() && r.entity != entity) || r.count == 0)
@@ -45,12 +47,14 @@ std::optional<Fault> Faults::pick(const QString &path, const QString &entity) {
     return std::nullopt;
 }
 
-void Faults::countRequest(const QString &path) {
+void Faults::countRequest(const QString &path)
+{
     std::lock_guard lock(m_mutex);
     ++m_requests[path];
 }
 
-QJsonObject Faults::requestCounts() {
+QJsonObject Faults::requestCounts()
+{
     std::lock_guard lock(m_mutex);
     QJsonObject out;
     for (auto it = m_requests.cbegin(); it != m_requests.cend(); ++it)
@@ -58,7 +62,8 @@ QJsonObject Faults::requestCounts() {
     return out;
 }
 
-bool Faults::refuseAuthenticated() {
+bool Faults::refuseAuthenticated()
+{
     std::lock_guard lock(m_mutex);
     if (m_shares.unauthorizedAfter < 0)
         return false;

@@ -20,25 +20,30 @@ struct Answer {
     QByteArray body;
 };
 
-Answer json(int status, const QJsonObject &o) {
+Answer json(int status, const QJsonObject &o)
+{
     return {status, QJsonDocument(o).toJson(QJsonDocument::Compact)};
 }
 
-Answer message(int status, const QString &text) {
+Answer message(int status, const QString &text)
+{
     return json(status, {{QStringLiteral("message"), text}});
 }
 
-QString param(const httplib::Request &req, const char *name) {
+QString param(const httplib::Request &req, const char *name)
+{
     return req.has_param(name) ? QString::fromStdString(req.get_param_value(name)) : QString();
 }
 
-QJsonObject userJson(const User &u) {
+QJsonObject userJson(const User &u)
+{
     return {{QStringLiteral("id"), u.id},       {QStringLiteral("name"), u.name},
             {QStringLiteral("email"), u.email}, {QStringLiteral("phoneNumber"), u.phoneNumber},
             {QStringLiteral("role"), u.role},   {QStringLiteral("status"), u.status}};
 }
 
-const QList<std::pair<const char *, const char *>> &wilayas() {
+const QList<std::pair<const char *, const char *>> &wilayas()
+{
     static const QList<std::pair<const char *, const char *>> list{
         {"01", "Adrar"},         {"02", "Chlef"},
         {"03", "Laghouat"},      {"04", "Oum El Bouaghi"},
@@ -72,7 +77,8 @@ const QList<std::pair<const char *, const char *>> &wilayas() {
     return list;
 }
 
-Answer regions(const QString &path) {
+Answer regions(const QString &path)
+{
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts); // regions, kind, id?
     const QString kind = parts.value(1);
     const QString id = parts.value(2);
@@ -102,7 +108,8 @@ Answer regions(const QString &path) {
     return json(200, {{QStringLiteral("data"), QJsonObject{{kind, rows}}}});
 }
 
-Answer handle(const httplib::Request &req, const QString &path, ServerState &state, Faults &faults) {
+Answer handle(const httplib::Request &req, const QString &path, ServerState &state, Faults &faults)
+{
     const bool post = req.method == "POST";
     if (path == QLatin1String("/health"))
         return json(200, {{QStringLiteral("status"), QStringLiteral("ok")}});
@@ -159,7 +166,8 @@ Answer handle(const httplib::Request &req, const QString &path, ServerState &sta
 
 // Sends the first half of the body and closes the connection: the client sees a dropped
 // connection, not an answer.
-void dropMidAnswer(httplib::Response &res, const QByteArray &body) {
+void dropMidAnswer(httplib::Response &res, const QByteArray &body)
+{
     const std::string full = body.isEmpty() ? std::string("{\"data\":[") : body.toStdString();
     res.status = 200;
     res.set_content_provider(full.size() + 64, kJson, [full](size_t, size_t, httplib::DataSink &sink) {
@@ -168,12 +176,14 @@ void dropMidAnswer(httplib::Response &res, const QByteArray &body) {
     });
 }
 
-void waitInterruptibly(int ms, const std::atomic_bool &stopping) {
+void waitInterruptibly(int ms, const std::atomic_bool &stopping)
+{
     for (int waited = 0; waited < ms && !stopping.load(); waited += 20)
         QThread::msleep(20);
 }
 
-void send(httplib::Response &res, const Answer &a) {
+void send(httplib::Response &res, const Answer &a)
+{
     res.status = a.status;
     res.set_content(a.body.toStdString(), kJson);
 }
@@ -181,7 +191,8 @@ void send(httplib::Response &res, const Answer &a) {
 } // namespace
 
 void installRoutes(httplib::Server &server, ServerState &state, Faults &faults, bool admin,
-                   const std::atomic_bool &stopping) {
+                   const std::atomic_bool &stopping)
+{
     const auto api = [&state, &faults, &stopping](const httplib::Request &req, httplib::Response &res) {
         const QString path = QString::fromStdString(req.path).mid(7); // after /api/v1
         faults.countRequest(path);

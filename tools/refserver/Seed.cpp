@@ -6,7 +6,8 @@
 
 namespace refserver {
 
-const QList<SeedPlace> &seedPlaces() {
+const QList<SeedPlace> &seedPlaces()
+{
     static const QList<SeedPlace> places{
         {"16", "Alger", "16-Bab El Oued", "Bab El Oued", "578", "Bab El Oued", 36.79, 3.05},
         {"16", "Alger", "16-Bab El Oued", "Casbah", "560", "Casbah", 36.78, 3.06},
@@ -34,7 +35,8 @@ const char *const kBreeds[] = {"Holstein", "Montbéliarde", "Fleckvieh", "Norman
                                "Croisée",  "Brune",        "Locale"};
 const char *const kSanteTypes[] = {"VACCINATION", "TREATMENT", "DIAGNOSIS", "DEWORMING", "OTHER"};
 
-QString uuid(QRandomGenerator &r) {
+QString uuid(QRandomGenerator &r)
+{
     // Deterministic v4-shaped ids, so a seed of the same size gives the same herd.
     const quint64 a = r.generate64(), b = r.generate64();
     QString hex = QString::number(a, 16).rightJustified(16, QLatin1Char('0')) +
@@ -48,7 +50,8 @@ QString uuid(QRandomGenerator &r) {
 class Stamper {
 public:
     explicit Stamper(qint64 startMs) : m_ms(startMs) {}
-    QString next() {
+    QString next()
+    {
         m_ms += 7;
         return isoMs(m_ms);
     }
@@ -59,7 +62,8 @@ private:
 
 } // namespace
 
-void seedHerd(ServerState &state, const SeedOptions &options) {
+void seedHerd(ServerState &state, const SeedOptions &options)
+{
     if (options.animals <= 0)
         return;
     QRandomGenerator r(20240305u + quint32(options.animals));

@@ -10,20 +10,23 @@
 
 namespace refserver {
 
-QString isoMs(qint64 ms) {
+QString isoMs(qint64 ms)
+{
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 namespace {
 
-QByteArray hashPassword(const QByteArray &salt, const QString &password) {
+QByteArray hashPassword(const QByteArray &salt, const QString &password)
+{
     QByteArray h = QByteArray(salt + password.toUtf8());
     for (int i = 0; i < 10000; ++i)
         h = QCryptographicHash::hash(QByteArray(salt + h), QCryptographicHash::Sha256);
     return h;
 }
 
-bool sameBytes(const QByteArray &a, const QByteArray &b) {
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
     if (a.size() != b.size())
         return false;
     unsigned char diff = 0;
@@ -32,7 +35,8 @@ bool sameBytes(const QByteArray &a, const QByteArray &b) {
     return diff == 0;
 }
 
-QByteArray randomBytes(int n) {
+QByteArray randomBytes(int n)
+{
     QByteArray out(n, '\0');
     for (int i = 0; i < n; ++i)
         out[i] = static_cast<char>(QRandomGenerator::system()->bounded(256));
@@ -40,7 +44,8 @@ QByteArray randomBytes(int n) {
 }
 
 // Fields the server needs before it stores a record.
-const QHash<QString, QStringList> &requiredFields() {
+const QHash<QString, QStringList> &requiredFields()
+{
     static const QHash<QString, QStringList> r{
         {QStringLiteral("elevage"), {QStringLiteral("name")}},
         {QStringLiteral("animal"), {QStringLiteral("elevageId")}},
@@ -53,45 +58,52 @@ const QHash<QString, QStringList> &requiredFields() {
     return r;
 }
 
-bool missing(const QJsonValue &v) {
+bool missing(const QJsonValue &v)
+{
     return v.isUndefined() || v.isNull() || (v.isString() && v.toString().isEmpty());
 }
 
 } // namespace
 
-const QStringList &ServerState::entityTypes() {
+const QStringList &ServerState::entityTypes()
+{
     static const QStringList types{QStringLiteral("elevage"),         QStringLiteral("animal"),
                                    QStringLiteral("cycle"),           QStringLiteral("insemination"),
                                    QStringLiteral("milk_production"), QStringLiteral("sante")};
     return types;
 }
 
-ServerState::ServerState(QString dataFile) : m_dataFile(std::move(dataFile)) {
+ServerState::ServerState(QString dataFile) : m_dataFile(std::move(dataFile))
+{
     m_lastMs = QDateTime::currentMSecsSinceEpoch();
     for (const QString &t : entityTypes())
         m_types.insert(t, {});
 }
 
-qsizetype ServerState::recordCount() const {
+qsizetype ServerState::recordCount() const
+{
     qsizetype n = 0;
     for (const TypeStore &s : m_types)
         n += s.records.size();
     return n;
 }
 
-QString ServerState::nextStamp() {
+QString ServerState::nextStamp()
+{
     m_lastMs = std::max(QDateTime::currentMSecsSinceEpoch(), m_lastMs + 1);
     return isoMs(m_lastMs);
 }
 
-QString ServerState::serverTime() {
+QString ServerState::serverTime()
+{
     // Every later write is stamped after this time, so a client that stores it as its cursor
     // misses nothing.
     m_lastMs = std::max(QDateTime::currentMSecsSinceEpoch(), m_lastMs);
     return isoMs(m_lastMs);
 }
 
-void ServerState::put(const QString &entity, const QJsonObject &record) {
+void ServerState::put(const QString &entity, const QJsonObject &record)
+{
     TypeStore &store = m_types[entity];
     const QString id = record.value(QLatin1String("id")).toString();
     const auto old = store.records.constFind(id);
@@ -101,11 +113,13 @@ void ServerState::put(const QString &entity, const QJsonObject &record) {
     store.order.insert({record.value(QLatin1String("updatedAt")).toString(), id});
 }
 
-void ServerState::insertSeed(const QString &entity, QJsonObject record) {
+void ServerState::insertSeed(const QString &entity, QJsonObject record)
+{
     put(entity, record);
 }
 
-void ServerState::addUser(const QString &phone, const QString &password, const QString &name) {
+void ServerState::addUser(const QString &phone, const QString &password, const QString &name)
+{
     User u;
     u.id = QStringLiteral("user-") + QString::number(m_users.size() + 1);
     u.name = name;
@@ -118,7 +132,8 @@ void ServerState::addUser(const QString &phone, const QString &password, const Q
     m_users.append(u);
 }
 
-QString ServerState::login(const QString &phone, const QString &password, User *user) {
+QString ServerState::login(const QString &phone, const QString &password, User *user)
+{
     for (const User &u : m_users) {
         if (u.phoneNumber != phone || !sameBytes(u.passwordHash, hashPassword(u.salt, password)))
             continue;
@@ -131,7 +146,8 @@ QString ServerState::login(const QString &phone, const QString &password, User *
     return {};
 }
 
-std::optional<User> ServerState::userForToken(const QString &token) {
+std::optional<User> ServerState::userForToken(const QString &token)
+{
     const auto it = m_sessions.constFind(token);
     if (token.isEmpty() || it == m_sessions.cend())
         return std::nullopt;
@@ -141,8 +157,8 @@ std::optional<User> ServerState::userForToken(const QString &token) {
     return std::nullopt;
 }
 
-QJsonObject ServerState::pull(const QString &entity, const QString &since, const QString &sinceId,
-                              int limit) {
+QJsonObject ServerState::pull(const QString &entity, const QString &since, const QString &sinceId, int limit)
+{
     const TypeStore &store = m_types[entity];
     QJsonArray data;
     auto it = store.order.upper_bound({since, sinceId});
@@ -154,7 +170,8 @@ QJsonObject ServerState::pull(const QString &entity, const QString &since, const
              QJsonObject{{QStringLiteral("hasMore"), more}, {QStringLiteral("serverTime"), serverTime()}}}};
 }
 
-QJsonObject ServerState::applyChange(const QJsonObject &change) {
+QJsonObject ServerState::applyChange(const QJsonObject &change)
+{
     const QString key = change.value(QLatin1String("idempotencyKey")).toString();
     const QString type = change.value(QLatin1String("entityType")).toString();
     const QString id = change.value(QLatin1String("entityId")).toString();
@@ -212,7 +229,8 @@ QJsonObject ServerState::applyChange(const QJsonObject &change) {
             {QStringLiteral("newVersion"), current + 1}};
 }
 
-QJsonObject ServerState::push(const QJsonArray &changes) {
+QJsonObject ServerState::push(const QJsonArray &changes)
+{
     QJsonArray results;
     for (const QJsonValue &v : changes) {
         const QJsonObject change = v.toObject();
@@ -238,7 +256,8 @@ QJsonObject ServerState::push(const QJsonArray &changes) {
     return {{QStringLiteral("results"), results}};
 }
 
-QJsonArray ServerState::records(const QString &entity) {
+QJsonArray ServerState::records(const QString &entity)
+{
     QJsonArray out;
     const TypeStore &store = m_types[entity];
     for (const auto &[at, id] : store.order)
@@ -246,7 +265,8 @@ QJsonArray ServerState::records(const QString &entity) {
     return out;
 }
 
-QJsonObject ServerState::upsert(const QString &entity, const QJsonObject &fields, bool deleted) {
+QJsonObject ServerState::upsert(const QString &entity, const QJsonObject &fields, bool deleted)
+{
     const QString id = fields.value(QLatin1String("id")).toString();
     TypeStore &store = m_types[entity];
     QJsonObject r = store.records.value(id);
@@ -265,7 +285,8 @@ QJsonObject ServerState::upsert(const QString &entity, const QJsonObject &fields
     return r;
 }
 
-bool ServerState::load() {
+bool ServerState::load()
+{
     if (m_dataFile.isEmpty())
         return false;
     QFile f(m_dataFile);
@@ -290,7 +311,8 @@ bool ServerState::load() {
     return true;
 }
 
-void ServerState::save() {
+void ServerState::save()
+{
     if (m_dataFile.isEmpty())
         return;
     QJsonObject records;

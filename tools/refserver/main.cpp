@@ -12,7 +12,8 @@
 #include <httplib.h>
 #include <thread>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hestal-refserver"));
 

@@ -25,7 +25,8 @@ namespace {
 constexpr const char *kSecretService = "com.mevra.hestal-desktop";
 
 // The password never appears on the terminal, in arguments or in the environment.
-QString readPassword() {
+QString readPassword()
+{
     const bool tty = isatty(STDIN_FILENO);
     termios saved{};
     if (tty) {
@@ -48,13 +49,16 @@ QString readPassword() {
 struct LocalState {
     explicit LocalState(const AppPaths &paths)
         : storage(paths.localStorage()), secrets(QString::fromLatin1(kSecretService)),
-          state(storage, secrets, QString::fromUtf8(build::defaultApiUrl)) {}
+          state(storage, secrets, QString::fromUtf8(build::defaultApiUrl))
+    {
+    }
     LocalStorage storage;
     KeychainSecretStore secrets;
     AppState state;
 };
 
-QString tokenFor(LocalState &local) {
+QString tokenFor(LocalState &local)
+{
     const QString fromEnv = qEnvironmentVariable("HESTAL_TOKEN");
     if (!fromEnv.isEmpty())
         return fromEnv;
@@ -62,7 +66,8 @@ QString tokenFor(LocalState &local) {
     return local.state.token();
 }
 
-QString apiUrlFor(Context &ctx, LocalState &local) {
+QString apiUrlFor(Context &ctx, LocalState &local)
+{
     const QString url = ApiClient::normalizeBaseUrl(
         ctx.args.option(QStringLiteral("--api-url")).value_or(local.state.apiUrl()));
     if (!ApiClient::isAcceptableBaseUrl(url))
@@ -70,11 +75,13 @@ QString apiUrlFor(Context &ctx, LocalState &local) {
     return url;
 }
 
-int timeoutOption(Context &ctx) {
+int timeoutOption(Context &ctx)
+{
     return ctx.args.option(QStringLiteral("--timeout-ms")).value_or(QString()).toInt();
 }
 
-int login(Context &ctx) {
+int login(Context &ctx)
+{
     const auto url = ctx.args.option(QStringLiteral("--api-url"));
     const auto phone = ctx.args.option(QStringLiteral("--phone"));
     if (!url || !phone)
@@ -90,7 +97,8 @@ int login(Context &ctx) {
     return 0;
 }
 
-int sync(Context &ctx) {
+int sync(Context &ctx)
+{
     LocalState local(ctx.paths);
     const QString apiUrl = apiUrlFor(ctx, local);
     const QString token = tokenFor(local);
@@ -107,13 +115,15 @@ int sync(Context &ctx) {
     return 0;
 }
 
-int conflicts(Context &ctx) {
+int conflicts(Context &ctx)
+{
     auto db = openLocalDatabase(ctx.paths);
     printJson(SyncEngine(*db, SystemClock::instance(), nullptr).getConflicts());
     return 0;
 }
 
-int resolve(Context &ctx) {
+int resolve(Context &ctx)
+{
     const QStringList args =
         ctx.args.positional({QStringLiteral("--api-url"), QStringLiteral("--timeout-ms")});
     if (args.size() != 3 || tableForEntity(args.at(0)).isEmpty() ||

@@ -7,7 +7,8 @@ namespace hestal {
 
 namespace {
 
-QString stored(LocalStorage *storage, const char *key) {
+QString stored(LocalStorage *storage, const char *key)
+{
     if (!storage)
         return {};
     try {
@@ -20,12 +21,14 @@ QString stored(LocalStorage *storage, const char *key) {
 } // namespace
 
 SyncResult SyncSection::runCycle(HttpTransport &http, const QString &apiUrl, const QString &token,
-                                 const QString &deviceId, const PayloadContext &context) {
+                                 const QString &deviceId, const PayloadContext &context)
+{
     return SyncEngine(c.db, c.clock, &http, context).runSyncCycle(apiUrl, token, deviceId);
 }
 
 SyncResult SyncSection::pull(HttpTransport &http, const QString &apiUrl, const QString &token,
-                             LocalStorage *storage) {
+                             LocalStorage *storage)
+{
     QString deviceId = stored(storage, AppState::kDeviceIdKey);
     if (deviceId.isEmpty())
         deviceId = QStringLiteral("manual-pull");
@@ -34,27 +37,32 @@ SyncResult SyncSection::pull(HttpTransport &http, const QString &apiUrl, const Q
     return runCycle(http, apiUrl, token, deviceId, context);
 }
 
-QJsonObject SyncSection::push() {
+QJsonObject SyncSection::push()
+{
     return {{QStringLiteral("pushed"), 0},
             {QStringLiteral("failed"), 0},
             {QStringLiteral("errors"), QJsonArray{QStringLiteral("Use sync-engine runSyncCycle()")}}};
 }
 
-QJsonArray SyncSection::getConflicts() {
+QJsonArray SyncSection::getConflicts()
+{
     return SyncEngine(c.db, c.clock, nullptr).getConflicts();
 }
 
-int SyncSection::getConflictCount() {
+int SyncSection::getConflictCount()
+{
     return SyncEngine(c.db, c.clock, nullptr).getConflictCount();
 }
 
 void SyncSection::resolveConflict(const QString &entityType, const QString &entityId,
                                   const QString &resolution, HttpTransport *http, const QString &apiUrl,
-                                  const QString &token) {
+                                  const QString &token)
+{
     SyncEngine(c.db, c.clock, http).resolveConflict(entityType, entityId, resolution, apiUrl, token);
 }
 
-Rows SyncSection::getSyncStatus() {
+Rows SyncSection::getSyncStatus()
+{
     return SyncEngine(c.db, c.clock, nullptr).getSyncStatus();
 }
 

@@ -11,13 +11,17 @@
 namespace hestal {
 
 ApiClient::ApiClient(HttpTransport &http, QString baseUrl, QString token)
-    : m_http(http), m_baseUrl(normalizeBaseUrl(baseUrl)), m_token(std::move(token)) {}
+    : m_http(http), m_baseUrl(normalizeBaseUrl(baseUrl)), m_token(std::move(token))
+{
+}
 
-QString ApiClient::normalizeBaseUrl(const QString &url) {
+QString ApiClient::normalizeBaseUrl(const QString &url)
+{
     return url.endsWith(QLatin1Char('/')) ? url.chopped(1) : url;
 }
 
-bool ApiClient::isAcceptableBaseUrl(const QString &url) {
+bool ApiClient::isAcceptableBaseUrl(const QString &url)
+{
     static const QRegularExpression https(QStringLiteral("^https://"),
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression loopback(
@@ -26,16 +30,19 @@ bool ApiClient::isAcceptableBaseUrl(const QString &url) {
     return https.match(u).hasMatch() || loopback.match(u).hasMatch();
 }
 
-void ApiClient::requireAcceptableBaseUrl(const QString &url) {
+void ApiClient::requireAcceptableBaseUrl(const QString &url)
+{
     if (!isAcceptableBaseUrl(url))
         throw Error(QStringLiteral("L'URL de l'API doit utiliser HTTPS."));
 }
 
-QUrl ApiClient::url(const QString &path) const {
+QUrl ApiClient::url(const QString &path) const
+{
     return QUrl(m_baseUrl + path);
 }
 
-HttpRequest ApiClient::request(const QByteArray &method, const QString &path, bool auth) const {
+HttpRequest ApiClient::request(const QByteArray &method, const QString &path, bool auth) const
+{
     HttpRequest r;
     r.method = method;
     r.url = url(path);
@@ -45,7 +52,8 @@ HttpRequest ApiClient::request(const QByteArray &method, const QString &path, bo
     return r;
 }
 
-QJsonObject ApiClient::parseObject(const QByteArray &body, const char *what) {
+QJsonObject ApiClient::parseObject(const QByteArray &body, const char *what)
+{
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -56,13 +64,15 @@ QJsonObject ApiClient::parseObject(const QByteArray &body, const char *what) {
     return doc.object();
 }
 
-QJsonObject ApiClient::responseRecord(const QJsonObject &body) {
+QJsonObject ApiClient::responseRecord(const QJsonObject &body)
+{
     const QJsonValue data = body.value(QLatin1String("data"));
     return data.isObject() ? data.toObject() : body;
 }
 
 QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, const QString &sinceId,
-                                int limit) {
+                                int limit)
+{
     // Each value is percent-encoded as a URI component ("+" and "|" included).
     const auto enc = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
     // Concatenated, not .arg(): an encoded value holds "%3A", which .arg() would take for a marker.
@@ -75,7 +85,8 @@ QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, con
     return parseObject(response.body, "Pull");
 }
 
-QJsonObject ApiClient::push(const QString &deviceId, const QJsonArray &changes) {
+QJsonObject ApiClient::push(const QString &deviceId, const QJsonArray &changes)
+{
     HttpRequest r = request("POST", QStringLiteral("/sync/push"), true);
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     r.body = QJsonDocument(
@@ -88,7 +99,8 @@ QJsonObject ApiClient::push(const QString &deviceId, const QJsonArray &changes) 
     return parseObject(response.body, "Push");
 }
 
-HttpResponse ApiClient::login(const QString &phone, const QString &password) {
+HttpResponse ApiClient::login(const QString &phone, const QString &password)
+{
     HttpRequest r = request("POST", QStringLiteral("/auth/login"), false);
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     r.body = QJsonDocument(
@@ -97,19 +109,22 @@ HttpResponse ApiClient::login(const QString &phone, const QString &password) {
     return m_http.send(r);
 }
 
-HttpResponse ApiClient::me() {
+HttpResponse ApiClient::me()
+{
     HttpRequest r = request("GET", QStringLiteral("/auth/me"), true);
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     return m_http.send(r);
 }
 
-bool ApiClient::health() {
+bool ApiClient::health()
+{
     HttpRequest r = request("GET", QStringLiteral("/health"), false);
     r.timeoutMs = kHealthTimeoutMs;
     return m_http.send(r).ok();
 }
 
-HttpResponse ApiClient::get(const QString &path, int timeoutMs) {
+HttpResponse ApiClient::get(const QString &path, int timeoutMs)
+{
     HttpRequest r = request("GET", path, true);
     if (timeoutMs > 0)
         r.timeoutMs = timeoutMs;
@@ -118,12 +133,14 @@ HttpResponse ApiClient::get(const QString &path, int timeoutMs) {
 
 namespace {
 
-QJsonObject readObjectLeniently(const QByteArray &body) {
+QJsonObject readObjectLeniently(const QByteArray &body)
+{
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-QString firstText(std::initializer_list<QJsonValue> values) {
+QString firstText(std::initializer_list<QJsonValue> values)
+{
     for (const QJsonValue &v : values)
         if (v.isString() && !v.toString().isEmpty())
             return v.toString();
@@ -133,7 +150,8 @@ QString firstText(std::initializer_list<QJsonValue> values) {
 } // namespace
 
 SignInResult signIn(HttpTransport &http, AppState &state, const QString &baseUrl, const QString &phone,
-                    const QString &password) {
+                    const QString &password)
+{
     const QString base = ApiClient::normalizeBaseUrl(baseUrl);
     ApiClient::requireAcceptableBaseUrl(base);
 

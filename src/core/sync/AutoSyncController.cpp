@@ -13,7 +13,8 @@ namespace hestal {
 
 AutoSyncController::AutoSyncController(AppState &state, SyncRunner &runner, std::function<int()> countItems,
                                        const Clock &clock, QObject *parent)
-    : QObject(parent), m_state(state), m_runner(runner), m_countItems(std::move(countItems)), m_clock(clock) {
+    : QObject(parent), m_state(state), m_runner(runner), m_countItems(std::move(countItems)), m_clock(clock)
+{
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &AutoSyncController::tick);
     // The wait starts again from zero whenever one of these changes.
@@ -23,24 +24,28 @@ AutoSyncController::AutoSyncController(AppState &state, SyncRunner &runner, std:
     connect(&m_state, &AppState::syncStatusChanged, this, &AutoSyncController::restartTimer);
 }
 
-int AutoSyncController::delayForFailures(int failures) {
+int AutoSyncController::delayForFailures(int failures)
+{
     qint64 delay = kBaseDelayMs;
     for (int i = 0; i < failures && delay < kMaxDelayMs; ++i)
         delay *= 2;
     return int(std::min<qint64>(delay, kMaxDelayMs));
 }
 
-bool AutoSyncController::isNetworkFailure(const QString &text) {
+bool AutoSyncController::isNetworkFailure(const QString &text)
+{
     return text.contains(QLatin1String("Failed to fetch")) || text.contains(QLatin1String("NetworkError")) ||
            text.contains(QLatin1String("TypeError"));
 }
 
-void AutoSyncController::setSettleDelays(int afterResultMs, int afterErrorMs) {
+void AutoSyncController::setSettleDelays(int afterResultMs, int afterErrorMs)
+{
     m_afterResultMs = afterResultMs;
     m_afterErrorMs = afterErrorMs;
 }
 
-void AutoSyncController::start(NetworkStatus *network) {
+void AutoSyncController::start(NetworkStatus *network)
+{
     m_state.ensureDeviceId();
     if (network) {
         m_state.setOnline(network->isOnline());
@@ -50,16 +55,19 @@ void AutoSyncController::start(NetworkStatus *network) {
     restartTimer();
 }
 
-void AutoSyncController::restartTimer() {
+void AutoSyncController::restartTimer()
+{
     m_timer.start(delayForFailures(m_failures));
 }
 
-void AutoSyncController::tick() {
+void AutoSyncController::tick()
+{
     if (m_state.isOnline() && m_state.isSignedIn() && m_state.syncStatus() != QLatin1String("syncing"))
         runNow();
 }
 
-void AutoSyncController::refreshCount() {
+void AutoSyncController::refreshCount()
+{
     if (!m_countItems)
         return;
     try {
@@ -69,7 +77,8 @@ void AutoSyncController::refreshCount() {
     }
 }
 
-void AutoSyncController::runNow() {
+void AutoSyncController::runNow()
+{
     if (!m_state.isSignedIn() || m_running)
         return;
     m_running = true;
@@ -85,11 +94,13 @@ void AutoSyncController::runNow() {
                    });
 }
 
-void AutoSyncController::countFailure() {
+void AutoSyncController::countFailure()
+{
     m_failures = std::min(m_failures + 1, kMaxFailures);
 }
 
-void AutoSyncController::settleToIdle(int delayMs) {
+void AutoSyncController::settleToIdle(int delayMs)
+{
     const quint64 generation = ++m_settleGeneration;
     QTimer::singleShot(delayMs, this, [this, generation] {
         // A run started meanwhile owns the status now.
@@ -98,7 +109,8 @@ void AutoSyncController::settleToIdle(int delayMs) {
     });
 }
 
-void AutoSyncController::finish(const std::optional<SyncResult> &result, const QString &error) {
+void AutoSyncController::finish(const std::optional<SyncResult> &result, const QString &error)
+{
     m_running = false;
     ++m_settleGeneration;
     if (!result) {

@@ -7,19 +7,22 @@ namespace hestal {
 
 namespace {
 
-bool sameHost(const QString &host, const char *configured) {
+bool sameHost(const QString &host, const char *configured)
+{
     const QString c = QString::fromUtf8(configured).toLower();
     return !c.isEmpty() && host == c;
 }
 
-bool underDomain(const QString &host, const char *domain) {
+bool underDomain(const QString &host, const char *domain)
+{
     const QString d = QString::fromUtf8(domain).toLower();
     return !d.isEmpty() && host.endsWith(QLatin1Char('.') + d) && host.size() > d.size() + 1;
 }
 
 } // namespace
 
-bool isUrlAllowed(const QUrl &url) {
+bool isUrlAllowed(const QUrl &url)
+{
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
@@ -32,7 +35,8 @@ bool isUrlAllowed(const QUrl &url) {
            underDomain(host, build::testDomain) || sameHost(host, build::placeSearchHost);
 }
 
-void requireUrlAllowed(const QUrl &url) {
+void requireUrlAllowed(const QUrl &url)
+{
     if (isUrlAllowed(url))
         return;
     // Only scheme and host are named: a query could carry something that must not be shown.

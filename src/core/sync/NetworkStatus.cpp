@@ -6,25 +6,29 @@ namespace hestal {
 
 namespace {
 
-QNetworkInformation *platformInfo() {
+QNetworkInformation *platformInfo()
+{
     if (!QNetworkInformation::instance())
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     return QNetworkInformation::instance();
 }
 
-bool isReachable(QNetworkInformation::Reachability r) {
+bool isReachable(QNetworkInformation::Reachability r)
+{
     // Loopback servers stay usable with a local-only network.
     return r != QNetworkInformation::Reachability::Disconnected;
 }
 
 } // namespace
 
-bool NetworkStatus::platformOnline() {
+bool NetworkStatus::platformOnline()
+{
     QNetworkInformation *info = platformInfo();
     return !info || isReachable(info->reachability());
 }
 
-NetworkStatus::NetworkStatus(QObject *parent) : QObject(parent), m_online(platformOnline()) {
+NetworkStatus::NetworkStatus(QObject *parent) : QObject(parent), m_online(platformOnline())
+{
     if (QNetworkInformation *info = platformInfo())
         connect(info, &QNetworkInformation::reachabilityChanged, this,
                 [this](QNetworkInformation::Reachability r) {

@@ -8,7 +8,8 @@ namespace hestal {
 
 namespace mapping {
 
-bool isEmpty(const QJsonValue &v) {
+bool isEmpty(const QJsonValue &v)
+{
     switch (v.type()) {
     case QJsonValue::Bool:
         return !v.toBool();
@@ -24,7 +25,8 @@ bool isEmpty(const QJsonValue &v) {
     }
 }
 
-QJsonValue toBoolean(const QJsonValue &v) {
+QJsonValue toBoolean(const QJsonValue &v)
+{
     switch (v.type()) {
     case QJsonValue::Undefined:
     case QJsonValue::Null:
@@ -52,12 +54,14 @@ namespace {
 
 using mapping::isEmpty;
 
-QJsonValue get(const QJsonObject &row, const char *key) {
+QJsonValue get(const QJsonObject &row, const char *key)
+{
     return row.value(QLatin1String(key));
 }
 
 // `a || b || …`: the first non-empty value, else the last one as it is (possibly absent).
-QJsonValue pick(const QJsonObject &row, std::initializer_list<const char *> keys) {
+QJsonValue pick(const QJsonObject &row, std::initializer_list<const char *> keys)
+{
     QJsonValue last(QJsonValue::Undefined);
     for (const char *k : keys) {
         last = get(row, k);
@@ -67,22 +71,26 @@ QJsonValue pick(const QJsonObject &row, std::initializer_list<const char *> keys
     return last;
 }
 
-QJsonValue orDefault(const QJsonValue &v, const QString &fallback) {
+QJsonValue orDefault(const QJsonValue &v, const QString &fallback)
+{
     return isEmpty(v) ? QJsonValue(fallback) : v;
 }
 
 // Absent values are left out, as they would be in the JSON text of the payload.
-void put(QJsonObject &out, const char *key, const QJsonValue &v) {
+void put(QJsonObject &out, const char *key, const QJsonValue &v)
+{
     if (!v.isUndefined())
         out.insert(QLatin1String(key), v);
 }
 
-void putUnlessEmpty(QJsonObject &out, const char *key, const QJsonValue &v) {
+void putUnlessEmpty(QJsonObject &out, const char *key, const QJsonValue &v)
+{
     if (!isEmpty(v))
         out.insert(QLatin1String(key), v);
 }
 
-QString text(const QJsonValue &v) {
+QString text(const QJsonValue &v)
+{
     if (v.isString())
         return v.toString();
     if (v.isDouble())
@@ -91,7 +99,8 @@ QString text(const QJsonValue &v) {
 }
 
 // Number(x) of the server model: numeric text is read, null gives 0, anything unreadable null.
-QJsonValue asNumber(const QJsonValue &v) {
+QJsonValue asNumber(const QJsonValue &v)
+{
     switch (v.type()) {
     case QJsonValue::Double:
         return v;
@@ -112,7 +121,8 @@ QJsonValue asNumber(const QJsonValue &v) {
     }
 }
 
-QJsonObject farmPayload(const QJsonObject &row, const PayloadContext &ctx) {
+QJsonObject farmPayload(const QJsonObject &row, const PayloadContext &ctx)
+{
     QJsonObject out;
     put(out, "name", get(row, "name"));
 
@@ -150,7 +160,8 @@ QJsonObject farmPayload(const QJsonObject &row, const PayloadContext &ctx) {
     return out;
 }
 
-QJsonObject animalPayload(const QJsonObject &row) {
+QJsonObject animalPayload(const QJsonObject &row)
+{
     QJsonObject out;
     putUnlessEmpty(out, "name", get(row, "name"));
     putUnlessEmpty(out, "boucleNumber", pick(row, {"boucle_number", "boucleNumber"}));
@@ -167,7 +178,8 @@ QJsonObject animalPayload(const QJsonObject &row) {
     return out;
 }
 
-QJsonObject cyclePayload(const QJsonObject &row) {
+QJsonObject cyclePayload(const QJsonObject &row)
+{
     QJsonObject out;
     put(out, "motherId", pick(row, {"animal_id", "motherId"}));
     put(out, "calvingDate", pick(row, {"calving_date", "calvingDate"}));
@@ -182,7 +194,8 @@ QJsonObject cyclePayload(const QJsonObject &row) {
     return out;
 }
 
-QJsonObject inseminationPayload(const QJsonObject &row) {
+QJsonObject inseminationPayload(const QJsonObject &row)
+{
     QJsonObject out;
     put(out, "animalId", pick(row, {"animal_id", "animalId"}));
     put(out, "cycleId", pick(row, {"cycle_id", "cycleId"}));
@@ -192,7 +205,8 @@ QJsonObject inseminationPayload(const QJsonObject &row) {
     return out;
 }
 
-QString milkingSlot(const QJsonObject &row) {
+QString milkingSlot(const QJsonObject &row)
+{
     const QString slot =
         text(orDefault(pick(row, {"milkingSlot", "session", "milking_slot"}), QStringLiteral("matin")))
             .toLower();
@@ -202,7 +216,8 @@ QString milkingSlot(const QJsonObject &row) {
     return QStringLiteral("matin");
 }
 
-QJsonObject milkPayload(const QJsonObject &row) {
+QJsonObject milkPayload(const QJsonObject &row)
+{
     QJsonObject out;
     put(out, "animalId", pick(row, {"animal_id", "animalId"}));
     put(out, "productionDate", pick(row, {"productionDate", "date", "production_date"}));
@@ -222,7 +237,8 @@ QJsonObject milkPayload(const QJsonObject &row) {
     return out;
 }
 
-QJsonObject santePayload(const QJsonObject &row) {
+QJsonObject santePayload(const QJsonObject &row)
+{
     QJsonObject out;
     put(out, "animalId", pick(row, {"animal_id", "animalId"}));
     putUnlessEmpty(out, "rumination", get(row, "rumination"));
@@ -245,23 +261,27 @@ class RowBuilder {
 public:
     explicit RowBuilder(const QJsonObject &r) : m_r(r) { m_row.reserve(28); }
     // column = field, NULL when absent.
-    RowBuilder &field(const char *column, const char *key) {
+    RowBuilder &field(const char *column, const char *key)
+    {
         m_row.append({QLatin1String(column), jsonToBind(m_r.value(QLatin1String(key)))});
         return *this;
     }
     // column = field, or the default when the field is empty.
-    RowBuilder &field(const char *column, const char *key, const char *fallback) {
+    RowBuilder &field(const char *column, const char *key, const char *fallback)
+    {
         const QJsonValue v = m_r.value(QLatin1String(key));
         // QStringLiteral("") rather than a converted "", which could bind as NULL.
         const QVariant fb = *fallback ? QVariant(QString::fromUtf8(fallback)) : QVariant(QStringLiteral(""));
         m_row.append({QLatin1String(column), isEmpty(v) ? fb : jsonToBind(v)});
         return *this;
     }
-    RowBuilder &flag(const char *column, const char *key) {
+    RowBuilder &flag(const char *column, const char *key)
+    {
         m_row.append({QLatin1String(column), isEmpty(m_r.value(QLatin1String(key))) ? 0 : 1});
         return *this;
     }
-    RowBuilder &position(const char *column, const char *key) {
+    RowBuilder &position(const char *column, const char *key)
+    {
         m_row.append({QLatin1String(column),
                       jsonToBind(m_r.value(QLatin1String("position")).toObject().value(QLatin1String(key)))});
         return *this;
@@ -276,7 +296,8 @@ private:
 } // namespace
 
 QJsonObject transformPayloadForApi(const QString &entityType, const QJsonObject &row,
-                                   const PayloadContext &context) {
+                                   const PayloadContext &context)
+{
     if (entityType == QLatin1String("elevage"))
         return farmPayload(row, context);
     if (entityType == QLatin1String("animal"))
@@ -292,7 +313,8 @@ QJsonObject transformPayloadForApi(const QString &entityType, const QJsonObject 
     return row;
 }
 
-LocalRow toLocalRow(const QString &type, const QJsonObject &r, const QString &nowIso) {
+LocalRow toLocalRow(const QString &type, const QJsonObject &r, const QString &nowIso)
+{
     RowBuilder b(r);
     b.m_row.append({QLatin1String("id"), jsonToBind(r.value(QLatin1String("id")))});
     if (type == QLatin1String("elevage")) {

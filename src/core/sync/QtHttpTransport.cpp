@@ -11,13 +11,15 @@
 
 namespace hestal {
 
-QtHttpTransport::QtHttpTransport() : m_nam(std::make_unique<QNetworkAccessManager>()) {
+QtHttpTransport::QtHttpTransport() : m_nam(std::make_unique<QNetworkAccessManager>())
+{
     m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 QtHttpTransport::~QtHttpTransport() = default;
 
-HttpResponse QtHttpTransport::send(const HttpRequest &request) {
+HttpResponse QtHttpTransport::send(const HttpRequest &request)
+{
     requireUrlAllowed(request.url);
 
     QNetworkRequest req(request.url);

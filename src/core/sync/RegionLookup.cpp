@@ -5,7 +5,8 @@ namespace hestal {
 
 namespace {
 
-QString idOf(const std::optional<QJsonObject> &row) {
+QString idOf(const std::optional<QJsonObject> &row)
+{
     return row ? row->value(QLatin1String("id")).toString() : QString();
 }
 
@@ -13,7 +14,8 @@ QString idOf(const std::optional<QJsonObject> &row) {
 
 // The farm mapping turns stored wilaya/daïra/commune labels into ids through the built-in
 // region table.
-RegionLookup defaultRegionLookup() {
+RegionLookup defaultRegionLookup()
+{
     RegionLookup lookup;
     lookup.wilaya = [](const QString &label) {
         return idOf(RegionTable::instance().findWilayaByLabel(label));

@@ -24,7 +24,8 @@ std::atomic_bool g_runInProgress{false};
 class RunMark {
 public:
     RunMark() : m_owned(!g_runInProgress.exchange(true)) {}
-    ~RunMark() {
+    ~RunMark()
+    {
         if (m_owned)
             g_runInProgress.store(false);
     }
@@ -34,11 +35,13 @@ private:
     bool m_owned;
 };
 
-QString errorText(const QString &message) {
+QString errorText(const QString &message)
+{
     return QStringLiteral("Error: ") + message;
 }
 
-qint64 versionOf(const QJsonValue &v, bool *ok) {
+qint64 versionOf(const QJsonValue &v, bool *ok)
+{
     if (v.isDouble()) {
         *ok = true;
         return qint64(v.toDouble());
@@ -49,7 +52,8 @@ qint64 versionOf(const QJsonValue &v, bool *ok) {
     return 0;
 }
 
-QString tableOrThrow(const QString &entityType) {
+QString tableOrThrow(const QString &entityType)
+{
     const QString table = tableForEntity(entityType);
     if (table.isEmpty())
         throw Error(QStringLiteral("unknown entity type: %1").arg(entityType));
@@ -58,7 +62,8 @@ QString tableOrThrow(const QString &entityType) {
 
 } // namespace
 
-QJsonObject SyncResult::toJson() const {
+QJsonObject SyncResult::toJson() const
+{
     return {{QStringLiteral("pulled"), pulled},
             {QStringLiteral("pushed"), pushed},
             {QStringLiteral("conflicts"), conflicts},
@@ -67,13 +72,17 @@ QJsonObject SyncResult::toJson() const {
 }
 
 SyncEngine::SyncEngine(Database &db, const Clock &clock, HttpTransport *http, PayloadContext context)
-    : m_db(db), m_clock(clock), m_http(http), m_context(std::move(context)) {}
+    : m_db(db), m_clock(clock), m_http(http), m_context(std::move(context))
+{
+}
 
-bool SyncEngine::runInProgress() {
+bool SyncEngine::runInProgress()
+{
     return g_runInProgress.load();
 }
 
-SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token, const QString &deviceId) {
+SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token, const QString &deviceId)
+{
     RunMark mark;
     if (!mark.owned())
         return {};
@@ -113,7 +122,8 @@ SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token,
 
 // ---- pull ------------------------------------------------------------------------------------
 
-SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &entityType) {
+SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &entityType)
+{
     const QVariant stored = m_db.scalar(
         QStringLiteral("SELECT high_water_mark FROM sync_metadata WHERE entity_type = ?1"), {entityType});
     QString mark = stored.isValid() && !stored.isNull() ? stored.toString() : QString();
@@ -172,7 +182,8 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
     return total;
 }
 
-bool SyncEngine::hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly) {
+bool SyncEngine::hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly)
+{
     if (m_noOpenEntries)
         return false;
     static const QString any =
@@ -186,7 +197,8 @@ bool SyncEngine::hasUnresolved(const QString &entityType, const QString &id, boo
     return m_db.scalar(deletesOnly ? deletes : any, {entityType, id}).isValid();
 }
 
-bool SyncEngine::updateFromServer(const QString &table, const LocalRow &row) {
+bool SyncEngine::updateFromServer(const QString &table, const LocalRow &row)
+{
     // Column names come from the fixed mapping, never from the server's record.
     QString sql = QStringLiteral("UPDATE OR IGNORE ") + table + QStringLiteral(" SET ");
     Params params;
@@ -208,7 +220,8 @@ bool SyncEngine::updateFromServer(const QString &table, const LocalRow &row) {
     return m_db.execute(sql, params).rowsAffected > 0;
 }
 
-QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObject &record) {
+QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObject &record)
+{
     static const QString applied = QStringLiteral("applied");
     static const QString conflict = QStringLiteral("conflict");
     static const QString skipped = QStringLiteral("skipped");
@@ -302,7 +315,8 @@ struct Change {
 
 } // namespace
 
-SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId) {
+SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId)
+{
     const Rows batch = m_db.select(
         QStringLiteral("SELECT * FROM change_log WHERE ") + QLatin1String(ChangeLog::kPushable) +
             QStringLiteral(
@@ -438,7 +452,8 @@ SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId
 
 // ---- conflicts and status ----------------------------------------------------------------------
 
-QJsonArray SyncEngine::getConflicts() {
+QJsonArray SyncEngine::getConflicts()
+{
     QJsonArray out;
     for (const EntityType &type : kEntityTypes) {
         const QString table = QString::fromLatin1(type.table);
@@ -451,7 +466,8 @@ QJsonArray SyncEngine::getConflicts() {
     return out;
 }
 
-int SyncEngine::getConflictCount() {
+int SyncEngine::getConflictCount()
+{
     int total = 0;
     for (const EntityType &type : kEntityTypes)
         total += m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(type.table) +
@@ -461,7 +477,8 @@ int SyncEngine::getConflictCount() {
 }
 
 void SyncEngine::resolveConflict(const QString &entityType, const QString &entityId,
-                                 const QString &resolution, const QString &apiUrl, const QString &token) {
+                                 const QString &resolution, const QString &apiUrl, const QString &token)
+{
     const QString table = tableOrThrow(entityType);
     if (resolution == QLatin1String("accept_server")) {
         std::optional<QJsonObject> found;
@@ -525,7 +542,8 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
     });
 }
 
-Rows SyncEngine::getSyncStatus() {
+Rows SyncEngine::getSyncStatus()
+{
     return m_db.select(QStringLiteral("SELECT * FROM sync_metadata ORDER BY entity_type"));
 }
 

@@ -9,20 +9,25 @@
 namespace hestal {
 
 ThreadedSyncRunner::ThreadedSyncRunner(QString databasePath, const Clock &clock, QObject *parent)
-    : QObject(parent), m_path(std::move(databasePath)), m_clock(clock) {}
+    : QObject(parent), m_path(std::move(databasePath)), m_clock(clock)
+{
+}
 
-ThreadedSyncRunner::~ThreadedSyncRunner() {
+ThreadedSyncRunner::~ThreadedSyncRunner()
+{
     // The worker holds references to this object's clock; it must end first.
     if (m_thread)
         m_thread->wait();
 }
 
-bool ThreadedSyncRunner::busy() const {
+bool ThreadedSyncRunner::busy() const
+{
     return m_thread && m_thread->isRunning();
 }
 
 void ThreadedSyncRunner::start(const QString &apiUrl, const QString &token, const QString &deviceId,
-                               const PayloadContext &context, Done done) {
+                               const PayloadContext &context, Done done)
+{
     if (busy()) {
         // Runs never overlap: a second request gets the empty result at once.
         QMetaObject::invokeMethod(

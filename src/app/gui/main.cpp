@@ -1,11 +1,21 @@
 #include "BuildConfig.h"
+#include "db/AppState.h"
+#include "db/KeyValueFile.h"
+#include "db/RecordStore.h"
+#include "db/SecretStore.h"
 #include "host/AppPaths.h"
 #include "host/Startup.h"
+#include "i18n/LanguageState.h"
 #include "shell/MainWindow.h"
+#include "shell/Screenshot.h"
+#include "shell/UiContext.h"
+#include "util/Clock.h"
 #include "util/Error.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -20,7 +30,16 @@ int main(int argc, char **argv)
     parser.addVersionOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Folder of hestal.db and the app's files."),
                                      QStringLiteral("DIR"));
-    parser.addOption(dataDir);
+    const QCommandLineOption shot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Render ROUTE inside the shell to --out and exit."), QStringLiteral("ROUTE"));
+    const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("fr, en or ar (screenshots)."),
+                                  QStringLiteral("LANG"), QStringLiteral("fr"));
+    const QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("dark or light (screenshots)."),
+                                   QStringLiteral("THEME"), QStringLiteral("dark"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file of the screenshot."), QStringLiteral("FILE"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size of the screenshot, WxH."),
+                                  QStringLiteral("WxH"), QStringLiteral("1280x800"));
+    parser.addOptions({dataDir, shot, lang, theme, out, size});
     parser.process(app);
 
     const hestal::AppPaths paths = hestal::AppPaths::resolve(parser.value(dataDir));
@@ -31,9 +50,42 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n%s\n", hestal::kStartupFailure, e.message().toUtf8().constData());
         return 1;
     }
-    hestal::runStartupPurge(paths);
+    const bool screenshot = parser.isSet(shot);
+    if (!screenshot)
+        hestal::runStartupPurge(paths);
 
-    hestal::ui::MainWindow window;
+    // A screenshot works on a copy of the stored state, so the chosen language and theme never
+    // reach the user's preferences, and it never touches the keyring.
+    QTemporaryDir scratch;
+    QString storagePath = paths.localStorage();
+    if (screenshot) {
+        storagePath = scratch.filePath(QStringLiteral("localstorage.json"));
+        QFile::copy(paths.localStorage(), storagePath);
+    }
+    hestal::LocalStorage storage(storagePath);
+    std::unique_ptr<hestal::SecretStore> secrets;
+    if (screenshot)
+        secrets = std::make_unique<hestal::NullSecretStore>();
+    else
+        secrets = std::make_unique<hestal::KeychainSecretStore>(QString::fromLatin1(hestal::build::identifier));
+    hestal::AppState state(storage, *secrets, QString::fromLatin1(hestal::build::defaultApiUrl));
+    hestal::LanguageState language(state);
+    hestal::RecordStore store(*db, hestal::SystemClock::instance());
+    hestal::ui::UiContext ctx{state, language, store, hestal::SystemClock::instance(), storage, paths,
+                              QString::fromLatin1(hestal::build::defaultApiUrl), nullptr, {}};
+
+    if (screenshot) {
+        hestal::ui::ScreenshotRequest request;
+        request.route = parser.value(shot);
+        request.language = parser.value(lang);
+        request.theme = parser.value(theme);
+        request.outFile = parser.value(out);
+        request.size = parser.value(size);
+        return hestal::ui::renderScreenshot(ctx, request);
+    }
+
+    hestal::ui::MainWindow window(ctx);
     window.show();
+    window.open(QStringLiteral("/"));
     return app.exec();
 }

@@ -1,21 +1,134 @@
 #include "shell/MainWindow.h"
 
-#include <QLabel>
+#include "db/AppState.h"
+#include "i18n/LanguageState.h"
+#include "shell/PlaceholderScreen.h"
+#include "shell/Router.h"
+#include "shell/ShellFrame.h"
+#include "shell/Sidebar.h"
+#include "shell/StartScreen.h"
+#include "shell/Theme.h"
+#include "shell/UiContext.h"
+
+#include <QApplication>
+#include <QStackedWidget>
 
 namespace hestal::ui {
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
+    : QMainWindow(parent), m_ctx(ctx), m_router(new Router(this)), m_pages(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("MEVRA — Gestion Élevage"));
     resize(kInitialWidth, kInitialHeight);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    m_pages->setObjectName(QStringLiteral("pages"));
+    setCentralWidget(m_pages);
 
-    // Until the shell is in place the window only says that the data is ready.
-    auto *placeholder = new QLabel(QStringLiteral("Hestal Desktop"), this);
-    placeholder->setObjectName(QStringLiteral("placeholder"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
+    applyAppearance(ctx);
+    // Theme and direction change for the whole window at once, before any screen redraws.
+    connect(&ctx.state, &AppState::themeChanged, this, [] (const QString &theme) { Theme::apply(theme); });
+    connect(&ctx.lang, &LanguageState::languageChanged, this, [this] {
+        QApplication::setLayoutDirection(m_ctx.lang.layoutDirection());
+    });
+    connect(m_router, &Router::routeChanged, this, &MainWindow::showRoute);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::applyAppearance(UiContext &ctx)
+{
+    Theme::apply(ctx.state.theme());
+    QApplication::setLayoutDirection(ctx.lang.layoutDirection());
+}
+
+ShellFrame *MainWindow::shell() const
+{
+    return m_shell;
+}
+
+QWidget *MainWindow::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void MainWindow::open(const QString &address, bool replace)
+{
+    m_router->navigate(address, replace);
+}
+
+void MainWindow::markRestored()
+{
+    m_restored = true;
+    if (m_shell)
+        m_shell->sidebar()->setRestored(true);
+}
+
+void MainWindow::setPage(QWidget *page)
+{
+    if (m_pages->indexOf(page) < 0)
+        m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+}
+
+void MainWindow::showRoute(const Route &route)
+{
+    const RouteInfo *info = findRoute(route.path);
+    if (!info) {
+        if (!m_notFound) {
+            m_notFound = new NotFoundPage(route.toString(), m_pages);
+            connect(m_notFound, &NotFoundPage::homeRequested, this, [this] { open(QStringLiteral("/dashboard")); });
+        } else {
+            m_notFound->setAddress(route.toString());
+        }
+        setPage(m_notFound);
+        return;
+    }
+    // Screens outside the shell live only while shown.
+    if (route.path != QLatin1String("/") && m_start) {
+        m_start->deleteLater();
+        m_start.clear();
+    }
+    if (route.path != QLatin1String("/setup") && m_setup) {
+        m_setup->deleteLater();
+        m_setup.clear();
+    }
+    if (route.path == QLatin1String("/")) {
+        if (m_startDone) {
+            open(m_ctx.state.isSignedIn() ? QStringLiteral("/dashboard") : QStringLiteral("/setup"), true);
+            return;
+        }
+        m_start = new StartScreen(m_ctx, m_pages);
+        connect(m_start, &StartScreen::restored, this, &MainWindow::markRestored);
+        connect(m_start, &StartScreen::finished, this, [this](const QString &next) {
+            m_startDone = true;
+            open(next, true); // the start screen is not kept in the history
+        });
+        setPage(m_start);
+        m_start->begin();
+        return;
+    }
+    if (route.path == QLatin1String("/setup")) {
+        if (!m_setup) {
+            m_setup = createScreen(m_ctx, route, *info, m_pages);
+        }
+        setPage(m_setup);
+        return;
+    }
+    if (!m_shell) {
+        m_shell = new ShellFrame(m_ctx, m_pages);
+        m_shell->sidebar()->setRestored(m_restored);
+        connect(m_shell, &ShellFrame::navigate, this, [this](const QString &a) { open(a); });
+        connect(m_shell, &ShellFrame::logoutRequested, this, &MainWindow::signOut);
+    }
+    m_shell->showRoute(route, *info);
+    setPage(m_shell);
+}
+
+void MainWindow::signOut()
+{
+    m_ctx.state.logout();
+    open(QStringLiteral("/setup"));
 }
 
 } // namespace hestal::ui

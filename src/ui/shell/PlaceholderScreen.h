@@ -1,0 +1,32 @@
+#pragma once
+#include <QWidget>
+
+class QLabel;
+
+namespace hestal::ui {
+
+class Tr;
+struct RouteInfo;
+struct UiContext;
+
+// A route whose working screen is not built yet: the shell frame with the screen's top bar.
+class PlaceholderScreen : public QWidget {
+    Q_OBJECT
+public:
+    PlaceholderScreen(UiContext &ctx, const RouteInfo &route, QWidget *parent = nullptr);
+};
+
+// Any address outside the route table: a plain page, outside the shell.
+class NotFoundPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotFoundPage(const QString &address, QWidget *parent = nullptr);
+    void setAddress(const QString &address);
+Q_SIGNALS:
+    void homeRequested();
+
+private:
+    QLabel *m_address;
+};
+
+} // namespace hestal::ui

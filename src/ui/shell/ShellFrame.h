@@ -1,0 +1,40 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace hestal::ui {
+
+class OfflineBanner;
+class Sidebar;
+struct Route;
+struct RouteInfo;
+struct UiContext;
+
+// The frame around every working screen: sidebar, offline banner and the screen itself, which
+// is created on entry and dropped on leaving, so its state lives only while it is shown.
+class ShellFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShellFrame(UiContext &ctx, QWidget *parent = nullptr);
+    void showRoute(const Route &route, const RouteInfo &info);
+    Sidebar *sidebar() const { return m_sidebar; }
+    QWidget *screen() const { return m_screen; }
+
+Q_SIGNALS:
+    void navigate(const QString &address);
+    void logoutRequested();
+
+private:
+    UiContext &m_ctx;
+    Sidebar *m_sidebar;
+    OfflineBanner *m_banner;
+    QVBoxLayout *m_content;
+    QPointer<QWidget> m_screen;
+};
+
+// The working screen for a route of the table (a placeholder for the screens still to come).
+QWidget *createScreen(UiContext &ctx, const Route &route, const RouteInfo &info, QWidget *parent);
+
+} // namespace hestal::ui

@@ -1,0 +1,247 @@
+#include "shell/Sidebar.h"
+
+#include "db/AppState.h"
+#include "i18n/LanguageState.h"
+#include "shell/Icons.h"
+#include "shell/SyncBadge.h"
+#include "shell/Theme.h"
+#include "shell/Tr.h"
+#include "shell/UiContext.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hestal::ui {
+
+namespace {
+QLabel *sectionLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setProperty("role", QStringLiteral("section"));
+    return l;
+}
+} // namespace
+
+Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
+{
+    setObjectName(QStringLiteral("sidebar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedWidth(232);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_brand = new QPushButton(QStringLiteral("MEVRA Éleveur"), this);
+    m_brand->setObjectName(QStringLiteral("sidebarBrand"));
+    m_brand->setProperty("nav", true);
+    m_brand->setIcon(QIcon(Icons::picture(QStringLiteral("logo"), QSize(28, 28))));
+    m_brand->setIconSize(QSize(28, 28));
+    m_brand->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; padding: 14px 12px;"));
+    connect(m_brand, &QPushButton::clicked, this, [this] { Q_EMIT navigate(QStringLiteral("/dashboard")); });
+    outer->addWidget(m_brand);
+
+    // The entries scroll when the window is short; the footer always stays in view.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sidebarScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("scrollBody"));
+    auto *nav = new QVBoxLayout(body);
+    nav->setContentsMargins(8, 0, 8, 8);
+    nav->setSpacing(2);
+    nav->addWidget(sectionLabel(QStringLiteral("Principal"), body));
+    addEntry(nav, QStringLiteral("/dashboard"), QStringLiteral("dashboard"), "nav_dashboard");
+    addEntry(nav, QStringLiteral("/elevages"), QStringLiteral("farm"), "total_farms");
+    addEntry(nav, QStringLiteral("/animals"), QStringLiteral("cow"), "nav_animals");
+    addEntry(nav, QStringLiteral("/calendar"), QStringLiteral("calendar"), "nav_calendar");
+    addEntry(nav, QStringLiteral("/inseminations"), QStringLiteral("syringe"), "nav_reproduction");
+    addEntry(nav, QStringLiteral("/cycles"), QStringLiteral("cycle"), "nav_cycles");
+    addEntry(nav, QStringLiteral("/milk"), QStringLiteral("milk"), "nav_milk");
+    addEntry(nav, QStringLiteral("/sante"), QStringLiteral("heart"), "nav_health");
+    addEntry(nav, QStringLiteral("/iot-monitor"), QStringLiteral("radio"), nullptr, QStringLiteral("Ruvana"));
+    addEntry(nav, QStringLiteral("/heat-detection"), QStringLiteral("flame"), "heat_title");
+    nav->addWidget(sectionLabel(QStringLiteral("Système"), body));
+    QPushButton *sync = addEntry(nav, QStringLiteral("/sync"), QStringLiteral("sync"), "nav_sync");
+    addEntry(nav, QStringLiteral("/settings"), QStringLiteral("settings"), "nav_settings");
+    nav->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    // The pending count sits at the far end of the "Synchronisation" entry.
+    m_pendingBadge = new QLabel(sync);
+    m_pendingBadge->setObjectName(QStringLiteral("syncPendingBadge"));
+    m_pendingBadge->setProperty("role", QStringLiteral("countBadge"));
+    m_pendingBadge->setAlignment(Qt::AlignCenter);
+    auto *syncRow = new QHBoxLayout(sync);
+    syncRow->setContentsMargins(8, 0, 8, 0);
+    syncRow->addStretch(1);
+    syncRow->addWidget(m_pendingBadge);
+
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("sidebarFooter"));
+    auto *foot = new QVBoxLayout(footer);
+    foot->setContentsMargins(12, 8, 12, 12);
+    foot->setSpacing(8);
+    m_syncBadge = new SyncBadge(ctx, *m_tr, footer);
+    foot->addWidget(m_syncBadge);
+    m_footerRow = new QHBoxLayout;
+    m_footerRow->setSpacing(6);
+    m_themeSwitch = new QToolButton(footer);
+    m_themeSwitch->setObjectName(QStringLiteral("themeSwitch"));
+    m_themeSwitch->setIconSize(QSize(18, 18));
+    connect(m_themeSwitch, &QToolButton::clicked, this, [this] {
+        m_ctx.state.setTheme(m_ctx.state.theme() == QLatin1String("dark") ? QStringLiteral("light")
+                                                                          : QStringLiteral("dark"));
+    });
+    m_avatar = new QLabel(footer);
+    m_avatar->setObjectName(QStringLiteral("avatar"));
+    m_avatar->setFixedSize(28, 28);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    m_userName = new QLabel(footer);
+    m_userName->setObjectName(QStringLiteral("userName"));
+    m_userName->setMinimumWidth(20);
+    m_logout = new QToolButton(footer);
+    m_logout->setObjectName(QStringLiteral("logoutButton"));
+    m_logout->setIconSize(QSize(18, 18));
+    m_tr->toolTip(m_logout, "nav_logout");
+    connect(m_logout, &QToolButton::clicked, this, &Sidebar::logoutRequested);
+    m_footerRow->addWidget(m_themeSwitch);
+    m_footerRow->addWidget(m_avatar);
+    m_footerRow->addWidget(m_userName, 1);
+    m_footerRow->addWidget(m_logout);
+    foot->addLayout(m_footerRow);
+    outer->addWidget(footer);
+
+    AppState &s = ctx.state;
+    connect(&s, &AppState::userChanged, this, &Sidebar::refreshUser);
+    connect(&s, &AppState::themeChanged, this, &Sidebar::refreshTheme);
+    connect(&s, &AppState::pendingSyncCountChanged, this, &Sidebar::refreshPending);
+    connect(&ctx.lang, &LanguageState::directionChanged, this, &Sidebar::refreshDirection);
+    refreshUser();
+    refreshTheme();
+    refreshPending();
+    refreshDirection();
+}
+
+QPushButton *Sidebar::addEntry(QVBoxLayout *layout, const QString &path, const QString &icon, const char *key,
+                               const QString &fixedLabel)
+{
+    auto *b = new QPushButton(layout->parentWidget());
+    b->setObjectName(QStringLiteral("nav") + path);
+    b->setProperty("nav", true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIconSize(QSize(18, 18));
+    if (key)
+        m_tr->text(b, key);
+    else
+        b->setText(fixedLabel);
+    connect(b, &QPushButton::clicked, this, [this, path] { Q_EMIT navigate(path); });
+    layout->addWidget(b);
+    m_entries.append({path, icon, b});
+    return b;
+}
+
+QPushButton *Sidebar::entry(const QString &path) const
+{
+    for (const Entry &e : m_entries)
+        if (e.path == path)
+            return e.button;
+    return nullptr;
+}
+
+void Sidebar::setCurrentPath(const QString &path)
+{
+    m_currentPath = path;
+    for (const Entry &e : m_entries) {
+        const bool active = path.startsWith(e.path);
+        if (e.button->property("active").toBool() != active) {
+            e.button->setProperty("active", active);
+            Theme::repolish(e.button);
+        }
+    }
+    refreshIcons();
+}
+
+void Sidebar::setRestored(bool restored)
+{
+    m_restored = restored;
+    refreshUser();
+}
+
+void Sidebar::setBell(QWidget *bell)
+{
+    m_footerRow->insertWidget(1, bell);
+}
+
+QString Sidebar::avatarLetter(const QString &userName)
+{
+    const QString trimmed = userName.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+void Sidebar::refreshUser()
+{
+    const QString name = m_ctx.state.userName();
+    if (!m_restored) {
+        m_avatar->setText(QStringLiteral("…"));
+        m_userName->setText(QStringLiteral("…"));
+        return;
+    }
+    m_avatar->setText(avatarLetter(name));
+    m_userName->setText(name.isEmpty() ? QStringLiteral("Éleveur") : name);
+}
+
+void Sidebar::refreshTheme()
+{
+    const bool dark = m_ctx.state.theme() != QLatin1String("light");
+    m_themeSwitch->setToolTip(dark ? QStringLiteral("Mode clair") : QStringLiteral("Mode sombre"));
+    m_themeSwitch->setProperty("mode", dark ? QStringLiteral("sun") : QStringLiteral("moon"));
+    refreshIcons();
+}
+
+void Sidebar::refreshPending()
+{
+    const int n = m_ctx.state.pendingSyncCount();
+    m_pendingBadge->setText(QString::number(n));
+    m_pendingBadge->setVisible(n > 0);
+}
+
+void Sidebar::refreshIcons()
+{
+    const Palette &p = Theme::current();
+    for (const Entry &e : m_entries)
+        e.button->setIcon(Icons::icon(e.icon, e.button->property("active").toBool() ? p.accent : p.muted, 18));
+    const bool dark = m_ctx.state.theme() != QLatin1String("light");
+    m_themeSwitch->setIcon(Icons::icon(dark ? QStringLiteral("sun") : QStringLiteral("moon"), p.muted, 18));
+    m_logout->setIcon(Icons::icon(QStringLiteral("logout"), p.muted, 18));
+}
+
+void Sidebar::refreshDirection()
+{
+    const bool rtl = m_ctx.lang.isRightToLeft();
+    setProperty("rtl", rtl);
+    Theme::repolish(this);
+    for (const Entry &e : m_entries) {
+        e.button->setProperty("rtl", rtl);
+        Theme::repolish(e.button);
+    }
+    m_brand->setProperty("rtl", rtl);
+    Theme::repolish(m_brand);
+}
+
+void Sidebar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange)
+        refreshIcons();
+    QWidget::changeEvent(event);
+}
+
+} // namespace hestal::ui

@@ -1,0 +1,133 @@
+#include "shell/Theme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QWidget>
+
+namespace hestal::ui {
+
+namespace {
+Palette g_current = Theme::palette(QStringLiteral("dark"));
+}
+
+Palette Theme::palette(const QString &name)
+{
+    if (name == QLatin1String("light"))
+        return Palette{QStringLiteral("light"), QColor("#f1f5f9"), QColor("#ffffff"), QColor("#ffffff"),
+                       QColor("#f8fafc"), QColor("#e2e8f0"), QColor("#0f172a"), QColor("#64748b"),
+                       QColor("#059669"), QColor("#ffffff"), QColor("#e2e8f0"), QColor("#0ea5e9")};
+    return Palette{QStringLiteral("dark"), QColor("#0b1220"), QColor("#111827"), QColor("#1a2333"),
+                   QColor("#222d3f"), QColor("#2b3648"), QColor("#e5e7eb"), QColor("#94a3b8"),
+                   QColor("#10b981"), QColor("#052e1f"), QColor("#1f2a3c"), QColor("#38bdf8")};
+}
+
+QString Theme::styleSheet(const Palette &p)
+{
+    // One type scale (12/13/15/20/26 px) and an 8-px spacing grid across every screen.
+    QString css = QStringLiteral(R"(
+QWidget { color: @text; font-size: 13px; }
+QMainWindow, QWidget#shellContent, QStackedWidget#pages, QWidget#screen { background: @window; }
+QToolTip { color: @text; background: @surface; border: 1px solid @border; padding: 4px 8px; }
+QWidget#sidebar { background: @sidebar; border: none; border-right: 1px solid @border; }
+QWidget#sidebar[rtl="true"] { border-right: none; border-left: 1px solid @border; }
+QLabel[role="brand"] { font-size: 15px; font-weight: 700; }
+QLabel[role="section"] { color: @muted; font-size: 11px; font-weight: 600; letter-spacing: 1px; padding: 12px 12px 4px 12px; }
+QPushButton[nav="true"] { text-align: left; padding: 7px 12px; border: none; border-radius: 8px; background: transparent; color: @text; }
+QPushButton[nav="true"][rtl="true"] { text-align: right; }
+QPushButton[nav="true"]:hover { background: @hover; }
+QPushButton[nav="true"][active="true"] { background: @accentSoft; color: @accent; font-weight: 600; }
+QPushButton:focus, QToolButton:focus, QLineEdit:focus { outline: none; border: 1px solid @focus; }
+QPushButton[nav="true"]:focus { border: 1px solid @focus; }
+QLabel[role="countBadge"] { background: @pending; color: white; border-radius: 8px; padding: 0 6px; font-size: 11px; font-weight: 700; }
+QLabel[role="bellBadge"] { background: @failure; color: white; border-radius: 7px; padding: 0 4px; font-size: 10px; font-weight: 700; }
+QToolButton { border: 1px solid transparent; border-radius: 8px; padding: 4px; background: transparent; }
+QToolButton:hover { background: @hover; }
+QPushButton#syncBadge { text-align: left; border: 1px solid @border; border-radius: 8px; padding: 6px 10px; background: @surfaceAlt; }
+QPushButton#syncBadge[state="online"] { color: @success; }
+QPushButton#syncBadge[state="pending"] { color: @pending; }
+QPushButton#syncBadge[state="offline"] { color: @failure; }
+QPushButton#syncBadge[state="syncing"] { color: @accent; }
+QLabel#avatar { background: @accent; color: @accentText; border-radius: 14px; font-weight: 700; }
+QLabel#offlineBanner { background: #7c2d12; color: #ffedd5; padding: 6px 16px; }
+QWidget#topBar { background: transparent; border-bottom: 1px solid @border; }
+QLabel#topBarTitle { font-size: 20px; font-weight: 700; }
+QFrame[card="true"] { background: @surface; border: 1px solid @border; border-radius: 12px; }
+QLabel[role="muted"] { color: @muted; }
+QLabel[role="figure"] { font-size: 26px; font-weight: 700; }
+QLabel[role="heading"] { font-size: 15px; font-weight: 700; }
+QLabel[role="error"] { color: @failure; }
+QLabel[role="tag"] { border-radius: 6px; padding: 2px 8px; font-size: 11px; font-weight: 600; background: @surfaceAlt; }
+QPushButton { background: @surfaceAlt; border: 1px solid @border; border-radius: 8px; padding: 7px 14px; }
+QPushButton:hover { background: @hover; }
+QPushButton:disabled { color: @muted; }
+QPushButton[primary="true"] { background: @accent; color: @accentText; border: 1px solid @accent; font-weight: 600; }
+QPushButton[primary="true"]:disabled { background: @border; color: @muted; border-color: @border; }
+QPushButton[tab="true"] { border: none; border-bottom: 2px solid transparent; border-radius: 0; background: transparent; padding: 8px 12px; }
+QPushButton[tab="true"][active="true"] { border-bottom: 2px solid @accent; color: @accent; font-weight: 600; }
+QPushButton[danger="true"] { color: @failure; }
+QLineEdit { background: @surfaceAlt; border: 1px solid @border; border-radius: 8px; padding: 7px 10px; selection-background-color: @accent; }
+QTableWidget { background: @surface; border: none; gridline-color: @border; alternate-background-color: @surfaceAlt; }
+QHeaderView::section { background: @surfaceAlt; color: @muted; border: none; border-bottom: 1px solid @border; padding: 6px; font-weight: 600; }
+QProgressBar { background: @border; border: none; border-radius: 2px; max-height: 4px; }
+QProgressBar::chunk { background: @accent; border-radius: 2px; }
+QScrollArea { background: transparent; border: none; }
+QWidget#scrollBody { background: transparent; }
+QFrame#notificationPanel, QFrame#notificationCard { background: @surface; border: 1px solid @border; border-radius: 12px; }
+QWidget#startScreen { background: #0b1220; }
+QWidget#startScreen QLabel { color: #e5e7eb; }
+)");
+    QColor accentSoft = p.accent;
+    accentSoft.setAlpha(40);
+    const std::pair<const char *, QString> vars[] = {
+        {"@window", p.window.name()},
+        {"@sidebar", p.sidebar.name()},
+        {"@surfaceAlt", p.surfaceAlt.name()},
+        {"@surface", p.surface.name()},
+        {"@border", p.border.name()},
+        {"@text", p.text.name()},
+        {"@muted", p.muted.name()},
+        {"@accentSoft", QStringLiteral("rgba(%1,%2,%3,%4)").arg(p.accent.red()).arg(p.accent.green()).arg(p.accent.blue()).arg(0.16)},
+        {"@accentText", p.accentText.name()},
+        {"@accent", p.accent.name()},
+        {"@hover", p.hover.name()},
+        {"@focus", p.focus.name()},
+        {"@success", QString::fromLatin1(colors::success)},
+        {"@failure", QString::fromLatin1(colors::failure)},
+        {"@pending", QString::fromLatin1(colors::pending)},
+    };
+    for (const auto &[key, value] : vars)
+        css.replace(QLatin1String(key), value);
+    return css;
+}
+
+void Theme::apply(const QString &name)
+{
+    g_current = palette(name);
+    QPalette pal = qApp->palette();
+    pal.setColor(QPalette::Window, g_current.window);
+    pal.setColor(QPalette::WindowText, g_current.text);
+    pal.setColor(QPalette::Base, g_current.surfaceAlt);
+    pal.setColor(QPalette::AlternateBase, g_current.surface);
+    pal.setColor(QPalette::Text, g_current.text);
+    pal.setColor(QPalette::Button, g_current.surfaceAlt);
+    pal.setColor(QPalette::ButtonText, g_current.text);
+    pal.setColor(QPalette::Highlight, g_current.accent);
+    pal.setColor(QPalette::PlaceholderText, g_current.muted);
+    qApp->setPalette(pal);
+    qApp->setStyleSheet(styleSheet(g_current));
+}
+
+const Palette &Theme::current()
+{
+    return g_current;
+}
+
+void Theme::repolish(QWidget *w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+} // namespace hestal::ui

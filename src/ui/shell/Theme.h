@@ -1,0 +1,35 @@
+#pragma once
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+namespace hestal::ui {
+
+// Colours that carry a meaning are fixed; everything else comes from the theme's palette.
+namespace colors {
+inline constexpr const char *success = "#16a34a";
+inline constexpr const char *failure = "#dc2626";
+inline constexpr const char *pending = "#d97706";
+inline constexpr const char *gold = "#eab308";
+inline constexpr const char *teal = "#14b8a6";
+} // namespace colors
+
+struct Palette {
+    QString name; // "dark" or "light"
+    QColor window, sidebar, surface, surfaceAlt, border, text, muted, accent, accentText, hover, focus;
+};
+
+class Theme {
+public:
+    static Palette palette(const QString &name);
+    // The one stylesheet of the app, filled from a palette.
+    static QString styleSheet(const Palette &p);
+    // Applies the palette and stylesheet to the whole application.
+    static void apply(const QString &name);
+    static const Palette &current();
+    // Re-reads the dynamic properties the stylesheet selects on (active, state…).
+    static void repolish(QWidget *w);
+};
+
+} // namespace hestal::ui

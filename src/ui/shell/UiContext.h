@@ -1,0 +1,45 @@
+#pragma once
+#include "host/AppPaths.h"
+
+#include <QString>
+
+namespace hestal {
+class AppState;
+class Clock;
+class LanguageState;
+class LocalStorage;
+class RecordStore;
+} // namespace hestal
+
+namespace hestal::ui {
+
+class Backend;
+
+// Waits and cycles of the shell; tests shorten them.
+struct Timings {
+    int splashProgressMs = 1800;
+    int splashWaitMs = 2200;
+    int bellIntervalMs = 60000;
+    int popupFirstCheckMs = 1200;
+    int popupIntervalMs = 45000;
+    int downloadSuccessMs = 800;
+    int savedFlashMs = 2500;
+    int testResultMs = 4000;
+    int healthTimeoutMs = 5000;
+};
+
+// What every screen works with. The window owns none of it: main() (or a test) does.
+struct UiContext {
+    AppState &state;
+    LanguageState &lang;
+    RecordStore &store;
+    const Clock &clock;
+    LocalStorage &storage;
+    AppPaths paths;
+    QString defaultApiUrl;
+    // Network work (sign-in, downloads, sync runs); null when the window runs without one.
+    Backend *backend = nullptr;
+    Timings timings;
+};
+
+} // namespace hestal::ui

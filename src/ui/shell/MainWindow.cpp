@@ -2,6 +2,7 @@
 
 #include "db/AppState.h"
 #include "i18n/LanguageState.h"
+#include "shared/Screen.h"
 #include "shell/PlaceholderScreen.h"
 #include "shell/Router.h"
 #include "shell/ShellFrame.h"
@@ -111,6 +112,9 @@ void MainWindow::showRoute(const Route &route)
     if (route.path == QLatin1String("/setup")) {
         if (!m_setup) {
             m_setup = createScreen(m_ctx, route, *info, m_pages);
+            if (auto *screen = qobject_cast<Screen *>(m_setup.data()))
+                connect(screen, &Screen::navigateRequested, this,
+                        [this](const QString &address, bool replace) { open(address, replace); });
         }
         setPage(m_setup);
         return;

@@ -11,7 +11,7 @@
 
 namespace hestal::ui {
 
-PlaceholderScreen::PlaceholderScreen(UiContext &ctx, const RouteInfo &route, QWidget *parent) : QWidget(parent)
+PlaceholderScreen::PlaceholderScreen(UiContext &ctx, const RouteInfo &route, QWidget *parent) : Screen(parent)
 {
     setObjectName(QStringLiteral("screen"));
     auto *tr = new Tr(ctx.lang, this);

@@ -1,4 +1,6 @@
 #pragma once
+#include "shared/Screen.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -10,7 +12,7 @@ struct RouteInfo;
 struct UiContext;
 
 // A route whose working screen is not built yet: the shell frame with the screen's top bar.
-class PlaceholderScreen : public QWidget {
+class PlaceholderScreen : public Screen {
     Q_OBJECT
 public:
     PlaceholderScreen(UiContext &ctx, const RouteInfo &route, QWidget *parent = nullptr);

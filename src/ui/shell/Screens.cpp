@@ -1,5 +1,6 @@
-// Which widget each route of the table shows inside the shell. Screens that are not built yet
-// show the shell frame with their top bar.
+// Which widget each route of the table shows. Screens that are not built yet show the shell
+// frame with their top bar.
+#include "setup/SetupScreen.h"
 #include "shell/PlaceholderScreen.h"
 #include "shell/Router.h"
 #include "shell/ShellFrame.h"
@@ -10,6 +11,9 @@ namespace hestal::ui {
 QWidget *createScreen(UiContext &ctx, const Route &route, const RouteInfo &info, QWidget *parent)
 {
     Q_UNUSED(route);
+    const QString path = QString::fromLatin1(info.path);
+    if (path == QLatin1String("/setup"))
+        return new SetupScreen(ctx, parent);
     return new PlaceholderScreen(ctx, info, parent);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ShellFrame.h"
 
+#include "shared/Screen.h"
 #include "shell/OfflineBanner.h"
 #include "shell/PlaceholderScreen.h"
 #include "shell/Router.h"
@@ -41,6 +42,9 @@ void ShellFrame::showRoute(const Route &route, const RouteInfo &info)
     }
     m_screen = createScreen(m_ctx, route, info, this);
     m_content->addWidget(m_screen, 1);
+    if (auto *screen = qobject_cast<Screen *>(m_screen.data()))
+        connect(screen, &Screen::navigateRequested, this,
+                [this](const QString &address, bool) { Q_EMIT navigate(address); });
     // Keyboard focus starts in the screen, not on the first sidebar entry.
     if (m_screen->focusPolicy() == Qt::NoFocus)
         m_screen->setFocusPolicy(Qt::ClickFocus);

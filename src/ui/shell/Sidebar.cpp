@@ -42,7 +42,7 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     m_brand->setProperty("nav", true);
     m_brand->setIcon(QIcon(Icons::picture(QStringLiteral("logo"), QSize(28, 28))));
     m_brand->setIconSize(QSize(28, 28));
-    m_brand->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; padding: 14px 12px;"));
+    m_brand->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; padding: 10px 12px;"));
     connect(m_brand, &QPushButton::clicked, this, [this] { Q_EMIT navigate(QStringLiteral("/dashboard")); });
     outer->addWidget(m_brand);
 
@@ -56,7 +56,7 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     body->setObjectName(QStringLiteral("scrollBody"));
     auto *nav = new QVBoxLayout(body);
     nav->setContentsMargins(8, 0, 8, 8);
-    nav->setSpacing(2);
+    nav->setSpacing(1);
     nav->addWidget(sectionLabel(QStringLiteral("Principal"), body));
     addEntry(nav, QStringLiteral("/dashboard"), QStringLiteral("dashboard"), "nav_dashboard");
     addEntry(nav, QStringLiteral("/elevages"), QStringLiteral("farm"), "total_farms");
@@ -88,8 +88,8 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("sidebarFooter"));
     auto *foot = new QVBoxLayout(footer);
-    foot->setContentsMargins(12, 8, 12, 12);
-    foot->setSpacing(8);
+    foot->setContentsMargins(12, 6, 12, 10);
+    foot->setSpacing(6);
     m_syncBadge = new SyncBadge(ctx, *m_tr, footer);
     foot->addWidget(m_syncBadge);
     m_footerRow = new QHBoxLayout;

@@ -32,9 +32,8 @@ QToolTip { color: @text; background: @surface; border: 1px solid @border; paddin
 QWidget#sidebar { background: @sidebar; border: none; border-right: 1px solid @border; }
 QWidget#sidebar[rtl="true"] { border-right: none; border-left: 1px solid @border; }
 QLabel[role="brand"] { font-size: 15px; font-weight: 700; }
-QLabel[role="section"] { color: @muted; font-size: 11px; font-weight: 600; letter-spacing: 1px; padding: 12px 12px 4px 12px; }
-QPushButton[nav="true"] { text-align: left; padding: 7px 12px; border: none; border-radius: 8px; background: transparent; color: @text; }
-QPushButton[nav="true"][rtl="true"] { text-align: right; }
+QLabel[role="section"] { color: @muted; font-size: 11px; font-weight: 600; letter-spacing: 1px; padding: 8px 10px 2px 10px; }
+QPushButton[nav="true"] { text-align: left; padding: 5px 10px; border: none; border-radius: 8px; background: transparent; color: @text; }
 QPushButton[nav="true"]:hover { background: @hover; }
 QPushButton[nav="true"][active="true"] { background: @accentSoft; color: @accent; font-weight: 600; }
 QPushButton:focus, QToolButton:focus, QLineEdit:focus { outline: none; border: 1px solid @focus; }

@@ -1,0 +1,352 @@
+#include "setup/SetupScreen.h"
+
+#include "db/AppState.h"
+#include "shared/UrlRules.h"
+#include "shell/Backend.h"
+#include "shell/Icons.h"
+#include "shell/Theme.h"
+#include "shell/Tr.h"
+#include "shell/UiContext.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace hestal::ui {
+
+namespace {
+// The first download names what it is pulling.
+QString entityLabel(const QString &entityType)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("elevage"), QStringLiteral("élevages")},
+        {QStringLiteral("animal"), QStringLiteral("animaux")},
+        {QStringLiteral("cycle"), QStringLiteral("cycles")},
+        {QStringLiteral("insemination"), QStringLiteral("inséminations")},
+        {QStringLiteral("milk_production"), QStringLiteral("productions laitières")},
+        {QStringLiteral("sante"), QStringLiteral("soins")},
+    };
+    return labels.value(entityType, entityType);
+}
+
+QLabel *fieldLabel(Tr &tr, const char *key, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setProperty("role", QStringLiteral("muted"));
+    tr.text(l, key);
+    return l;
+}
+} // namespace
+
+SetupScreen::SetupScreen(UiContext &ctx, QWidget *parent) : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
+{
+    setObjectName(QStringLiteral("setupScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 16, 24, 16);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("setupStack"));
+    m_stack->addWidget(buildForm());
+    m_stack->addWidget(buildPulling());
+    outer->addStretch(1);
+    outer->addWidget(m_stack, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    // The theme switch floats in the top corner of the window.
+    m_themeSwitch = new QToolButton(this);
+    m_themeSwitch->setObjectName(QStringLiteral("setupThemeSwitch"));
+    m_themeSwitch->setIconSize(QSize(20, 20));
+    connect(m_themeSwitch, &QToolButton::clicked, this, [this] {
+        m_ctx.state.setTheme(m_ctx.state.theme() == QLatin1String("dark") ? QStringLiteral("light")
+                                                                          : QStringLiteral("dark"));
+    });
+    connect(&ctx.state, &AppState::themeChanged, this, &SetupScreen::refreshThemeSwitch);
+    refreshThemeSwitch();
+    QTimer::singleShot(0, m_phone, [this] { m_phone->setFocus(); });
+}
+
+QWidget *SetupScreen::buildForm()
+{
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("setupCard"));
+    card->setProperty("card", true);
+    card->setFixedWidth(420);
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(32, 24, 32, 24);
+    v->setSpacing(8);
+
+    auto *logo = new QLabel(card);
+    logo->setPixmap(Icons::picture(QStringLiteral("logo"), QSize(52, 52)));
+    logo->setAlignment(Qt::AlignCenter);
+    v->addWidget(logo);
+    auto *title = new QLabel(card);
+    title->setObjectName(QStringLiteral("setupTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    m_tr->text(title, "nav_dashboard", QStringLiteral("MEVRA "));
+    v->addWidget(title);
+    auto *subtitle = new QLabel(card);
+    subtitle->setObjectName(QStringLiteral("setupSubtitle"));
+    subtitle->setProperty("role", QStringLiteral("muted"));
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    m_tr->text(subtitle, "auth_subtitle");
+    v->addWidget(subtitle);
+    v->addSpacing(8);
+
+    const QString lastUrl = m_ctx.state.lastApiUrl();
+    v->addWidget(fieldLabel(*m_tr, "auth_server_url", card));
+    m_url = new QLineEdit(lastUrl.isEmpty() ? m_ctx.defaultApiUrl : lastUrl, card);
+    m_url->setObjectName(QStringLiteral("setupServerUrl"));
+    m_url->setPlaceholderText(m_ctx.defaultApiUrl);
+    m_url->setLayoutDirection(Qt::LeftToRight);
+    v->addWidget(m_url);
+
+    v->addWidget(fieldLabel(*m_tr, "auth_phone", card));
+    m_phone = new QLineEdit(card);
+    m_phone->setObjectName(QStringLiteral("setupPhone"));
+    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_tr->placeholder(m_phone, "auth_phone_placeholder");
+    v->addWidget(m_phone);
+
+    v->addWidget(fieldLabel(*m_tr, "auth_password", card));
+    auto *pwRow = new QHBoxLayout;
+    m_password = new QLineEdit(card);
+    m_password->setObjectName(QStringLiteral("setupPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_tr->placeholder(m_password, "auth_password_placeholder");
+    m_eye = new QToolButton(card);
+    m_eye->setObjectName(QStringLiteral("setupPasswordEye"));
+    connect(m_eye, &QToolButton::clicked, this, [this] {
+        m_passwordShown = !m_passwordShown;
+        refreshEye();
+    });
+    pwRow->addWidget(m_password, 1);
+    pwRow->addWidget(m_eye);
+    v->addLayout(pwRow);
+    refreshEye();
+
+    m_error = new QLabel(card);
+    m_error->setObjectName(QStringLiteral("setupError"));
+    m_error->setProperty("role", QStringLiteral("error"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    v->addWidget(m_error);
+
+    m_submit = new QPushButton(card);
+    m_submit->setObjectName(QStringLiteral("setupSubmit"));
+    m_submit->setProperty("primary", true);
+    m_submit->setDefault(true);
+    m_tr->bind(m_submit, [this] { m_submit->setText(m_submitting ? (*m_tr)("auth_connecting") : (*m_tr)("action_login")); });
+    connect(m_submit, &QPushButton::clicked, this, &SetupScreen::submit);
+    for (QLineEdit *e : {m_url, m_phone, m_password}) {
+        connect(e, &QLineEdit::textChanged, this, &SetupScreen::updateSubmit);
+        connect(e, &QLineEdit::returnPressed, this, &SetupScreen::submit);
+    }
+    v->addSpacing(4);
+    v->addWidget(m_submit);
+
+    auto *notice = new QLabel(card);
+    notice->setObjectName(QStringLiteral("setupOfflineNotice"));
+    notice->setProperty("role", QStringLiteral("muted"));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    m_tr->text(notice, "auth_offline_notice");
+    v->addWidget(notice);
+    auto *register_ = new QLabel(card);
+    register_->setObjectName(QStringLiteral("setupRegister"));
+    register_->setAlignment(Qt::AlignCenter);
+    register_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_tr->bind(register_, [this, register_] {
+        register_->setText((*m_tr)("auth_no_account") + QStringLiteral(" <a href=\"%1\">%2</a>")
+                                                               .arg(QLatin1String(kRegisterUrl),
+                                                                    (*m_tr)("auth_register").toHtmlEscaped()));
+    });
+    connect(register_, &QLabel::linkActivated, this, [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
+    v->addWidget(register_);
+    updateSubmit();
+    return card;
+}
+
+QWidget *SetupScreen::buildPulling()
+{
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("setupPullCard"));
+    card->setProperty("card", true);
+    card->setFixedWidth(420);
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(32, 32, 32, 32);
+    v->setSpacing(12);
+    m_spinner = new QProgressBar(card);
+    m_spinner->setObjectName(QStringLiteral("setupSpinner"));
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    v->addWidget(m_spinner);
+    m_pullStatus = new QLabel(card);
+    m_pullStatus->setObjectName(QStringLiteral("setupPullStatus"));
+    m_pullStatus->setAlignment(Qt::AlignCenter);
+    m_pullStatus->setWordWrap(true);
+    v->addWidget(m_pullStatus);
+    auto *row = new QHBoxLayout;
+    m_retry = new QPushButton(card);
+    m_retry->setObjectName(QStringLiteral("setupRetry"));
+    m_retry->setText(QStringLiteral("↻ Réessayer"));
+    m_offline = new QPushButton(QStringLiteral("Continuer hors ligne"), card);
+    m_offline->setObjectName(QStringLiteral("setupContinueOffline"));
+    m_retry->setProperty("primary", true);
+    row->addWidget(m_retry);
+    row->addWidget(m_offline);
+    v->addLayout(row);
+    m_retry->hide();
+    m_offline->hide();
+    connect(m_retry, &QPushButton::clicked, this, &SetupScreen::startDownload);
+    connect(m_offline, &QPushButton::clicked, this,
+            [this] { Q_EMIT navigateRequested(QStringLiteral("/dashboard"), true); });
+    return card;
+}
+
+QString SetupScreen::messageFor(const QString &error, const Tr &tr)
+{
+    static const std::pair<const char *, const char *> table[] = {
+        {"invalid_credentials", "error_invalid_credentials"}, {"user_not_found", "error_user_not_found"},
+        {"account_disabled", "error_account_disabled"},       {"account_locked", "error_account_locked"},
+        {"too_many_attempts", "error_too_many_attempts"},     {"invalid_token", "error_invalid_token"},
+        {"unauthorized", "error_unauthorized"},
+    };
+    for (const auto &[marker, key] : table)
+        if (error.contains(QLatin1String(marker)))
+            return tr(key);
+    for (const char *network : {"Failed to fetch", "NetworkError", "TypeError"})
+        if (error.contains(QLatin1String(network)))
+            return tr("error_server_unreachable");
+    return error;
+}
+
+void SetupScreen::updateSubmit()
+{
+    // The form is sent only with a well-formed absolute address and both credentials.
+    const QUrl u(m_url->text().trimmed(), QUrl::StrictMode);
+    const bool valid = u.isValid() && !u.scheme().isEmpty() && !u.host().isEmpty() && !m_phone->text().isEmpty() &&
+                       !m_password->text().isEmpty();
+    m_submit->setEnabled(valid && !m_submitting);
+}
+
+void SetupScreen::setError(const QString &message)
+{
+    m_error->setText(message);
+    m_error->setVisible(!message.isEmpty());
+}
+
+void SetupScreen::submit()
+{
+    if (m_submitting || !m_submit->isEnabled())
+        return;
+    setError({});
+    const QString url = url::stripOneSlash(m_url->text().trimmed());
+    // A plain-HTTP address outside this machine is refused before anything is sent.
+    if (!url::isAcceptable(url)) {
+        setError(messageFor(QString::fromUtf8(url::kHttpsRequired), *m_tr));
+        return;
+    }
+    if (!m_ctx.backend) {
+        setError(messageFor(QStringLiteral("Failed to fetch"), *m_tr));
+        return;
+    }
+    m_submitting = true;
+    m_submit->setText((*m_tr)("auth_connecting"));
+    updateSubmit();
+    QPointer<SetupScreen> self(this);
+    m_ctx.backend->signIn(url, m_phone->text().trimmed(), m_password->text(), [self, url](const QString &error) {
+        if (!self)
+            return;
+        self->m_submitting = false;
+        self->m_submit->setText((*self->m_tr)("action_login"));
+        self->updateSubmit();
+        if (!error.isEmpty()) {
+            self->setError(messageFor(error, *self->m_tr));
+            return;
+        }
+        self->m_password->clear();
+        self->m_token = self->m_ctx.state.token();
+        self->m_baseUrl = self->m_ctx.state.apiUrl().isEmpty() ? url : self->m_ctx.state.apiUrl();
+        self->m_mode = QStringLiteral("pulling");
+        self->m_stack->setCurrentIndex(1);
+        self->startDownload();
+    });
+}
+
+void SetupScreen::startDownload()
+{
+    m_retry->hide();
+    m_offline->hide();
+    m_spinner->show();
+    m_pullStatus->setStyleSheet({});
+    const QString pulling = (*m_tr)("auth_pulling");
+    m_pullStatus->setText(pulling + QStringLiteral(" — élevages..."));
+    if (!m_ctx.backend)
+        return;
+    QPointer<SetupScreen> self(this);
+    m_ctx.backend->pull(
+        m_baseUrl, m_token,
+        [self, pulling](const QString &entityType, int records) {
+            if (self)
+                self->m_pullStatus->setText(pulling + QStringLiteral(" — ") + entityLabel(entityType) +
+                                            QStringLiteral("... (%1)").arg(records));
+        },
+        [self](const QString &error) {
+            if (!self)
+                return;
+            if (error.isEmpty()) {
+                self->m_pullStatus->setText((*self->m_tr)("status_success") + QStringLiteral(" !"));
+                QTimer::singleShot(self->m_ctx.timings.downloadSuccessMs, self, [self] {
+                    if (self)
+                        Q_EMIT self->navigateRequested(QStringLiteral("/dashboard"), true);
+                });
+                return;
+            }
+            self->m_spinner->hide();
+            self->m_pullStatus->setText((*self->m_tr)("status_error") + QStringLiteral(" — données partielles"));
+            self->m_pullStatus->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
+            self->m_retry->show();
+            self->m_offline->show();
+        });
+}
+
+void SetupScreen::refreshThemeSwitch()
+{
+    const bool dark = m_ctx.state.theme() != QLatin1String("light");
+    m_themeSwitch->setToolTip(dark ? QStringLiteral("Passer en mode clair") : QStringLiteral("Passer en mode sombre"));
+    m_themeSwitch->setIcon(Icons::icon(dark ? QStringLiteral("sun") : QStringLiteral("moon"), Theme::current().muted, 20));
+    refreshEye();
+}
+
+void SetupScreen::refreshEye()
+{
+    if (!m_eye)
+        return;
+    m_password->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
+    m_eye->setToolTip(m_passwordShown ? QStringLiteral("Masquer le mot de passe")
+                                      : QStringLiteral("Afficher le mot de passe"));
+    m_eye->setIcon(Icons::icon(m_passwordShown ? QStringLiteral("eye-off") : QStringLiteral("eye"),
+                               Theme::current().muted, 18));
+}
+
+void SetupScreen::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    // Top right corner; top left in a right-to-left window.
+    const int x = layoutDirection() == Qt::RightToLeft ? 16 : width() - m_themeSwitch->sizeHint().width() - 16;
+    m_themeSwitch->move(x, 16);
+    m_themeSwitch->raise();
+}
+
+} // namespace hestal::ui

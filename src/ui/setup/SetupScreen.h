@@ -1,0 +1,65 @@
+#pragma once
+#include "shared/Screen.h"
+
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace hestal::ui {
+
+class Tr;
+struct UiContext;
+
+// First-run setup: server address, phone and password, sign-in, then the first download.
+class SetupScreen : public Screen {
+    Q_OBJECT
+public:
+    static constexpr const char *kRegisterUrl = "https://korlet.mevra.dz/inscription";
+
+    explicit SetupScreen(UiContext &ctx, QWidget *parent = nullptr);
+
+    // The message the form shows for a failed sign-in: the first known marker the error
+    // contains, in a fixed order, picks a dictionary text; anything else is shown unchanged.
+    static QString messageFor(const QString &error, const Tr &tr);
+    QString mode() const { return m_mode; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildForm();
+    QWidget *buildPulling();
+    void updateSubmit();
+    void submit();
+    void startDownload();
+    void setError(const QString &message);
+    void refreshThemeSwitch();
+    void refreshEye();
+
+    UiContext &m_ctx;
+    Tr *m_tr;
+    QString m_mode = QStringLiteral("login");
+    bool m_submitting = false;
+    bool m_passwordShown = false;
+    QString m_token;
+    QString m_baseUrl;
+    QStackedWidget *m_stack = nullptr;
+    QToolButton *m_themeSwitch = nullptr;
+    QLineEdit *m_url = nullptr;
+    QLineEdit *m_phone = nullptr;
+    QLineEdit *m_password = nullptr;
+    QToolButton *m_eye = nullptr;
+    QLabel *m_error = nullptr;
+    QPushButton *m_submit = nullptr;
+    QProgressBar *m_spinner = nullptr;
+    QLabel *m_pullStatus = nullptr;
+    QPushButton *m_retry = nullptr;
+    QPushButton *m_offline = nullptr;
+};
+
+} // namespace hestal::ui

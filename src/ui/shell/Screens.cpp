@@ -1,5 +1,6 @@
 // Which widget each route of the table shows. Screens that are not built yet show the shell
 // frame with their top bar.
+#include "settings/SettingsScreen.h"
 #include "setup/SetupScreen.h"
 #include "shell/PlaceholderScreen.h"
 #include "shell/Router.h"
@@ -14,6 +15,8 @@ QWidget *createScreen(UiContext &ctx, const Route &route, const RouteInfo &info,
     const QString path = QString::fromLatin1(info.path);
     if (path == QLatin1String("/setup"))
         return new SetupScreen(ctx, parent);
+    if (path == QLatin1String("/settings"))
+        return new SettingsScreen(ctx, parent);
     return new PlaceholderScreen(ctx, info, parent);
 }
 

@@ -1,0 +1,405 @@
+#include "settings/SettingsScreen.h"
+
+#include "db/AppState.h"
+#include "i18n/LanguageState.h"
+#include "shared/TopBar.h"
+#include "shared/UrlRules.h"
+#include "shell/Backend.h"
+#include "shell/Theme.h"
+#include "shell/Tr.h"
+#include "shell/UiContext.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace hestal::ui {
+
+namespace {
+QFrame *card(QWidget *parent, const QString &name)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setProperty("card", true);
+    return f;
+}
+
+QLabel *label(QWidget *parent, const QString &name, const QString &role = {})
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    if (!role.isEmpty())
+        l->setProperty("role", role);
+    return l;
+}
+} // namespace
+
+SettingsScreen::SettingsScreen(UiContext &ctx, QWidget *parent) : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
+{
+    setObjectName(QStringLiteral("settingsScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new TopBar(*m_tr, QStringLiteral("settings"), "settings_title", {}, this));
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(24, 12, 24, 24);
+    body->setSpacing(12);
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setSpacing(4);
+    const std::pair<const char *, const char *> tabs[] = {{"profile", "profile_title"},
+                                                          {"server", "settings_server_config"},
+                                                          {"preferences", "settings_preferences"},
+                                                          {"data", "settings_data_management"},
+                                                          {"about", "settings_about"}};
+    for (const auto &[id, key] : tabs) {
+        auto *b = new QPushButton(this);
+        const QString tab = QString::fromLatin1(id);
+        b->setObjectName(QStringLiteral("settingsTab_") + tab);
+        b->setProperty("tab", true);
+        m_tr->text(b, key);
+        connect(b, &QPushButton::clicked, this, [this, tab] { selectTab(tab); });
+        tabRow->addWidget(b);
+        m_tabButtons.append({tab, b});
+    }
+    tabRow->addStretch(1);
+    body->addLayout(tabRow);
+    m_tabs = new QStackedWidget(this);
+    m_tabs->setObjectName(QStringLiteral("settingsPages"));
+    m_tabs->addWidget(buildProfile());
+    m_tabs->addWidget(buildServer());
+    m_tabs->addWidget(buildPreferences());
+    m_tabs->addWidget(buildData());
+    m_tabs->addWidget(buildAbout());
+    body->addWidget(m_tabs, 1);
+    layout->addLayout(body, 1);
+
+    m_savedTimer.setSingleShot(true);
+    connect(&m_savedTimer, &QTimer::timeout, this, [this] {
+        m_saved = false;
+        refreshTest();
+    });
+    m_testTimer.setSingleShot(true);
+    connect(&m_testTimer, &QTimer::timeout, this, [this] {
+        m_testState = QStringLiteral("idle");
+        refreshTest();
+    });
+    connect(&ctx.state, &AppState::userChanged, this, &SettingsScreen::refreshProfile);
+    connect(&ctx.state, &AppState::languageChanged, this, &SettingsScreen::refreshLanguageButtons);
+    m_tr->bind(this, [this] {
+        refreshProfile();
+        refreshTest();
+    });
+    selectTab(QStringLiteral("profile"));
+}
+
+void SettingsScreen::selectTab(const QString &tab)
+{
+    for (int i = 0; i < m_tabButtons.size(); ++i) {
+        const bool active = m_tabButtons[i].first == tab;
+        m_tabButtons[i].second->setProperty("active", active);
+        Theme::repolish(m_tabButtons[i].second);
+        if (active)
+            m_tabs->setCurrentIndex(i);
+    }
+}
+
+QString SettingsScreen::lastNameOf(const QString &userName)
+{
+    QStringList words = userName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return QStringLiteral("—");
+    words.removeFirst();
+    return words.join(QLatin1Char(' '));
+}
+
+QString SettingsScreen::firstNameOf(const QString &userName)
+{
+    return userName.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+}
+
+QWidget *SettingsScreen::buildProfile()
+{
+    auto *c = card(this, QStringLiteral("profileCard"));
+    m_profile = c;
+    auto *v = new QVBoxLayout(c);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(12);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(16);
+    auto *count = label(c, QStringLiteral("profileAnimals"));
+    count->setFixedSize(64, 64);
+    count->setAlignment(Qt::AlignCenter);
+    count->setStyleSheet(QStringLiteral("border-radius: 32px; font-size: 20px; font-weight: 700; background: %1; color: white;")
+                             .arg(Theme::current().accent.name()));
+    head->addWidget(count);
+    auto *who = new QVBoxLayout;
+    who->addWidget(label(c, QStringLiteral("profileName"), QStringLiteral("heading")));
+    auto *tags = new QHBoxLayout;
+    auto *status = label(c, QStringLiteral("profileStatus"), QStringLiteral("tag"));
+    status->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colors::success)));
+    tags->addWidget(status);
+    tags->addWidget(label(c, QStringLiteral("profileRole"), QStringLiteral("tag")));
+    tags->addStretch(1);
+    who->addLayout(tags);
+    head->addLayout(who, 1);
+    v->addLayout(head);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(4);
+    const std::pair<const char *, const char *> fields[] = {{"profile_lastname", "profileLastName"},
+                                                            {"profile_firstname", "profileFirstName"},
+                                                            {"profile_phone", "profilePhone"},
+                                                            {"profile_email", "profileEmail"}};
+    int i = 0;
+    for (const auto &[key, name] : fields) {
+        auto *caption = label(c, QString(), QStringLiteral("muted"));
+        m_tr->text(caption, key);
+        grid->addWidget(caption, (i / 2) * 2, i % 2);
+        grid->addWidget(label(c, QString::fromLatin1(name)), (i / 2) * 2 + 1, i % 2);
+        ++i;
+    }
+    v->addLayout(grid);
+    v->addStretch(1);
+    return c;
+}
+
+void SettingsScreen::refreshProfile()
+{
+    if (!m_profile)
+        return;
+    const AppState &s = m_ctx.state;
+    auto set = [this](const char *name, const QString &text) {
+        if (auto *l = m_profile->findChild<QLabel *>(QString::fromLatin1(name)))
+            l->setText(text);
+    };
+    const QString notProvided = (*m_tr)("profile_not_provided");
+    const QString name = s.userName();
+    set("profileAnimals", QString::number(qint64(s.animalsCount())));
+    set("profileName", name.isEmpty() ? QStringLiteral("0550000000") : name);
+    set("profileStatus", s.status().isEmpty() || s.status() == QLatin1String("granted")
+                             ? (*m_tr)("profile_active_account")
+                             : s.status());
+    // The role the server calls "Eleveur" reads in its English form, as in the English profile title.
+    set("profileRole", s.role() == QLatin1String("Eleveur") ? QStringLiteral("Breeder") : s.role());
+    set("profileLastName", name.trimmed().isEmpty() ? notProvided : lastNameOf(name));
+    set("profileFirstName", name.trimmed().isEmpty() ? notProvided : firstNameOf(name));
+    set("profilePhone", s.phoneNumber().isEmpty() ? notProvided : s.phoneNumber());
+    set("profileEmail", s.email().isEmpty() ? notProvided : s.email());
+}
+
+QWidget *SettingsScreen::buildServer()
+{
+    auto *c = card(this, QStringLiteral("serverCard"));
+    auto *v = new QVBoxLayout(c);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(10);
+    auto *caption = label(c, QStringLiteral("settingsApiUrlLabel"), QStringLiteral("muted"));
+    m_tr->text(caption, "settings_api_url");
+    v->addWidget(caption);
+    m_apiUrl = new QLineEdit(m_ctx.state.apiUrl(), c);
+    m_apiUrl->setObjectName(QStringLiteral("settingsApiUrl"));
+    m_apiUrl->setPlaceholderText(m_ctx.defaultApiUrl);
+    m_apiUrl->setLayoutDirection(Qt::LeftToRight);
+    v->addWidget(m_apiUrl);
+    auto *row = new QHBoxLayout;
+    m_test = new QPushButton(c);
+    m_test->setObjectName(QStringLiteral("settingsTestConnection"));
+    m_save = new QPushButton(c);
+    m_save->setObjectName(QStringLiteral("settingsSave"));
+    m_save->setProperty("primary", true);
+    row->addWidget(m_test);
+    row->addWidget(m_save);
+    row->addStretch(1);
+    v->addLayout(row);
+    m_error = label(c, QStringLiteral("settingsError"), QStringLiteral("error"));
+    m_error->setWordWrap(true);
+    v->addWidget(m_error);
+    v->addStretch(1);
+    connect(m_save, &QPushButton::clicked, this, &SettingsScreen::save);
+    connect(m_test, &QPushButton::clicked, this, &SettingsScreen::testConnection);
+    return c;
+}
+
+void SettingsScreen::refreshTest()
+{
+    if (!m_test)
+        return;
+    if (m_testState == QLatin1String("testing"))
+        m_test->setText((*m_tr)("status_testing"));
+    else if (m_testState == QLatin1String("ok"))
+        m_test->setText(QStringLiteral("✓ ") + (*m_tr)("status_connected"));
+    else if (m_testState == QLatin1String("fail"))
+        m_test->setText(QStringLiteral("✗ ") + (*m_tr)("status_error"));
+    else
+        m_test->setText((*m_tr)("action_test_connection"));
+    m_test->setEnabled(m_testState != QLatin1String("testing"));
+    m_save->setText(m_saved ? QString(QStringLiteral("✓ ") + (*m_tr)("status_saved")) : (*m_tr)("action_save"));
+}
+
+void SettingsScreen::save()
+{
+    const QString url = url::stripOneSlash(m_apiUrl->text().trimmed());
+    if (!url.isEmpty() && !url::isAcceptable(url)) {
+        // The previous address stays in force.
+        m_error->setText(QString::fromUtf8(url::kHttpsRequired));
+        return;
+    }
+    m_error->clear();
+    m_ctx.state.setApiUrl(url);
+    m_saved = true;
+    m_savedTimer.start(m_ctx.timings.savedFlashMs);
+    refreshTest();
+}
+
+void SettingsScreen::testConnection()
+{
+    m_testState = QStringLiteral("testing");
+    refreshTest();
+    const quint64 generation = ++m_testGeneration;
+    QPointer<SettingsScreen> self(this);
+    auto done = [self, generation](bool ok) {
+        if (!self || generation != self->m_testGeneration || self->m_testState != QLatin1String("testing"))
+            return;
+        self->m_testState = ok ? QStringLiteral("ok") : QStringLiteral("fail");
+        self->refreshTest();
+        self->m_testTimer.start(self->m_ctx.timings.testResultMs);
+    };
+    // The request gives up after the time-out; the screen does not wait longer than that either.
+    QTimer::singleShot(m_ctx.timings.healthTimeoutMs + 250, this, [done] { done(false); });
+    if (!m_ctx.backend) {
+        done(false);
+        return;
+    }
+    m_ctx.backend->checkHealth(m_apiUrl->text().trimmed(), m_ctx.timings.healthTimeoutMs, done);
+}
+
+QWidget *SettingsScreen::buildPreferences()
+{
+    auto *c = card(this, QStringLiteral("preferencesCard"));
+    auto *v = new QVBoxLayout(c);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(10);
+    auto *caption = label(c, QStringLiteral("settingsLanguageLabel"), QStringLiteral("heading"));
+    m_tr->text(caption, "settings_language");
+    v->addWidget(caption);
+    auto *row = new QHBoxLayout;
+    const std::pair<const char *, QString> languages[] = {{"fr", QStringLiteral("Français")},
+                                                          {"ar", QStringLiteral("العربية")},
+                                                          {"en", QStringLiteral("English")}};
+    for (const auto &[code, name] : languages) {
+        auto *b = new QPushButton(name, c);
+        const QString lang = QString::fromLatin1(code);
+        b->setObjectName(QStringLiteral("settingsLanguage_") + lang);
+        connect(b, &QPushButton::clicked, this, [this, lang] { m_ctx.state.setLanguage(lang); });
+        row->addWidget(b);
+        m_languageButtons.append({lang, b});
+    }
+    row->addStretch(1);
+    v->addLayout(row);
+    v->addStretch(1);
+    refreshLanguageButtons();
+    return c;
+}
+
+void SettingsScreen::refreshLanguageButtons()
+{
+    for (const auto &[lang, button] : m_languageButtons) {
+        button->setProperty("primary", lang == m_ctx.lang.language());
+        Theme::repolish(button);
+    }
+}
+
+QWidget *SettingsScreen::buildData()
+{
+    auto *c = card(this, QStringLiteral("dataCard"));
+    auto *v = new QVBoxLayout(c);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(14);
+    auto *desc = label(c, QStringLiteral("settingsDataDesc"), QStringLiteral("muted"));
+    m_tr->text(desc, "settings_data_desc");
+    v->addWidget(desc);
+    auto addRow = [&](const char *titleKey, const char *descKey, const QString &buttonText, const QString &name) {
+        auto *row = new QHBoxLayout;
+        auto *texts = new QVBoxLayout;
+        auto *t = label(c, QString(), QStringLiteral("heading"));
+        m_tr->text(t, titleKey);
+        auto *d = label(c, QString(), QStringLiteral("muted"));
+        d->setWordWrap(true);
+        m_tr->text(d, descKey);
+        texts->addWidget(t);
+        texts->addWidget(d);
+        row->addLayout(texts, 1);
+        auto *b = new QPushButton(buttonText, c);
+        b->setObjectName(name);
+        row->addWidget(b);
+        v->addLayout(row);
+        return b;
+    };
+    QPushButton *sync = addRow("settings_force_sync", "settings_force_sync_desc", QStringLiteral("Sync ↑"),
+                               QStringLiteral("settingsForceSync"));
+    QPushButton *pull = addRow("settings_force_pull", "settings_force_pull_desc", QStringLiteral("Pull ↓"),
+                               QStringLiteral("settingsForcePull"));
+    v->addStretch(1);
+    connect(sync, &QPushButton::clicked, this, [this] {
+        if (m_ctx.backend)
+            m_ctx.backend->syncNow();
+    });
+    connect(pull, &QPushButton::clicked, this, &SettingsScreen::pull);
+    return c;
+}
+
+void SettingsScreen::pull()
+{
+    if (m_ctx.state.token().isEmpty() || !m_ctx.backend)
+        return;
+    QPointer<SettingsScreen> self(this);
+    m_ctx.backend->pull(m_apiUrl->text().trimmed(), m_ctx.state.token(), {}, [self](const QString &error) {
+        if (!self)
+            return;
+        auto *box = new QMessageBox(self);
+        box->setObjectName(QStringLiteral("settingsPullResult"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setText(error.isEmpty() ? QString((*self->m_tr)("status_success") + QStringLiteral(" !"))
+                                     : QString((*self->m_tr)("status_error") + QStringLiteral(" : ") + error));
+        box->open();
+    });
+}
+
+QWidget *SettingsScreen::buildAbout()
+{
+    auto *c = card(this, QStringLiteral("aboutCard"));
+    auto *grid = new QGridLayout(c);
+    grid->setContentsMargins(24, 20, 24, 20);
+    grid->setHorizontalSpacing(32);
+    grid->setVerticalSpacing(10);
+    const std::pair<const char *, const char *> rows[] = {
+        {"Application", "MEVRA Éleveur Desktop"},
+        {"Version", "0.1.0"},
+        {"Framework", "C++20 · Qt 6 Widgets · SQLite"},
+        {"Base de données", "SQLite local"},
+        {"Sync", "Background / 30s"},
+    };
+    int r = 0;
+    for (const auto &[name, value] : rows) {
+        auto *n = label(c, QStringLiteral("aboutLabel%1").arg(r), QStringLiteral("muted"));
+        n->setText(QString::fromUtf8(name));
+        auto *val = label(c, QStringLiteral("aboutValue%1").arg(r));
+        val->setText(QString::fromUtf8(value));
+        grid->addWidget(n, r, 0);
+        grid->addWidget(val, r, 1);
+        ++r;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(r, 1);
+    return c;
+}
+
+} // namespace hestal::ui

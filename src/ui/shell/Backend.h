@@ -1,4 +1,5 @@
 #pragma once
+#include <QJsonArray>
 #include <QString>
 #include <functional>
 
@@ -26,6 +27,8 @@ public:
     virtual void syncNow() = 0;
     virtual void refreshSyncCount() = 0;
     virtual bool syncRunning() const = 0;
+    // Records in conflict: {entityType, entityId} each.
+    virtual QJsonArray conflicts() = 0;
     virtual int conflictCount() = 0;
     virtual void resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
                                  Done done) = 0;

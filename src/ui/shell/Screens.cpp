@@ -6,6 +6,7 @@
 #include "shell/Router.h"
 #include "shell/ShellFrame.h"
 #include "shell/UiContext.h"
+#include "sync/SyncScreen.h"
 
 namespace hestal::ui {
 
@@ -15,6 +16,8 @@ QWidget *createScreen(UiContext &ctx, const Route &route, const RouteInfo &info,
     const QString path = QString::fromLatin1(info.path);
     if (path == QLatin1String("/setup"))
         return new SetupScreen(ctx, parent);
+    if (path == QLatin1String("/sync"))
+        return new SyncScreen(ctx, parent);
     if (path == QLatin1String("/settings"))
         return new SettingsScreen(ctx, parent);
     return new PlaceholderScreen(ctx, info, parent);

@@ -1,0 +1,76 @@
+#include "sync/SyncFormat.h"
+
+#include "shell/Theme.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+namespace hestal::ui::syncfmt {
+
+QString dateTime(const QString &stamp, const QString &language)
+{
+    QDateTime t = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+    if (!t.isValid()) {
+        t = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        t.setTimeZone(QTimeZone::utc());
+    }
+    if (!t.isValid())
+        return stamp;
+    const QLocale locale = language == QLatin1String("ar") ? QLocale(QLocale::Arabic, QLocale::Algeria)
+                                                           : QLocale(QLocale::French, QLocale::France);
+    return locale.toString(t.toLocalTime(), QStringLiteral("dd MMM HH:mm"));
+}
+
+QString operationLabel(const QString &operation)
+{
+    if (operation == QLatin1String("CREATE"))
+        return QStringLiteral("Créer");
+    if (operation == QLatin1String("UPDATE"))
+        return QStringLiteral("Modifier");
+    if (operation == QLatin1String("DELETE"))
+        return QStringLiteral("Supprimer");
+    return operation;
+}
+
+QString operationColor(const QString &operation)
+{
+    if (operation == QLatin1String("CREATE"))
+        return QString::fromLatin1(colors::success);
+    if (operation == QLatin1String("UPDATE"))
+        return QString::fromLatin1(colors::pending);
+    if (operation == QLatin1String("DELETE"))
+        return QString::fromLatin1(colors::failure);
+    return {};
+}
+
+QString errorCell(const QString &error)
+{
+    if (error.isEmpty())
+        return QStringLiteral("—");
+    if (error.contains(QLatin1String("Failed to fetch")) || error.contains(QLatin1String("TypeError")))
+        return QStringLiteral("Hors ligne");
+    return QStringLiteral("⚠ ") + error;
+}
+
+QString entityLabel(const QString &entityType)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("elevage"), QStringLiteral("Élevage")},   {QStringLiteral("animal"), QStringLiteral("Animal")},
+        {QStringLiteral("cycle"), QStringLiteral("Cycle")},       {QStringLiteral("insemination"), QStringLiteral("Insémination")},
+        {QStringLiteral("milk_production"), QStringLiteral("Lait")}, {QStringLiteral("sante"), QStringLiteral("Santé")},
+    };
+    return labels.value(entityType, entityType);
+}
+
+QString entityIcon(const QString &entityType)
+{
+    static const QHash<QString, QString> icons = {
+        {QStringLiteral("elevage"), QStringLiteral("🏠")}, {QStringLiteral("animal"), QStringLiteral("🐄")},
+        {QStringLiteral("cycle"), QStringLiteral("🔄")},   {QStringLiteral("insemination"), QStringLiteral("💉")},
+        {QStringLiteral("milk_production"), QStringLiteral("🥛")}, {QStringLiteral("sante"), QStringLiteral("🩺")},
+    };
+    return icons.value(entityType, QStringLiteral("📄"));
+}
+
+} // namespace hestal::ui::syncfmt

@@ -1,0 +1,58 @@
+#pragma once
+#include "shared/Screen.h"
+
+#include <QJsonArray>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace hestal::ui {
+
+class Tr;
+struct UiContext;
+
+// The state of synchronisation: run and refresh buttons, four figures, the last errors, the
+// queue of unsent changes and the records in conflict.
+class SyncScreen : public Screen {
+    Q_OBJECT
+public:
+    explicit SyncScreen(UiContext &ctx, QWidget *parent = nullptr);
+
+    void reloadQueue();
+    void reloadConflicts();
+    int conflictCount() const { return m_conflictCount; }
+
+private:
+    QWidget *figure(const QString &name, const char *labelKey, const QString &fixedLabel = {});
+    void refreshButtons();
+    void refreshFigures();
+    void refreshErrors();
+    void fillQueue();
+    void fillConflicts();
+    void refresh();
+    void resolve(const QString &entityType, const QString &entityId, const QString &resolution);
+
+    UiContext &m_ctx;
+    Tr *m_tr;
+    QPushButton *m_pull = nullptr;
+    QPushButton *m_push = nullptr;
+    QLabel *m_runningTag = nullptr;
+    QWidget *m_errorsPanel = nullptr;
+    QLabel *m_errorLines = nullptr;
+    QLabel *m_queueTitle = nullptr;
+    QPushButton *m_clear = nullptr;
+    QWidget *m_queueEmpty = nullptr;
+    QTableWidget *m_table = nullptr;
+    QWidget *m_conflictsPanel = nullptr;
+    QLabel *m_conflictsTitle = nullptr;
+    QVBoxLayout *m_conflictRows = nullptr;
+    QJsonArray m_queue;
+    QJsonArray m_conflicts;
+    int m_conflictCount = 0;
+    bool m_pulling = false;
+    QStringList m_resolving;
+};
+
+} // namespace hestal::ui

@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     hestal::LanguageState language(state);
     hestal::RecordStore store(*db, hestal::SystemClock::instance());
     hestal::ui::UiContext ctx{state, language, store, hestal::SystemClock::instance(), storage, paths,
-                              QString::fromLatin1(hestal::build::defaultApiUrl), nullptr, {}};
+                              QString::fromLatin1(hestal::build::defaultApiUrl), nullptr, {}, {}};
 
     if (screenshot) {
         hestal::ui::ScreenshotRequest request;

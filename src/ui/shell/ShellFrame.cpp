@@ -1,11 +1,17 @@
 #include "shell/ShellFrame.h"
 
+#include "notifications/NotificationBell.h"
+#include "notifications/NotificationCard.h"
 #include "shared/Screen.h"
 #include "shell/OfflineBanner.h"
 #include "shell/PlaceholderScreen.h"
 #include "shell/Router.h"
 #include "shell/Sidebar.h"
+#include "shell/Tr.h"
 #include "shell/UiContext.h"
+
+#include <QEvent>
+#include <QShortcut>
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -13,7 +19,8 @@
 namespace hestal::ui {
 
 ShellFrame::ShellFrame(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_sidebar(new Sidebar(ctx, this)), m_banner(new OfflineBanner(ctx.state))
+    : QWidget(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)), m_sidebar(new Sidebar(ctx, this)),
+      m_banner(new OfflineBanner(ctx.state))
 {
     setObjectName(QStringLiteral("shell"));
     auto *row = new QHBoxLayout(this);
@@ -31,6 +38,30 @@ ShellFrame::ShellFrame(UiContext &ctx, QWidget *parent)
     row->addWidget(main, 1);
     connect(m_sidebar, &Sidebar::navigate, this, &ShellFrame::navigate);
     connect(m_sidebar, &Sidebar::logoutRequested, this, &ShellFrame::logoutRequested);
+
+    m_bell = new NotificationBell(ctx, *m_tr, m_sidebar);
+    m_sidebar->setBell(m_bell);
+    m_card = new NotificationCard(ctx, *m_tr, this);
+    connect(m_bell, &NotificationBell::openLink, this, &ShellFrame::navigate);
+    connect(m_card, &NotificationCard::openLink, this, &ShellFrame::navigate);
+    auto *preview = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")), this);
+    preview->setObjectName(QStringLiteral("notificationPreviewShortcut"));
+    connect(preview, &QShortcut::activated, m_card, &NotificationCard::showPreview);
+    m_card->start();
+}
+
+void ShellFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_card->place();
+}
+
+void ShellFrame::changeEvent(QEvent *event)
+{
+    // The card moves to the other corner when the direction flips.
+    if (event->type() == QEvent::LayoutDirectionChange)
+        m_card->place();
+    QWidget::changeEvent(event);
 }
 
 void ShellFrame::showRoute(const Route &route, const RouteInfo &info)

@@ -6,7 +6,10 @@ class QVBoxLayout;
 
 namespace hestal::ui {
 
+class NotificationBell;
+class NotificationCard;
 class OfflineBanner;
+class Tr;
 class Sidebar;
 struct Route;
 struct RouteInfo;
@@ -21,13 +24,22 @@ public:
     void showRoute(const Route &route, const RouteInfo &info);
     Sidebar *sidebar() const { return m_sidebar; }
     QWidget *screen() const { return m_screen; }
+    NotificationBell *bell() const { return m_bell; }
+    NotificationCard *card() const { return m_card; }
 
 Q_SIGNALS:
     void navigate(const QString &address);
     void logoutRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     UiContext &m_ctx;
+    Tr *m_tr;
+    NotificationBell *m_bell;
+    NotificationCard *m_card;
     Sidebar *m_sidebar;
     OfflineBanner *m_banner;
     QVBoxLayout *m_content;

@@ -2,6 +2,7 @@
 #include "host/AppPaths.h"
 
 #include <QString>
+#include <functional>
 
 namespace hestal {
 class AppState;
@@ -40,6 +41,9 @@ struct UiContext {
     // Network work (sign-in, downloads, sync runs); null when the window runs without one.
     Backend *backend = nullptr;
     Timings timings;
+    // One run of the reproduction alert generator (notifications.sync); null when there is none.
+    // It may throw: the bell and the card then keep what they show.
+    std::function<void()> generateAlerts;
 };
 
 } // namespace hestal::ui

@@ -33,6 +33,11 @@ MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
         QApplication::setLayoutDirection(m_ctx.lang.layoutDirection());
     });
     connect(m_router, &Router::routeChanged, this, &MainWindow::showRoute);
+    // A token refused by the server during a sync signs the user out: back to the setup screen.
+    connect(&ctx.state, &AppState::tokenChanged, this, [this] {
+        if (m_ctx.state.token().isEmpty() && m_shell && currentPage() == m_shell)
+            open(QStringLiteral("/setup"));
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -132,7 +137,8 @@ void MainWindow::showRoute(const Route &route)
 void MainWindow::signOut()
 {
     m_ctx.state.logout();
-    open(QStringLiteral("/setup"));
+    if (m_router->current().path != QLatin1String("/setup"))
+        open(QStringLiteral("/setup"));
 }
 
 } // namespace hestal::ui

@@ -1,0 +1,153 @@
+#pragma once
+// What the UI suites share: a window's worth of real state on a temporary data folder, and a
+// scripted backend that records what the screens ask of the network.
+#include "TestSupport.h"
+#include "db/AppState.h"
+#include "db/KeyValueFile.h"
+#include "db/RecordStore.h"
+#include "db/SecretStore.h"
+#include "i18n/LanguageState.h"
+#include "shell/Backend.h"
+#include "shell/MainWindow.h"
+#include "shell/UiContext.h"
+
+#include <QApplication>
+#include <QTest>
+#include <ctime>
+#include <memory>
+
+namespace hestal::test {
+
+// Clock times on screen are local: the suites read them in UTC.
+inline const bool kUtcTimeZone = [] {
+    qputenv("TZ", "UTC");
+    tzset();
+    return true;
+}();
+
+class FakeBackend final : public ui::Backend {
+public:
+    struct Call {
+        QString what, url, token;
+    };
+    QList<Call> calls;
+    // Answers: an empty text is success. Null: the call never answers (a hanging server).
+    std::function<QString(const QString &url)> signInAnswer = [](const QString &) { return QString(); };
+    QStringList pullAnswers; // consumed in order; empty list: success
+    bool answerPulls = true;
+    std::optional<bool> healthAnswer; // nullopt: never answers
+    AppState *state = nullptr;
+    bool running = false;
+    QJsonArray conflictList;
+    std::function<void()> onSyncNow;
+    QList<Done> pendingPulls;
+
+    int count(const QString &what) const
+    {
+        return int(std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.what == what; }));
+    }
+
+    void signIn(const QString &url, const QString &phone, const QString &, Done done) override
+    {
+        calls.append({QStringLiteral("signIn"), url, phone});
+        const QString error = signInAnswer(url);
+        if (error.isEmpty() && state) {
+            state->setApiUrl(url);
+            state->setToken(QStringLiteral("tok-1"));
+            state->setUserName(QStringLiteral("Karim Benali"));
+            state->setLastApiUrl(url);
+        }
+        done(error);
+    }
+    void pull(const QString &url, const QString &token, Progress progress, Done done) override
+    {
+        calls.append({QStringLiteral("pull"), url, token});
+        if (progress)
+            progress(QStringLiteral("animal"), 120);
+        if (!answerPulls) {
+            pendingPulls.append(done);
+            return;
+        }
+        done(pullAnswers.isEmpty() ? QString() : pullAnswers.takeFirst());
+    }
+    void checkHealth(const QString &url, int, std::function<void(bool)> done) override
+    {
+        calls.append({QStringLiteral("health"), url, {}});
+        if (healthAnswer)
+            done(*healthAnswer);
+    }
+    void syncNow() override
+    {
+        calls.append({QStringLiteral("syncNow"), {}, {}});
+        if (onSyncNow)
+            onSyncNow();
+    }
+    void refreshSyncCount() override { calls.append({QStringLiteral("refreshCount"), {}, {}}); }
+    bool syncRunning() const override { return running; }
+    QJsonArray conflicts() override { return conflictList; }
+    int conflictCount() override { return int(conflictList.size()); }
+    void resolveConflict(const QString &type, const QString &id, const QString &resolution, Done done) override
+    {
+        calls.append({QStringLiteral("resolve:") + resolution, type, id});
+        done({});
+    }
+};
+
+// Real AppState, dictionary, database and record store in a temporary folder, short timings.
+struct UiFixture {
+    TempDatabase database;
+    LocalStorage storage{database.paths().localStorage()};
+    MemorySecretStore secrets;
+    AppState state{storage, secrets, QStringLiteral("https://api-qa.mevra.dz/api/v1")};
+    LanguageState lang{state};
+    FixedClock clock{defaultTestNow()};
+    RecordStore store{database.db(), clock};
+    FakeBackend backend;
+    ui::UiContext ctx{state, lang, store, clock, storage, database.paths(),
+                      QStringLiteral("https://api-qa.mevra.dz/api/v1"), &backend, fastTimings(), {}};
+
+    UiFixture() { backend.state = &state; }
+
+    static ui::Timings fastTimings()
+    {
+        ui::Timings t;
+        t.splashProgressMs = 40;
+        t.splashWaitMs = 40;
+        t.bellIntervalMs = 3600000;
+        t.popupFirstCheckMs = 3600000;
+        t.popupIntervalMs = 3600000;
+        t.downloadSuccessMs = 10;
+        t.savedFlashMs = 50;
+        t.testResultMs = 50;
+        t.healthTimeoutMs = 100;
+        return t;
+    }
+
+    void signIn()
+    {
+        state.setApiUrl(QStringLiteral("https://api-qa.mevra.dz/api/v1"));
+        state.setToken(QStringLiteral("tok-0"));
+    }
+
+    // A window opened straight on an address, as after the start screen.
+    std::unique_ptr<ui::MainWindow> window(const QString &address)
+    {
+        auto w = std::make_unique<ui::MainWindow>(ctx);
+        w->markRestored();
+        w->show();
+        w->open(address);
+        QCoreApplication::processEvents();
+        return w;
+    }
+};
+
+template <typename T>
+T *find(QWidget *root, const QString &name)
+{
+    T *w = root->findChild<T *>(name);
+    if (!w)
+        qWarning("no widget named %s", qPrintable(name));
+    return w;
+}
+
+} // namespace hestal::test

@@ -1,0 +1,342 @@
+// The frame around the screens: start screen, router, sidebar, sync badge, offline banner, theme,
+// language and direction, sign-out.
+#include "UiFixture.h"
+#include "shell/OfflineBanner.h"
+#include "shell/PlaceholderScreen.h"
+#include "shell/Router.h"
+#include "shell/ShellFrame.h"
+#include "shell/Sidebar.h"
+#include "shell/StartScreen.h"
+#include "shell/SyncBadge.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace hestal;
+using namespace hestal::test;
+
+class TestShell : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startScreenChoosesSetupOrDashboard_data();
+    void startScreenChoosesSetupOrDashboard();
+    void routesAndQueries_data();
+    void routesAndQueries();
+    void unknownPathShowsNotFound();
+    void sidebarOrderAndHighlight();
+    void languageSwitchRetranslatesAndMirrors();
+    void syncBadgeStates_data();
+    void syncBadgeStates();
+    void syncBadgeClickRule();
+    void offlineBanner_data();
+    void offlineBanner();
+    void userRow_data();
+    void userRow();
+    void themeSwitchPersists();
+    void signOutOpensSetup();
+    void refusedTokenDuringSyncOpensSetup();
+};
+
+void TestShell::startScreenChoosesSetupOrDashboard_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first start") << false << "/setup";
+    QTest::newRow("stored token and address") << true << "/dashboard";
+}
+
+void TestShell::startScreenChoosesSetupOrDashboard()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(QString, expected);
+    UiFixture f;
+    if (signedIn)
+        f.signIn();
+    ui::MainWindow w(f.ctx);
+    w.show();
+    w.open(QStringLiteral("/"));
+    auto *start = find<ui::StartScreen>(&w, QStringLiteral("startScreen"));
+    QVERIFY(start);
+    QCOMPARE(find<QLabel>(&w, QStringLiteral("splashStatus"))->text(), QStringLiteral("Chargement de l'application…"));
+    QCOMPARE(find<QLabel>(&w, QStringLiteral("splashVersion"))->text(), QStringLiteral("MEVRA v2.0 Beta"));
+    QSignalSpy finished(start, &ui::StartScreen::finished);
+    QVERIFY(finished.wait(2000));
+    QCOMPARE(finished.at(0).at(0).toString(), expected);
+    QCOMPARE(w.router().current().path, expected);
+    // The start screen is replaced, not kept in the history.
+    QCOMPARE(w.router().history(), QStringList{expected});
+    QTRY_VERIFY(w.findChild<ui::StartScreen *>() == nullptr);
+}
+
+void TestShell::routesAndQueries_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("highlighted");
+    QTest::newRow("dashboard") << "/dashboard" << "/dashboard" << "" << "Tableau de Bord" << "nav/dashboard";
+    QTest::newRow("trailing slash") << "/dashboard/" << "/dashboard" << "" << "Tableau de Bord" << "nav/dashboard";
+    QTest::newRow("animal detail") << "/animals/detail?id=a-42" << "/animals/detail" << "a-42" << "Animaux"
+                                   << "nav/animals";
+    QTest::newRow("farm detail") << "/elevages/detail?id=f%201" << "/elevages/detail" << "f 1" << "Élevages"
+                                 << "nav/elevages";
+    QTest::newRow("collars") << "/iot-monitor" << "/iot-monitor" << "" << "Ruvana" << "nav/iot-monitor";
+    QTest::newRow("heat") << "/heat-detection" << "/heat-detection" << "" << "Détection Chaleur"
+                          << "nav/heat-detection";
+}
+
+void TestShell::routesAndQueries()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, path);
+    QFETCH(QString, id);
+    QFETCH(QString, title);
+    QFETCH(QString, highlighted);
+    UiFixture f;
+    auto w = f.window(address);
+    QCOMPARE(w->router().current().path, path);
+    QCOMPARE(w->router().current().param(QStringLiteral("id")), id);
+    QVERIFY(w->shell() && w->currentPage() == w->shell());
+    QCOMPARE(find<QLabel>(w->shell()->screen(), QStringLiteral("topBarTitle"))->text(), title);
+    const auto entries = w->shell()->findChildren<QPushButton *>();
+    for (QPushButton *b : entries) {
+        if (!b->objectName().startsWith(QLatin1String("nav/")))
+            continue;
+        QCOMPARE(b->property("active").toBool(), b->objectName() == highlighted);
+    }
+}
+
+void TestShell::unknownPathShowsNotFound()
+{
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/nowhere?id=3"));
+    QCOMPARE(w->currentPage()->objectName(), QStringLiteral("notFoundPage"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notFoundCode"))->text(), QStringLiteral("404"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notFoundAddress"))->text(), QStringLiteral("/nowhere?id=3"));
+    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("notFoundHome")), Qt::LeftButton);
+    QCOMPARE(w->router().current().path, QStringLiteral("/dashboard"));
+}
+
+void TestShell::sidebarOrderAndHighlight()
+{
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/dashboard"));
+    QStringList labels;
+    for (QPushButton *b : w->shell()->sidebar()->findChildren<QPushButton *>())
+        if (b->objectName().startsWith(QLatin1String("nav/")))
+            labels << b->text();
+    QCOMPARE(labels, (QStringList{"Dashboard", "Élevages", "Mes Animaux", "Calendrier", "Inséminations",
+                                  "Suivi des Cycles", "Production Laitière", "Santé / Traitements", "Ruvana",
+                                  "Détection Chaleur", "Synchronisation", "Paramètres"}));
+    // A click opens the entry's screen and moves the highlight.
+    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("nav/cycles")), Qt::LeftButton);
+    QCOMPARE(w->router().current().path, QStringLiteral("/cycles"));
+    QVERIFY(find<QPushButton>(w.get(), QStringLiteral("nav/cycles"))->property("active").toBool());
+    QVERIFY(!find<QPushButton>(w.get(), QStringLiteral("nav/dashboard"))->property("active").toBool());
+    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("sidebarBrand")), Qt::LeftButton);
+    QCOMPARE(w->router().current().path, QStringLiteral("/dashboard"));
+    // The pending badge beside "Synchronisation".
+    auto *badge = find<QLabel>(w.get(), QStringLiteral("syncPendingBadge"));
+    QVERIFY(badge->isHidden());
+    f.state.setPendingSyncCount(4);
+    QVERIFY(!badge->isHidden());
+    QCOMPARE(badge->text(), QStringLiteral("4"));
+}
+
+void TestShell::languageSwitchRetranslatesAndMirrors()
+{
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/sync"));
+    auto *animals = find<QPushButton>(w.get(), QStringLiteral("nav/animals"));
+    auto *title = find<QLabel>(w->shell()->screen(), QStringLiteral("topBarTitle"));
+    QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+    f.state.setLanguage(QStringLiteral("ar"));
+    QCOMPARE(animals->text(), QStringLiteral("حيواناتي"));
+    QCOMPARE(title->text(), QStringLiteral("حالة المزامنة"));
+    QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(w->layoutDirection(), Qt::RightToLeft);
+    f.state.setLanguage(QStringLiteral("en"));
+    QCOMPARE(animals->text(), QStringLiteral("My Animals"));
+    QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+    f.state.setLanguage(QStringLiteral("fr"));
+    QCOMPARE(animals->text(), QStringLiteral("Mes Animaux"));
+    QCOMPARE(title->text(), QStringLiteral("État de la Synchronisation"));
+}
+
+void TestShell::syncBadgeStates_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<QString>("lastSynced");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("offline wins over pending") << false << "idle" << 3 << "" << "offline" << "Hors ligne"
+                                               << "Cliquer pour synchroniser";
+    QTest::newRow("syncing") << true << "syncing" << 3 << "" << "syncing" << "Sync en cours…"
+                             << "Cliquer pour synchroniser";
+    QTest::newRow("pending") << true << "idle" << 3 << "" << "pending" << "3 en attente" << "Cliquer pour synchroniser";
+    QTest::newRow("online, never synced") << true << "idle" << 0 << "" << "online" << "Synchronisé"
+                                          << "Cliquer pour synchroniser";
+    QTest::newRow("online with a last sync") << true << "success" << 0 << "2024-03-05T08:15:30.123Z" << "online"
+                                             << "Synchronisé 08:15" << "Dernière sync : 08:15";
+}
+
+void TestShell::syncBadgeStates()
+{
+    QFETCH(bool, online);
+    QFETCH(QString, status);
+    QFETCH(int, pending);
+    QFETCH(QString, lastSynced);
+    QFETCH(QString, state);
+    QFETCH(QString, text);
+    QFETCH(QString, tooltip);
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/dashboard"));
+    f.state.setOnline(online);
+    f.state.setSyncStatus(status);
+    f.state.setPendingSyncCount(pending);
+    f.state.setLastSyncedAt(lastSynced);
+    auto *badge = find<ui::SyncBadge>(w.get(), QStringLiteral("syncBadge"));
+    QCOMPARE(badge->state(), state);
+    QCOMPARE(badge->text(), text);
+    QCOMPARE(badge->toolTip(), tooltip);
+}
+
+void TestShell::syncBadgeClickRule()
+{
+    UiFixture f;
+    f.signIn();
+    auto w = f.window(QStringLiteral("/dashboard"));
+    auto *badge = find<ui::SyncBadge>(w.get(), QStringLiteral("syncBadge"));
+    f.state.setOnline(false);
+    QTest::mouseClick(badge, Qt::LeftButton);
+    f.state.setOnline(true);
+    f.state.setSyncStatus(QStringLiteral("syncing"));
+    QTest::mouseClick(badge, Qt::LeftButton);
+    f.state.setSyncStatus(QStringLiteral("idle"));
+    f.backend.running = true;
+    QTest::mouseClick(badge, Qt::LeftButton);
+    QCOMPARE(f.backend.count(QStringLiteral("syncNow")), 0);
+    f.backend.running = false;
+    QTest::mouseClick(badge, Qt::LeftButton);
+    QCOMPARE(f.backend.count(QStringLiteral("syncNow")), 1);
+}
+
+void TestShell::offlineBanner_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("three waiting") << false << 3
+                                   << QStringLiteral("Mode hors ligne\u00a0—\u00a0<b>3 modifications</b> en attente de "
+                                                     "synchronisation");
+    QTest::newRow("one waiting") << false << 1
+                                 << QStringLiteral("Mode hors ligne\u00a0—\u00a0<b>1 modification</b> en attente de "
+                                                   "synchronisation");
+    QTest::newRow("nothing waiting") << false << 0 << QStringLiteral("Mode hors ligne");
+    QTest::newRow("online") << true << 3 << QString();
+}
+
+void TestShell::offlineBanner()
+{
+    QFETCH(bool, online);
+    QFETCH(int, pending);
+    QFETCH(QString, text);
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/dashboard"));
+    f.state.setPendingSyncCount(pending);
+    f.state.setOnline(online);
+    auto *banner = find<ui::OfflineBanner>(w.get(), QStringLiteral("offlineBanner"));
+    QCOMPARE(banner->isVisible(), !online);
+    if (!online)
+        QCOMPARE(banner->text(), text);
+}
+
+void TestShell::userRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty name") << "" << "?" << "Éleveur";
+    QTest::newRow("a name") << "karim Benali" << "K" << "karim Benali";
+    QTest::newRow("Arabic name") << "كريم" << "ك" << "كريم";
+}
+
+void TestShell::userRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, letter);
+    QFETCH(QString, shown);
+    UiFixture f;
+    f.state.setUserName(name);
+    ui::MainWindow w(f.ctx);
+    w.show();
+    w.open(QStringLiteral("/dashboard"));
+    // Until the stored state is restored both read "…".
+    QCOMPARE(find<QLabel>(&w, QStringLiteral("avatar"))->text(), QStringLiteral("…"));
+    QCOMPARE(find<QLabel>(&w, QStringLiteral("userName"))->text(), QStringLiteral("…"));
+    w.markRestored();
+    QCOMPARE(find<QLabel>(&w, QStringLiteral("avatar"))->text(), letter);
+    QCOMPARE(find<QLabel>(&w, QStringLiteral("userName"))->text(), shown);
+    QCOMPARE(find<QToolButton>(&w, QStringLiteral("logoutButton"))->toolTip(), QStringLiteral("Déconnexion"));
+}
+
+void TestShell::themeSwitchPersists()
+{
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/dashboard"));
+    auto *sw = find<QToolButton>(w.get(), QStringLiteral("themeSwitch"));
+    QCOMPARE(f.state.theme(), QStringLiteral("dark"));
+    QCOMPARE(sw->toolTip(), QStringLiteral("Mode clair"));
+    QTest::mouseClick(sw, Qt::LeftButton);
+    QCOMPARE(f.state.theme(), QStringLiteral("light"));
+    QCOMPARE(sw->toolTip(), QStringLiteral("Mode sombre"));
+    QVERIFY(qApp->styleSheet().contains(QLatin1String("#f1f5f9")));
+    // The choice survives a restart.
+    MemorySecretStore secrets;
+    AppState again(f.storage, secrets, QString());
+    QCOMPARE(again.theme(), QStringLiteral("light"));
+    QTest::mouseClick(sw, Qt::LeftButton);
+    QCOMPARE(f.state.theme(), QStringLiteral("dark"));
+}
+
+void TestShell::signOutOpensSetup()
+{
+    UiFixture f;
+    f.signIn();
+    f.state.setUserName(QStringLiteral("Karim"));
+    auto w = f.window(QStringLiteral("/dashboard"));
+    QTest::mouseClick(find<QToolButton>(w.get(), QStringLiteral("logoutButton")), Qt::LeftButton);
+    QCOMPARE(w->router().current().path, QStringLiteral("/setup"));
+    QCOMPARE(w->currentPage()->objectName(), QStringLiteral("setupScreen"));
+    QVERIFY(f.state.token().isEmpty());
+    QVERIFY(f.state.userName().isEmpty());
+    QVERIFY(!f.secrets.values().contains(QStringLiteral("auth_token")));
+    // The server address and preferences stay.
+    QCOMPARE(f.state.apiUrl(), QStringLiteral("https://api-qa.mevra.dz/api/v1"));
+}
+
+void TestShell::refusedTokenDuringSyncOpensSetup()
+{
+    UiFixture f;
+    f.signIn();
+    // What the sync controller does when the server answers 401 during a run.
+    f.backend.onSyncNow = [&] {
+        f.state.setSyncStatus(QStringLiteral("error"));
+        f.state.setLastSyncErrors({QStringLiteral("Session expirée — veuillez vous reconnecter.")});
+        f.state.logout();
+    };
+    auto w = f.window(QStringLiteral("/sync"));
+    f.state.setPendingSyncCount(2);
+    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("syncPushButton")), Qt::LeftButton);
+    QCOMPARE(w->router().current().path, QStringLiteral("/setup"));
+    QCOMPARE(w->currentPage()->objectName(), QStringLiteral("setupScreen"));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

@@ -9,6 +9,7 @@
 #include "i18n/LanguageState.h"
 #include "shell/Backend.h"
 #include "shell/MainWindow.h"
+#include "shell/Router.h"
 #include "shell/UiContext.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "host/AppPaths.h"
 #include "host/Startup.h"
 #include "i18n/LanguageState.h"
+#include "reproduction/Notifier.h"
 #include "shell/MainWindow.h"
 #include "shell/Screenshot.h"
 #include "shell/UiContext.h"
@@ -68,11 +69,12 @@ int main(int argc, char **argv)
         secrets = std::make_unique<hestal::NullSecretStore>();
     else
         secrets = std::make_unique<hestal::KeychainSecretStore>(QString::fromLatin1(hestal::build::identifier));
-    hestal::AppState state(storage, *secrets, QString::fromLatin1(hestal::build::defaultApiUrl));
+    const QString defaultApiUrl = hestal::defaultApiUrl();
+    hestal::AppState state(storage, *secrets, defaultApiUrl);
     hestal::LanguageState language(state);
     hestal::RecordStore store(*db, hestal::SystemClock::instance());
     hestal::ui::UiContext ctx{state, language, store, hestal::SystemClock::instance(), storage, paths,
-                              QString::fromLatin1(hestal::build::defaultApiUrl), nullptr, {}, {}};
+                              defaultApiUrl, nullptr, {}, {}};
 
     if (screenshot) {
         hestal::ui::ScreenshotRequest request;
@@ -83,6 +85,11 @@ int main(int argc, char **argv)
         request.size = parser.value(size);
         return hestal::ui::renderScreenshot(ctx, request);
     }
+
+    // Alerts become desktop notifications where the platform offers them.
+    const std::unique_ptr<hestal::Notifier> notifier = hestal::createPlatformNotifier();
+    store.notifications.setNotifier(notifier.get());
+    ctx.generateAlerts = [&store] { store.notifications.sync(); };
 
     hestal::ui::MainWindow window(ctx);
     window.show();

@@ -1,0 +1,342 @@
+// The bell with its panel and the pop-up card, on the notifications table.
+#include "UiFixture.h"
+#include "notifications/NotificationBell.h"
+#include "notifications/NotificationCard.h"
+#include "notifications/NotificationFormat.h"
+#include "notifications/NotificationPanel.h"
+#include "shell/ShellFrame.h"
+#include "shell/Tr.h"
+#include "util/Error.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace hestal;
+using namespace hestal::test;
+
+class TestNotifications : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ages_data();
+    void ages();
+    void badgeText_data();
+    void badgeText();
+    void bellRunsGeneratorAndCounts();
+    void failingGeneratorKeepsLastCount();
+    void panelTabsRowsAndFooter();
+    void panelEmptyTexts();
+    void rowClickMarksReadAndOpensLink();
+    void markAllRead();
+    void failingListKeepsPanel();
+    void cardPicksByPriorityThenNewest();
+    void cardViewAndLater();
+    void previewShortcut();
+    void cardCornerFollowsDirection();
+};
+
+namespace {
+void addNotification(Database &db, const QString &id, const QString &type, const QString &createdAt, int read = 0,
+                     const QString &link = QStringLiteral("/cycles"))
+{
+    db.execute(QStringLiteral("INSERT INTO notifications(id, type, title, message, link, read, created_at) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+               {id, type, QString(QStringLiteral("Titre ") + id), QString(QStringLiteral("Message ") + id), link, read,
+                createdAt});
+}
+
+int unread(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE read = 0")).toInt();
+}
+
+QStringList rowIds(QWidget *panel)
+{
+    QStringList ids;
+    for (QWidget *w : panel->findChildren<QWidget *>())
+        if (w->objectName().startsWith(QLatin1String("notifRow_")))
+            ids << w->objectName().mid(9);
+    return ids;
+}
+} // namespace
+
+void TestNotifications::ages_data()
+{
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<QString>("shown");
+    // The fixture's now is 2024-03-05T08:15:30.123Z.
+    QTest::newRow("59 s") << "2024-03-05T08:14:31.123Z" << "À l'instant";
+    QTest::newRow("1 min") << "2024-03-05T08:14:30.123Z" << "Il y a 1 min";
+    QTest::newRow("59 min") << "2024-03-05T07:16:00.000Z" << "Il y a 59 min";
+    QTest::newRow("1 h") << "2024-03-05T07:15:30.123Z" << "Il y a 1h";
+    QTest::newRow("23 h") << "2024-03-04T08:16:00.000Z" << "Il y a 23h";
+    QTest::newRow("3 days") << "2024-03-02T08:00:00.000Z" << "Il y a 3j";
+}
+
+void TestNotifications::ages()
+{
+    QFETCH(QString, createdAt);
+    QFETCH(QString, shown);
+    UiFixture f;
+    ui::Tr tr(f.lang, nullptr);
+    QCOMPARE(ui::notif::age(createdAt, f.clock.now(), tr), shown);
+}
+
+void TestNotifications::badgeText_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << "";
+    QTest::newRow("some") << 7 << "7";
+    QTest::newRow("99") << 99 << "99";
+    QTest::newRow("100") << 100 << "99+";
+}
+
+void TestNotifications::badgeText()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(ui::notif::badgeText(count), text);
+}
+
+void TestNotifications::bellRunsGeneratorAndCounts()
+{
+    UiFixture f;
+    int runs = 0;
+    f.ctx.generateAlerts = [&] {
+        if (runs++ > 0)
+            return; // later runs find the same alerts already stored
+        for (int i = 0; i < 120; ++i)
+            addNotification(f.database.db(), QStringLiteral("n%1").arg(i), QStringLiteral("reproduction_alert"),
+                            QStringLiteral("2024-03-05T08:00:00.000Z"));
+    };
+    auto w = f.window(QStringLiteral("/dashboard"));
+    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    QCOMPARE(bell->toolTip(), QStringLiteral("Notifications"));
+    QTRY_COMPARE(bell->count(), 120);
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notificationBadge"))->text(), QStringLiteral("99+"));
+    QVERIFY(runs >= 1);
+}
+
+void TestNotifications::failingGeneratorKeepsLastCount()
+{
+    UiFixture f;
+    addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
+                    QStringLiteral("2024-03-05T08:00:00.000Z"));
+    auto w = f.window(QStringLiteral("/dashboard"));
+    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    QTRY_COMPARE(bell->count(), 1);
+    f.ctx.generateAlerts = [] { throw Error(QStringLiteral("no such table: reproduction_cycles")); };
+    addNotification(f.database.db(), QStringLiteral("b"), QStringLiteral("reproduction_alert"),
+                    QStringLiteral("2024-03-05T08:00:00.000Z"));
+    bell->cycle();
+    QCOMPARE(bell->count(), 1);
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notificationBadge"))->text(), QStringLiteral("1"));
+}
+
+void TestNotifications::panelTabsRowsAndFooter()
+{
+    UiFixture f;
+    addNotification(f.database.db(), QStringLiteral("old"), QStringLiteral("reproduction_alert"),
+                    QStringLiteral("2024-03-01T08:00:00.000Z"));
+    addNotification(f.database.db(), QStringLiteral("heat"), QStringLiteral("heat_alert"),
+                    QStringLiteral("2024-03-05T08:10:00.000Z"));
+    addNotification(f.database.db(), QStringLiteral("done"), QStringLiteral("reproduction_alert"),
+                    QStringLiteral("2024-03-05T08:12:00.000Z"), 1);
+    auto w = f.window(QStringLiteral("/dashboard"));
+    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    QTest::mouseClick(bell, Qt::LeftButton);
+    ui::NotificationPanel *panel = bell->panel();
+    QVERIFY(panel && panel->isVisible());
+    // Unread first, newest first.
+    QCOMPARE(rowIds(panel), (QStringList{"heat", "old", "done"}));
+    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifPanelTitle"))->text(), QStringLiteral("Notifications"));
+    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifPanelCount"))->text(), QStringLiteral("2"));
+    QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifMarkAll"))->text(), QStringLiteral("Tout lire"));
+    QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifTabAll"))->text(), QStringLiteral("Tous (2)"));
+    QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifTabReproduction"))->text(), QStringLiteral("Reproduction (1)"));
+    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifFooter"))->text(), QStringLiteral("3 notifications"));
+    auto *heatRow = find<QWidget>(panel, QStringLiteral("notifRow_heat"));
+    QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowTitle"))->text(), QStringLiteral("Titre heat"));
+    QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowMessage"))->text(), QStringLiteral("Message heat"));
+    QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowAge"))->text(), QStringLiteral("Il y a 5 min"));
+    QVERIFY(heatRow->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
+    QVERIFY(!find<QWidget>(panel, QStringLiteral("notifRow_done"))->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
+    QTest::mouseClick(find<QPushButton>(panel, QStringLiteral("notifTabReproduction")), Qt::LeftButton);
+    QCOMPARE(rowIds(panel), (QStringList{"old", "done"}));
+    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifFooter"))->text(), QStringLiteral("2 notifications"));
+    QCOMPARE(bell->count(), 2);
+    // A second click on the bell closes the panel.
+    panel->hide();
+    QTest::mouseClick(bell, Qt::LeftButton);
+    QVERIFY(panel->isVisible());
+    QTest::mouseClick(bell, Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
+}
+
+void TestNotifications::panelEmptyTexts()
+{
+    UiFixture f;
+    addNotification(f.database.db(), QStringLiteral("h"), QStringLiteral("health_alert"),
+                    QStringLiteral("2024-03-05T08:00:00.000Z"));
+    auto w = f.window(QStringLiteral("/dashboard"));
+    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    QTest::mouseClick(bell, Qt::LeftButton);
+    ui::NotificationPanel *panel = bell->panel();
+    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifFooter"))->text(), QStringLiteral("1 notification"));
+    panel->selectTab(QStringLiteral("reproduction"));
+    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifEmpty"))->text(),
+             QStringLiteral("<b>Aucune notification</b><br>Aucune alerte dans ce canal"));
+    f.database.db().execute(QStringLiteral("DELETE FROM notifications"));
+    panel->selectTab(QStringLiteral("all"));
+    panel->reload();
+    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifEmpty"))->text(),
+             QStringLiteral("<b>Aucune notification</b><br>Tout est en ordre — aucune alerte active"));
+    QVERIFY(!find<QPushButton>(panel, QStringLiteral("notifMarkAll"))->isVisibleTo(panel));
+}
+
+void TestNotifications::rowClickMarksReadAndOpensLink()
+{
+    UiFixture f;
+    addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
+                    QStringLiteral("2024-03-05T08:00:00.000Z"), 0, QStringLiteral("/inseminations"));
+    addNotification(f.database.db(), QStringLiteral("b"), QStringLiteral("info"),
+                    QStringLiteral("2024-03-05T08:00:00.000Z"), 0, QString());
+    auto w = f.window(QStringLiteral("/dashboard"));
+    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    QTest::mouseClick(bell, Qt::LeftButton);
+    ui::NotificationPanel *panel = bell->panel();
+    // Without a link the panel stays open.
+    QTest::mouseClick(find<QWidget>(panel, QStringLiteral("notifRow_b")), Qt::LeftButton);
+    QTRY_COMPARE(unread(f.database.db()), 1);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(bell->count(), 1);
+    QTest::mouseClick(find<QWidget>(panel, QStringLiteral("notifRow_a")), Qt::LeftButton);
+    QTRY_COMPARE(w->router().current().path, QStringLiteral("/inseminations"));
+    QCOMPARE(unread(f.database.db()), 0);
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(bell->count(), 0);
+}
+
+void TestNotifications::markAllRead()
+{
+    UiFixture f;
+    for (const char *id : {"a", "b", "c"})
+        addNotification(f.database.db(), QString::fromLatin1(id), QStringLiteral("reproduction_alert"),
+                        QStringLiteral("2024-03-05T08:00:00.000Z"));
+    auto w = f.window(QStringLiteral("/dashboard"));
+    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    QTest::mouseClick(bell, Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(bell->panel(), QStringLiteral("notifMarkAll")), Qt::LeftButton);
+    QCOMPARE(unread(f.database.db()), 0);
+    QCOMPARE(bell->count(), 0);
+    QVERIFY(find<QLabel>(w.get(), QStringLiteral("notificationBadge"))->isHidden());
+    QVERIFY(bell->panel()->findChildren<QLabel *>(QStringLiteral("notifRowUnread")).isEmpty());
+}
+
+void TestNotifications::failingListKeepsPanel()
+{
+    UiFixture f;
+    addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
+                    QStringLiteral("2024-03-05T08:00:00.000Z"));
+    auto w = f.window(QStringLiteral("/dashboard"));
+    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    QTest::mouseClick(bell, Qt::LeftButton);
+    f.database.db().execute(QStringLiteral("ALTER TABLE notifications RENAME TO notifications_gone"));
+    bell->panel()->reload();
+    bell->cycle();
+    QCOMPARE(rowIds(bell->panel()), QStringList{QStringLiteral("a")});
+    QCOMPARE(bell->count(), 1);
+}
+
+void TestNotifications::cardPicksByPriorityThenNewest()
+{
+    QList<QJsonObject> rows;
+    auto row = [](const char *id, const char *type, const char *at, int read = 0) {
+        return QJsonObject{{QStringLiteral("id"), QLatin1String(id)}, {QStringLiteral("type"), QLatin1String(type)},
+                           {QStringLiteral("created_at"), QLatin1String(at)}, {QStringLiteral("read"), read}};
+    };
+    rows << row("info", "info", "2024-03-05T08:00:00.000Z") << row("r-old", "reproduction_alert", "2024-03-01T08:00:00.000Z")
+         << row("r-new", "reproduction_alert", "2024-03-04T08:00:00.000Z")
+         << row("h-read", "health_alert", "2024-03-05T08:00:00.000Z", 1) << row("heat", "heat_alert", "2024-03-05T09:00:00.000Z");
+    QCOMPARE(ui::notif::pickForCard(rows, {}), 2);
+    QCOMPARE(ui::notif::pickForCard(rows, {QStringLiteral("r-new")}), 1);
+    QCOMPARE(ui::notif::pickForCard(rows, {QStringLiteral("r-new"), QStringLiteral("r-old")}), 0);
+    QCOMPARE(ui::notif::pickForCard(rows, {QStringLiteral("r-new"), QStringLiteral("r-old"), QStringLiteral("info")}), 4);
+    rows << row("health", "health_alert", "2024-03-01T08:00:00.000Z");
+    QCOMPARE(ui::notif::pickForCard(rows, {}), 5);
+}
+
+void TestNotifications::cardViewAndLater()
+{
+    UiFixture f;
+    f.ctx.timings.popupFirstCheckMs = 10;
+    f.state.storePoppedNotifications({QStringLiteral("seen-before")});
+    addNotification(f.database.db(), QStringLiteral("seen-before"), QStringLiteral("health_alert"),
+                    QStringLiteral("2024-03-05T08:00:00.000Z"));
+    addNotification(f.database.db(), QStringLiteral("r1"), QStringLiteral("reproduction_alert"),
+                    QStringLiteral("2024-03-05T08:00:00.000Z"), 0, QStringLiteral("/inseminations"));
+    addNotification(f.database.db(), QStringLiteral("i1"), QStringLiteral("info"),
+                    QStringLiteral("2024-03-05T08:00:00.000Z"));
+    auto w = f.window(QStringLiteral("/dashboard"));
+    ui::NotificationCard *card = w->shell()->card();
+    QTRY_VERIFY(card->isVisible());
+    QCOMPARE(card->current().value(QLatin1String("id")).toString(), QStringLiteral("r1"));
+    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardType"))->text(), QStringLiteral("REPRODUCTION"));
+    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardNew"))->text(), QStringLiteral("Nouvelle alerte"));
+    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardTitle"))->text(), QStringLiteral("Titre r1"));
+    QCOMPARE(find<QPushButton>(card, QStringLiteral("notifCardDismiss"))->text(), QStringLiteral("Plus tard"));
+    // A check while the card is up changes nothing.
+    card->check();
+    QCOMPARE(card->current().value(QLatin1String("id")).toString(), QStringLiteral("r1"));
+    auto *view = find<QPushButton>(card, QStringLiteral("notifCardView"));
+    QCOMPARE(view->text(), QStringLiteral("Voir l'alerte"));
+    QTest::mouseClick(view, Qt::LeftButton);
+    QVERIFY(!card->isVisible());
+    QCOMPARE(w->router().current().path, QStringLiteral("/inseminations"));
+    QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT read FROM notifications WHERE id = 'r1'")).toInt(), 1);
+
+    card->check();
+    QCOMPARE(card->current().value(QLatin1String("id")).toString(), QStringLiteral("i1"));
+    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardType"))->text(), QStringLiteral("INFORMATION"));
+    QTest::mouseClick(find<QPushButton>(card, QStringLiteral("notifCardDismiss")), Qt::LeftButton);
+    QVERIFY(!card->isVisible());
+    // "Plus tard" leaves it unread, and it is not shown again as a card.
+    QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT read FROM notifications WHERE id = 'i1'")).toInt(), 0);
+    card->check();
+    QVERIFY(!card->isVisible());
+    QCOMPARE(f.state.poppedNotifications(), (QStringList{"seen-before", "r1", "i1"}));
+}
+
+void TestNotifications::previewShortcut()
+{
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/dashboard"));
+    w->activateWindow();
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    ui::NotificationCard *card = w->shell()->card();
+    QTRY_VERIFY(card->isVisible());
+    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardTitle"))->text(), QStringLiteral("IA prévue pour Lola (n° 042)"));
+    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardMessage"))->text(),
+             QStringLiteral("La fenêtre d'insémination optimale se termine dans 2 jours. Planifiez l'intervention."));
+    QTest::mouseClick(find<QPushButton>(card, QStringLiteral("notifCardView")), Qt::LeftButton);
+    QCOMPARE(w->router().current().path, QStringLiteral("/inseminations"));
+    QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT COUNT(*) FROM notifications")).toInt(), 0);
+}
+
+void TestNotifications::cardCornerFollowsDirection()
+{
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/dashboard"));
+    ui::NotificationCard *card = w->shell()->card();
+    card->showPreview();
+    const int shellWidth = w->shell()->width();
+    QVERIFY(card->geometry().right() > shellWidth / 2);
+    f.state.setLanguage(QStringLiteral("ar"));
+    QTRY_VERIFY(card->geometry().left() < shellWidth / 2);
+    QCOMPARE(find<QPushButton>(card, QStringLiteral("notifCardView"))->text(), QStringLiteral("عرض التنبيه"));
+    f.state.setLanguage(QStringLiteral("fr"));
+    QTRY_VERIFY(card->geometry().right() > shellWidth / 2);
+}
+
+QTEST_MAIN(TestNotifications)
+#include "tst_notifications.moc"

@@ -1,0 +1,230 @@
+// The sync screen: buttons and their rules, figures, errors, the queue and the conflicts.
+#include "UiFixture.h"
+#include "sync/SyncFormat.h"
+#include "sync/SyncScreen.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace hestal;
+using namespace hestal::test;
+
+class TestSyncScreen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void buttonRules_data();
+    void buttonRules();
+    void figures();
+    void openingClearsErrorsAndIgnoreButton();
+    void queueTable();
+    void clearQueueKeepsConflicts();
+    void resolveConflict();
+    void refreshFromServer();
+};
+
+namespace {
+void addEntry(Database &db, const QString &key, const QString &type, const QString &id, const QString &op,
+              const QString &status, int attempts, const QVariant &error)
+{
+    db.execute(QStringLiteral("INSERT INTO change_log(idempotency_key, entity_type, entity_id, operation, status, "
+                              "attempts, error_message, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                              "'2024-03-05 08:00:00')"),
+               {key, type, id, op, status, attempts, error});
+}
+
+QString cell(QTableWidget *t, int r, int c)
+{
+    return t->item(r, c)->text();
+}
+} // namespace
+
+void TestSyncScreen::buttonRules_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<QString>("pushText");
+    QTest::addColumn<bool>("pushEnabled");
+    QTest::addColumn<bool>("pullEnabled");
+    QTest::newRow("offline disables both") << false << "idle" << 3 << "Synchroniser (3)" << false << false;
+    QTest::newRow("online with work") << true << "idle" << 2 << "Synchroniser (2)" << true << true;
+    QTest::newRow("nothing waiting") << true << "idle" << 0 << "Synchroniser (0)" << false << true;
+    QTest::newRow("running") << true << "syncing" << 2 << "Sync en cours…" << false << true;
+}
+
+void TestSyncScreen::buttonRules()
+{
+    QFETCH(bool, online);
+    QFETCH(QString, status);
+    QFETCH(int, pending);
+    QFETCH(QString, pushText);
+    QFETCH(bool, pushEnabled);
+    QFETCH(bool, pullEnabled);
+    UiFixture f;
+    f.signIn();
+    auto w = f.window(QStringLiteral("/sync"));
+    f.state.setOnline(online);
+    f.state.setSyncStatus(status);
+    f.state.setPendingSyncCount(pending);
+    auto *push = find<QPushButton>(w.get(), QStringLiteral("syncPushButton"));
+    auto *pull = find<QPushButton>(w.get(), QStringLiteral("syncPullButton"));
+    QCOMPARE(push->text(), pushText);
+    QCOMPARE(push->isEnabled(), pushEnabled);
+    QCOMPARE(pull->isEnabled(), pullEnabled);
+    QCOMPARE(pull->text(), QStringLiteral("Rafraîchir depuis serveur"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncRunningTag"))->isVisible(), status == QLatin1String("syncing"));
+    QTest::mouseClick(push, Qt::LeftButton);
+    QTest::mouseClick(pull, Qt::LeftButton);
+    QCOMPARE(f.backend.count(QStringLiteral("syncNow")), pushEnabled ? 1 : 0);
+    QCOMPARE(f.backend.count(QStringLiteral("pull")), pullEnabled ? 1 : 0);
+}
+
+void TestSyncScreen::figures()
+{
+    UiFixture f;
+    f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("animal")},
+                                          {QStringLiteral("entityId"), QStringLiteral("a1")}}};
+    auto w = f.window(QStringLiteral("/sync"));
+    auto value = [&](const char *n) { return find<QLabel>(w.get(), QLatin1String(n) + QStringLiteral("Value"))->text(); };
+    auto line = [&](const char *n) { return find<QLabel>(w.get(), QLatin1String(n) + QStringLiteral("Line"))->text(); };
+    QCOMPARE(value("figureConnection"), QStringLiteral("● En ligne"));
+    QCOMPARE(line("figureConnection"), QStringLiteral("Connexion active avec le serveur"));
+    QCOMPARE(value("figureLast"), QStringLiteral("Jamais synchronisé"));
+    QCOMPARE(line("figureLast"), QStringLiteral("Aucune synchronisation effectuée"));
+    QCOMPARE(value("figureConflicts"), QStringLiteral("1"));
+    QCOMPARE(line("figureConflicts"), QStringLiteral("Résolution manuelle requise"));
+    QCOMPARE(line("figurePending"), QStringLiteral("mutations non envoyées"));
+    f.state.setOnline(false);
+    f.state.setLastSyncedAt(QStringLiteral("2024-03-05T08:15:30.123Z"));
+    QCOMPARE(value("figureConnection"), QStringLiteral("● Hors ligne"));
+    QCOMPARE(line("figureConnection"), QStringLiteral("Hors-ligne — les données sont en attente"));
+    QCOMPARE(value("figureLast"), QStringLiteral("05 mars 08:15"));
+    QCOMPARE(line("figureLast"), QStringLiteral("Toutes les données envoyées avec succès"));
+}
+
+void TestSyncScreen::openingClearsErrorsAndIgnoreButton()
+{
+    UiFixture f;
+    f.state.setLastSyncErrors({QStringLiteral("Push HTTP 422: bad record")});
+    auto w = f.window(QStringLiteral("/sync"));
+    QVERIFY(f.state.lastSyncErrors().isEmpty());
+    auto *panel = find<QWidget>(w.get(), QStringLiteral("syncErrorsPanel"));
+    QVERIFY(!panel->isVisible());
+    // Errors of a run made while the screen is open stay until " Ignorer".
+    f.state.setLastSyncErrors({QStringLiteral("Push HTTP 422: bad record"), QStringLiteral("Pull HTTP 500")});
+    QVERIFY(panel->isVisible());
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncErrorsTitle"))->text(), QStringLiteral("Erreurs de synchronisation"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncErrorLines"))->text(),
+             QStringLiteral("Push HTTP 422: bad record\nPull HTTP 500"));
+    auto *ignore = find<QPushButton>(w.get(), QStringLiteral("syncErrorsDismiss"));
+    QCOMPARE(ignore->text(), QStringLiteral(" Ignorer"));
+    QTest::mouseClick(ignore, Qt::LeftButton);
+    QVERIFY(f.state.lastSyncErrors().isEmpty());
+    QVERIFY(!panel->isVisible());
+}
+
+void TestSyncScreen::queueTable()
+{
+    UiFixture f;
+    addEntry(f.database.db(), "k1", "animal", "0b7c6d1e-1111-4a2b-9c3d-abcdefabcdef", "CREATE", "pending", 0, {});
+    addEntry(f.database.db(), "k2", "elevage", "e1", "UPDATE", "failed", 2, QStringLiteral("Push HTTP 500: boom"));
+    addEntry(f.database.db(), "k3", "sante", "s1", "DELETE", "failed", 1, QStringLiteral("Failed to fetch"));
+    addEntry(f.database.db(), "k4", "cycle", "c1", "MERGE", "pending", 0, {});
+    auto w = f.window(QStringLiteral("/sync"));
+    auto *t = find<QTableWidget>(w.get(), QStringLiteral("syncQueueTable"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncQueueTitle"))->text(), QStringLiteral("File d'attente (4)"));
+    QCOMPARE(t->rowCount(), 4);
+    QStringList headers;
+    for (int c = 0; c < t->columnCount(); ++c)
+        headers << t->horizontalHeaderItem(c)->text();
+    QCOMPARE(headers, (QStringList{"#", "Entité", "ID", "Opération", "Date", "Tentatives", "Erreur"}));
+    QCOMPARE(cell(t, 0, 1), QStringLiteral("animal"));
+    QCOMPARE(cell(t, 0, 3), QStringLiteral("Créer"));
+    QCOMPARE(t->item(0, 3)->foreground().color(), QColor("#16a34a"));
+    QCOMPARE(cell(t, 0, 4), QStringLiteral("05 mars 08:00"));
+    QCOMPARE(cell(t, 0, 6), QStringLiteral("—"));
+    QCOMPARE(cell(t, 1, 3), QStringLiteral("Modifier"));
+    QCOMPARE(cell(t, 1, 5), QStringLiteral("2"));
+    QCOMPARE(t->item(1, 5)->foreground().color(), QColor("#d97706"));
+    QCOMPARE(cell(t, 1, 6), QStringLiteral("⚠ Push HTTP 500: boom"));
+    QCOMPARE(t->item(1, 6)->toolTip(), QStringLiteral("Push HTTP 500: boom"));
+    QCOMPARE(cell(t, 2, 3), QStringLiteral("Supprimer"));
+    QCOMPARE(cell(t, 2, 6), QStringLiteral("Hors ligne"));
+    QCOMPARE(cell(t, 3, 3), QStringLiteral("MERGE"));
+    QVERIFY(!find<QWidget>(w.get(), QStringLiteral("syncQueueEmpty"))->isVisible());
+}
+
+void TestSyncScreen::clearQueueKeepsConflicts()
+{
+    UiFixture f;
+    addEntry(f.database.db(), "k1", "animal", "a1", "UPDATE", "pending", 0, {});
+    addEntry(f.database.db(), "k2", "animal", "a2", "UPDATE", "conflict", 1, {});
+    f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("animal")},
+                                          {QStringLiteral("entityId"), QStringLiteral("a2")}}};
+    auto w = f.window(QStringLiteral("/sync"));
+    auto *clear = find<QPushButton>(w.get(), QStringLiteral("syncClearQueue"));
+    QCOMPARE(clear->text(), QStringLiteral("Vider la file"));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log")).toInt(), 1);
+    QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT status FROM change_log")).toString(),
+             QStringLiteral("conflict"));
+    QVERIFY(find<QWidget>(w.get(), QStringLiteral("syncQueueEmpty"))->isVisible());
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncAllGood"))->text(), QStringLiteral("Tout est synchronisé !"));
+    QVERIFY(!clear->isVisible());
+    QVERIFY(find<QWidget>(w.get(), QStringLiteral("syncConflictsPanel"))->isVisible());
+    QVERIFY(find<QPushButton>(w.get(), QStringLiteral("conflictKeepLocal_a2")));
+}
+
+void TestSyncScreen::resolveConflict()
+{
+    UiFixture f;
+    f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("milk_production")},
+                                          {QStringLiteral("entityId"), QStringLiteral("m9")}}};
+    auto w = f.window(QStringLiteral("/sync"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncConflictsTitle"))->text(),
+             QStringLiteral("Résolution des conflits (1)"));
+    auto *row = find<QWidget>(w.get(), QStringLiteral("conflictRow_m9"));
+    QStringList texts;
+    for (QLabel *l : row->findChildren<QLabel *>())
+        texts << l->text();
+    QCOMPARE(texts, (QStringList{"🥛 Lait", "CONFLIT", "m9"}));
+    QCOMPARE(find<QPushButton>(w.get(), QStringLiteral("conflictAcceptServer_m9"))->text(),
+             QStringLiteral("Accepter serveur"));
+    f.backend.conflictList = {};
+    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("conflictAcceptServer_m9")), Qt::LeftButton);
+    const auto resolved = std::find_if(f.backend.calls.begin(), f.backend.calls.end(), [](const FakeBackend::Call &c) {
+        return c.what.startsWith(QLatin1String("resolve:"));
+    });
+    QVERIFY(resolved != f.backend.calls.end());
+    QCOMPARE(resolved->what, QStringLiteral("resolve:accept_server"));
+    QCOMPARE(resolved->url, QStringLiteral("milk_production"));
+    QCOMPARE(resolved->token, QStringLiteral("m9"));
+    QTRY_VERIFY(!find<QWidget>(w.get(), QStringLiteral("syncConflictsPanel"))->isVisible());
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("figureConflictsValue"))->text(), QStringLiteral("0"));
+    QCOMPARE(ui::syncfmt::entityLabel(QStringLiteral("widget")), QStringLiteral("widget"));
+    QCOMPARE(ui::syncfmt::entityIcon(QStringLiteral("widget")), QStringLiteral("📄"));
+}
+
+void TestSyncScreen::refreshFromServer()
+{
+    UiFixture f;
+    f.signIn();
+    f.backend.answerPulls = false;
+    auto w = f.window(QStringLiteral("/sync"));
+    auto *pull = find<QPushButton>(w.get(), QStringLiteral("syncPullButton"));
+    QTest::mouseClick(pull, Qt::LeftButton);
+    QCOMPARE(pull->text(), QStringLiteral("Chargement..."));
+    QVERIFY(!pull->isEnabled());
+    addEntry(f.database.db(), "k1", "animal", "a1", "UPDATE", "pending", 0, {});
+    // A failed refresh is only logged; the screen reloads its queue and the status is untouched.
+    f.backend.pendingPulls.takeFirst()(QStringLiteral("Pull HTTP 500"));
+    QCOMPARE(pull->text(), QStringLiteral("Rafraîchir depuis serveur"));
+    QVERIFY(pull->isEnabled());
+    QCOMPARE(find<QTableWidget>(w.get(), QStringLiteral("syncQueueTable"))->rowCount(), 1);
+    QCOMPARE(f.state.syncStatus(), QStringLiteral("idle"));
+    QVERIFY(f.state.lastSyncErrors().isEmpty());
+}
+
+QTEST_MAIN(TestSyncScreen)
+#include "tst_sync_screen.moc"

@@ -1,14 +1,18 @@
 #include "shell/ShellFrame.h"
 
+#include "db/AppState.h"
+#include "db/RecordStore.h"
 #include "notifications/NotificationBell.h"
 #include "notifications/NotificationCard.h"
 #include "shared/Screen.h"
+#include "shell/Backend.h"
 #include "shell/OfflineBanner.h"
 #include "shell/PlaceholderScreen.h"
 #include "shell/Router.h"
 #include "shell/Sidebar.h"
 #include "shell/Tr.h"
 #include "shell/UiContext.h"
+#include "util/Error.h"
 
 #include <QEvent>
 #include <QShortcut>
@@ -48,6 +52,17 @@ ShellFrame::ShellFrame(UiContext &ctx, QWidget *parent)
     preview->setObjectName(QStringLiteral("notificationPreviewShortcut"));
     connect(preview, &QShortcut::activated, m_card, &NotificationCard::showPreview);
     m_card->start();
+
+    // The number of items waiting, once at start (the sync controller keeps it up to date).
+    if (ctx.backend) {
+        ctx.backend->refreshSyncCount();
+    } else {
+        try {
+            ctx.state.setPendingSyncCount(ctx.store.sync.count());
+        } catch (const Error &) {
+            // An unreadable change log shows no count; the screens still work.
+        }
+    }
 }
 
 void ShellFrame::resizeEvent(QResizeEvent *event)

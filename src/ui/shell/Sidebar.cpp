@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -19,6 +21,22 @@
 namespace hestal::ui {
 
 namespace {
+// A name too long for the footer ends in "…" instead of being cut; the tooltip holds all of it.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+};
+
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -105,7 +123,8 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     m_avatar->setObjectName(QStringLiteral("avatar"));
     m_avatar->setFixedSize(28, 28);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_userName = new QLabel(footer);
+    m_userName = new ElidedLabel(footer);
+    m_userName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_userName->setObjectName(QStringLiteral("userName"));
     m_userName->setMinimumWidth(20);
     m_logout = new QToolButton(footer);
@@ -197,6 +216,7 @@ void Sidebar::refreshUser()
     }
     m_avatar->setText(avatarLetter(name));
     m_userName->setText(name.isEmpty() ? QStringLiteral("Éleveur") : name);
+    m_userName->setToolTip(m_userName->text());
 }
 
 void Sidebar::refreshTheme()

@@ -9,6 +9,7 @@
 #include "reproduction/Notifier.h"
 #include "shell/MainWindow.h"
 #include "shell/Screenshot.h"
+#include "shell/SyncBackend.h"
 #include "shell/UiContext.h"
 #include "util/Clock.h"
 #include "util/Error.h"
@@ -90,6 +91,13 @@ int main(int argc, char **argv)
     const std::unique_ptr<hestal::Notifier> notifier = hestal::createPlatformNotifier();
     store.notifications.setNotifier(notifier.get());
     ctx.generateAlerts = [&store] { store.notifications.sync(); };
+
+#ifdef HESTAL_HAVE_SYNC_ENGINE
+    // Sign-in, downloads and the automatic sync, off the GUI thread.
+    hestal::ui::SyncBackend backend(state, store, hestal::SystemClock::instance(), paths.database());
+    ctx.backend = &backend;
+    backend.start();
+#endif
 
     hestal::ui::MainWindow window(ctx);
     window.show();

@@ -1,0 +1,187 @@
+#include "shell/SyncBackend.h"
+
+#ifdef HESTAL_HAVE_SYNC_ENGINE
+#include "db/AppState.h"
+#include "db/KeyValueFile.h"
+#include "db/RecordStore.h"
+#include "db/SecretStore.h"
+#include "host/Startup.h"
+#include "sync/ApiClient.h"
+#include "sync/AutoSyncController.h"
+#include "sync/NetworkStatus.h"
+#include "sync/QtHttpTransport.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncRunner.h"
+#include "util/Error.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+
+namespace hestal::ui {
+
+namespace {
+// What a sign-in stored, carried back to the GUI thread.
+struct SignedIn {
+    QString apiUrl, token, userName;
+    QJsonObject profile;
+};
+} // namespace
+
+SyncBackend::SyncBackend(AppState &state, RecordStore &store, const Clock &clock, QString databasePath,
+                         QObject *parent)
+    : QObject(parent), m_state(state), m_store(store), m_clock(clock), m_path(std::move(databasePath)),
+      m_network(std::make_unique<NetworkStatus>()),
+      m_runner(std::make_unique<ThreadedSyncRunner>(m_path, clock))
+{
+    m_controller = std::make_unique<AutoSyncController>(
+        state, *m_runner,
+        [this] { return m_store.sync.count() + m_store.sync.getConflictCount(); }, clock);
+}
+
+SyncBackend::~SyncBackend()
+{
+    // Threads hold references to this object; they end first.
+    for (auto &t : m_threads)
+        t->wait();
+}
+
+void SyncBackend::start()
+{
+    m_state.setOnline(m_network->isOnline());
+    m_controller->start(m_network.get());
+}
+
+void SyncBackend::runOffThread(std::function<void()> work)
+{
+    // Finished threads are dropped as new ones start.
+    m_threads.remove_if([](const std::unique_ptr<QThread> &t) { return t->isFinished(); });
+    auto thread = std::unique_ptr<QThread>(QThread::create(std::move(work)));
+    thread->start();
+    m_threads.push_back(std::move(thread));
+}
+
+void SyncBackend::signIn(const QString &baseUrl, const QString &phone, const QString &password, Done done)
+{
+    QPointer<SyncBackend> self(this);
+    runOffThread([self, baseUrl, phone, password, done] {
+        // The sign-in rules run against a scratch state on this thread; the window's state is
+        // only touched back on the GUI thread.
+        QString error;
+        SignedIn out;
+        try {
+            QTemporaryDir scratch;
+            LocalStorage storage(scratch.filePath(QStringLiteral("storage.json")));
+            MemorySecretStore secrets;
+            AppState state(storage, secrets, baseUrl);
+            QtHttpTransport http;
+            hestal::signIn(http, state, baseUrl, phone, password);
+            out = {state.apiUrl(), state.token(), state.userName(),
+                   QJsonObject{{QStringLiteral("email"), state.email()},
+                               {QStringLiteral("phoneNumber"), state.phoneNumber()},
+                               {QStringLiteral("role"), state.role()},
+                               {QStringLiteral("status"), state.status()}}};
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, error, out, done] {
+                if (self && error.isEmpty()) {
+                    AppState &s = self->m_state;
+                    s.setApiUrl(out.apiUrl);
+                    s.setToken(out.token);
+                    s.setUserName(out.userName);
+                    s.setUserProfile(out.profile);
+                    s.setLastApiUrl(out.apiUrl);
+                }
+                done(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress progress, Done done)
+{
+    Q_UNUSED(progress); // the engine reports per run, not per page
+    const QString deviceId = m_state.deviceId().isEmpty() ? QStringLiteral("manual-pull") : m_state.deviceId();
+    PayloadContext context;
+    context.userId = m_state.userId();
+    const QString path = m_path;
+    const Clock &clock = m_clock;
+    QPointer<SyncBackend> self(this);
+    runOffThread([self, path, &clock, baseUrl, token, deviceId, context, done] {
+        QString error;
+        try {
+            auto db = Database::open(path, localDatabaseOptions());
+            QtHttpTransport http;
+            SyncEngine(*db, clock, &http, context).runSyncCycle(ApiClient::normalizeBaseUrl(baseUrl), token, deviceId);
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QMetaObject::invokeMethod(self.data(), [done, error] { done(error); }, Qt::QueuedConnection);
+    });
+}
+
+void SyncBackend::checkHealth(const QString &baseUrl, int, std::function<void(bool)> done)
+{
+    QPointer<SyncBackend> self(this);
+    runOffThread([self, baseUrl, done] {
+        bool ok = false;
+        try {
+            QtHttpTransport http;
+            ok = ApiClient(http, ApiClient::normalizeBaseUrl(baseUrl)).health();
+        } catch (const Error &) {
+            ok = false;
+        }
+        QMetaObject::invokeMethod(self.data(), [done, ok] { done(ok); }, Qt::QueuedConnection);
+    });
+}
+
+void SyncBackend::syncNow()
+{
+    m_controller->runNow();
+}
+
+void SyncBackend::refreshSyncCount()
+{
+    m_controller->refreshCount();
+}
+
+bool SyncBackend::syncRunning() const
+{
+    return m_runner->busy() || SyncEngine::runInProgress();
+}
+
+QJsonArray SyncBackend::conflicts()
+{
+    return m_store.sync.getConflicts();
+}
+
+int SyncBackend::conflictCount()
+{
+    return m_store.sync.getConflictCount();
+}
+
+void SyncBackend::resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
+                                  Done done)
+{
+    const QString path = m_path;
+    const Clock &clock = m_clock;
+    const QString apiUrl = m_state.apiUrl();
+    const QString token = m_state.token();
+    QPointer<SyncBackend> self(this);
+    runOffThread([self, path, &clock, entityType, entityId, resolution, apiUrl, token, done] {
+        QString error;
+        try {
+            auto db = Database::open(path, localDatabaseOptions());
+            QtHttpTransport http;
+            SyncEngine(*db, clock, &http).resolveConflict(entityType, entityId, resolution, apiUrl, token);
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QMetaObject::invokeMethod(self.data(), [done, error] { done(error); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace hestal::ui
+#endif

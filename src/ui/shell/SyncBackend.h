@@ -1,0 +1,63 @@
+#pragma once
+// The network side of the window, on the sync engine: sign-in, downloads, the connection test and
+// conflict resolution each run on a thread of their own with their own connection and transport;
+// synchronisation runs go through the automatic-sync controller. Results come back to the GUI
+// thread as queued calls, so the window never waits on the network.
+#if __has_include("sync/AutoSyncController.h")
+#define HESTAL_HAVE_SYNC_ENGINE 1
+#include "shell/Backend.h"
+
+#include <QObject>
+#include <QThread>
+#include <list>
+#include <memory>
+
+namespace hestal {
+class AppState;
+class AutoSyncController;
+class Clock;
+class NetworkStatus;
+class RecordStore;
+class ThreadedSyncRunner;
+} // namespace hestal
+
+namespace hestal::ui {
+
+class SyncBackend final : public QObject, public Backend {
+    Q_OBJECT
+public:
+    SyncBackend(AppState &state, RecordStore &store, const Clock &clock, QString databasePath,
+                QObject *parent = nullptr);
+    ~SyncBackend() override;
+
+    // Starts the automatic sync: device id, online state, the count, the timer.
+    void start();
+    AutoSyncController &controller() { return *m_controller; }
+
+    void signIn(const QString &baseUrl, const QString &phone, const QString &password, Done done) override;
+    void pull(const QString &baseUrl, const QString &token, Progress progress, Done done) override;
+    void checkHealth(const QString &baseUrl, int timeoutMs, std::function<void(bool ok)> done) override;
+    void syncNow() override;
+    void refreshSyncCount() override;
+    bool syncRunning() const override;
+    QJsonArray conflicts() override;
+    int conflictCount() override;
+    void resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
+                         Done done) override;
+
+private:
+    // Runs `work` on a new thread; `work` may throw hestal::Error.
+    void runOffThread(std::function<void()> work);
+
+    AppState &m_state;
+    RecordStore &m_store;
+    const Clock &m_clock;
+    QString m_path;
+    std::unique_ptr<NetworkStatus> m_network;
+    std::unique_ptr<ThreadedSyncRunner> m_runner;
+    std::unique_ptr<AutoSyncController> m_controller;
+    std::list<std::unique_ptr<QThread>> m_threads;
+};
+
+} // namespace hestal::ui
+#endif

@@ -8,6 +8,7 @@
 #include "host/Startup.h"
 #include "sync/ApiClient.h"
 #include "sync/AutoSyncController.h"
+#include "sync/EntityTypes.h"
 #include "sync/NetworkStatus.h"
 #include "sync/QtHttpTransport.h"
 #include "sync/SyncEngine.h"
@@ -16,6 +17,8 @@
 
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <array>
 
 namespace hestal::ui {
 
@@ -100,9 +103,54 @@ void SyncBackend::signIn(const QString &baseUrl, const QString &phone, const QSt
     });
 }
 
+namespace {
+// Rows per synchronised table, read on the window's connection while a download runs (the
+// database is in WAL mode, so reading never waits on the writer).
+std::array<qint64, kEntityTypes.size()> tableCounts(RecordStore &store)
+{
+    std::array<qint64, kEntityTypes.size()> counts{};
+    for (size_t i = 0; i < kEntityTypes.size(); ++i) {
+        try {
+            counts[i] = store.db()
+                            .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kEntityTypes[i].table))
+                            .toLongLong();
+        } catch (const Error &) {
+            counts[i] = 0;
+        }
+    }
+    return counts;
+}
+} // namespace
+
 void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress progress, Done done)
 {
-    Q_UNUSED(progress); // the engine reports per run, not per page
+    // Progress: the entity type whose table grew last and the records received so far.
+    QTimer *watch = nullptr;
+    if (progress) {
+        watch = new QTimer(this);
+        watch->setInterval(300);
+        const auto start = tableCounts(m_store);
+        auto last = std::make_shared<std::array<qint64, kEntityTypes.size()>>(start);
+        connect(watch, &QTimer::timeout, this, [this, start, last, progress] {
+            const auto now = tableCounts(m_store);
+            qint64 received = 0;
+            int grown = -1;
+            for (size_t i = 0; i < now.size(); ++i) {
+                received += qMax<qint64>(0, now[i] - start[i]);
+                if (now[i] != (*last)[i])
+                    grown = int(i);
+            }
+            *last = now;
+            if (grown >= 0)
+                progress(QString::fromLatin1(kEntityTypes[size_t(grown)].name), int(received));
+        });
+        watch->start();
+    }
+    done = [watch, done](const QString &error) {
+        if (watch)
+            watch->deleteLater();
+        done(error);
+    };
     const QString deviceId = m_state.deviceId().isEmpty() ? QStringLiteral("manual-pull") : m_state.deviceId();
     PayloadContext context;
     context.userId = m_state.userId();

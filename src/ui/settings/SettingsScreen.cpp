@@ -53,7 +53,7 @@ SettingsScreen::SettingsScreen(UiContext &ctx, QWidget *parent) : Screen(parent)
     body->setContentsMargins(24, 12, 24, 24);
     body->setSpacing(12);
     auto *tabRow = new QHBoxLayout;
-    tabRow->setSpacing(4);
+    tabRow->setSpacing(2);
     const std::pair<const char *, const char *> tabs[] = {{"profile", "profile_title"},
                                                           {"server", "settings_server_config"},
                                                           {"preferences", "settings_preferences"},

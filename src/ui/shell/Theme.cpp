@@ -62,7 +62,7 @@ QPushButton:hover { background: @hover; }
 QPushButton:disabled { color: @muted; }
 QPushButton[primary="true"] { background: @accent; color: @accentText; border: 1px solid @accent; font-weight: 600; }
 QPushButton[primary="true"]:disabled { background: @border; color: @muted; border-color: @border; }
-QPushButton[tab="true"] { border: none; border-bottom: 2px solid transparent; border-radius: 0; background: transparent; padding: 8px 12px; }
+QPushButton[tab="true"] { border: none; border-bottom: 2px solid transparent; border-radius: 0; background: transparent; padding: 8px 6px; font-size: 12px; }
 QPushButton[tab="true"][active="true"] { border-bottom: 2px solid @accent; color: @accent; font-weight: 600; }
 QPushButton[danger="true"] { color: @failure; }
 QLineEdit { background: @surfaceAlt; border: 1px solid @border; border-radius: 8px; padding: 7px 10px; selection-background-color: @accent; }

@@ -29,8 +29,7 @@ using namespace hestal;
 
 namespace {
 
-long peakRssKb()
-{
+long peakRssKb() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
@@ -43,8 +42,7 @@ long peakRssKb()
 // Prints "painted" on the first paint of the watched widget.
 class FirstPaint : public QObject {
 public:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
+    bool eventFilter(QObject *o, QEvent *e) override {
         if (e->type() == QEvent::Paint && !m_done) {
             m_done = true;
             std::printf("painted\n");
@@ -57,16 +55,14 @@ private:
     bool m_done = false;
 };
 
-void settle(int ms)
-{
+void settle(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-int runBare(int argc, char **argv)
-{
+int runBare(int argc, char **argv) {
     QApplication app(argc, argv);
     QWidget w;
     auto *layout = new QVBoxLayout(&w);
@@ -81,8 +77,7 @@ int runBare(int argc, char **argv)
     return 0;
 }
 
-int runShell(int argc, char **argv, const QString &dataDir)
-{
+int runShell(int argc, char **argv, const QString &dataDir) {
     QApplication app(argc, argv);
     AppPaths paths{dataDir};
     std::unique_ptr<Database> db = openLocalDatabase(paths);
@@ -91,8 +86,16 @@ int runShell(int argc, char **argv, const QString &dataDir)
     AppState state(storage, secrets, QStringLiteral("https://api-qa.mevra.dz/api/v1"));
     LanguageState lang(state);
     RecordStore store(*db, SystemClock::instance());
-    ui::UiContext ctx{state, lang, store, SystemClock::instance(), storage, paths,
-                      QStringLiteral("https://api-qa.mevra.dz/api/v1"), nullptr, {}, {}};
+    ui::UiContext ctx{state,
+                      lang,
+                      store,
+                      SystemClock::instance(),
+                      storage,
+                      paths,
+                      QStringLiteral("https://api-qa.mevra.dz/api/v1"),
+                      nullptr,
+                      {},
+                      {}};
     ctx.generateAlerts = [&store] { store.notifications.sync(); };
     ui::MainWindow w(ctx);
     FirstPaint watcher;
@@ -119,8 +122,7 @@ int runShell(int argc, char **argv, const QString &dataDir)
     return 0;
 }
 
-void seedHerd(const QString &dataDir)
-{
+void seedHerd(const QString &dataDir) {
     AppPaths paths{dataDir};
     std::unique_ptr<Database> db = openLocalDatabase(paths);
     db->transaction([&] {
@@ -129,14 +131,16 @@ void seedHerd(const QString &dataDir)
         const QString animal = QStringLiteral(
             "INSERT INTO animals(id, name, boucle_number, sex, status, elevage_id, created_at, updated_at) "
             "VALUES (?1, ?2, ?3, 'femelle', 'active', 'farm', '2024-01-01', '2024-01-01')");
-        const QString milk = QStringLiteral("INSERT INTO milk_productions(id, animal_id, quantity, date, session, "
-                                            "created_at) VALUES (?1, ?2, 12.5, ?3, 'matin', '2024-01-01')");
+        const QString milk =
+            QStringLiteral("INSERT INTO milk_productions(id, animal_id, quantity, date, session, "
+                           "created_at) VALUES (?1, ?2, 12.5, ?3, 'matin', '2024-01-01')");
         for (int a = 0; a < 10000; ++a) {
             const QString id = QStringLiteral("a%1").arg(a);
-            db->execute(animal, {id, QStringLiteral("Vache %1").arg(a), QStringLiteral("%1").arg(a, 6, 10, QLatin1Char('0'))});
+            db->execute(animal, {id, QStringLiteral("Vache %1").arg(a),
+                                 QStringLiteral("%1").arg(a, 6, 10, QLatin1Char('0'))});
             for (int m = 0; m < 10; ++m)
                 db->execute(milk, {QStringLiteral("m%1-%2").arg(a).arg(m), id,
-                               QStringLiteral("2024-02-%1").arg(m + 1, 2, 10, QLatin1Char('0'))});
+                                   QStringLiteral("2024-02-%1").arg(m + 1, 2, 10, QLatin1Char('0'))});
         }
     });
 }
@@ -147,8 +151,7 @@ struct ChildFigures {
     double switchMs = -1;
 };
 
-ChildFigures runChild(const QString &mode, const QString &dataDir)
-{
+ChildFigures runChild(const QString &mode, const QString &dataDir) {
     ChildFigures out;
     QProcess p;
     QElapsedTimer t;
@@ -171,18 +174,17 @@ ChildFigures runChild(const QString &mode, const QString &dataDir)
     return out;
 }
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+        qputenv("QT_QPA_PLATFORM",
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
         if (qstrcmp(argv[2], "bare") == 0)
             return runBare(argc, argv);
         return runShell(argc, argv, QString::fromLocal8Bit(argc >= 4 ? argv[3] : ""));
@@ -204,7 +206,8 @@ int main(int argc, char **argv)
         switchMs.push_back(shell.switchMs);
     }
     const double b = median(bareMs), s = median(shellMs), br = median(bareRss), sr = median(shellRss);
-    std::printf("first painted frame: bare window %.1f ms, start screen %.1f ms (%.2fx; target <= 2x)\n", b, s, s / b);
+    std::printf("first painted frame: bare window %.1f ms, start screen %.1f ms (%.2fx; target <= 2x)\n", b,
+                s, s / b);
     std::printf("peak RSS: bare window %.1f MB, dashboard on the big herd %.1f MB (%.2fx; target <= 2.5x)\n",
                 br / 1024, sr / 1024, sr / br);
     std::printf("language switch (fr <-> ar, whole shell re-translated): %.2f ms\n", median(switchMs));

@@ -35,22 +35,19 @@ private Q_SLOTS:
 };
 
 namespace {
-void addNotification(Database &db, const QString &id, const QString &type, const QString &createdAt, int read = 0,
-                     const QString &link = QStringLiteral("/cycles"))
-{
+void addNotification(Database &db, const QString &id, const QString &type, const QString &createdAt,
+                     int read = 0, const QString &link = QStringLiteral("/cycles")) {
     db.execute(QStringLiteral("INSERT INTO notifications(id, type, title, message, link, read, created_at) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
-               {id, type, QString(QStringLiteral("Titre ") + id), QString(QStringLiteral("Message ") + id), link, read,
-                createdAt});
+               {id, type, QString(QStringLiteral("Titre ") + id), QString(QStringLiteral("Message ") + id),
+                link, read, createdAt});
 }
 
-int unread(Database &db)
-{
+int unread(Database &db) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE read = 0")).toInt();
 }
 
-QStringList rowIds(QWidget *panel)
-{
+QStringList rowIds(QWidget *panel) {
     QStringList ids;
     for (QWidget *w : panel->findChildren<QWidget *>())
         if (w->objectName().startsWith(QLatin1String("notifRow_")))
@@ -59,21 +56,25 @@ QStringList rowIds(QWidget *panel)
 }
 } // namespace
 
-void TestNotifications::ages_data()
-{
+void TestNotifications::ages_data() {
     QTest::addColumn<QString>("createdAt");
     QTest::addColumn<QString>("shown");
     // The fixture's now is 2024-03-05T08:15:30.123Z.
-    QTest::newRow("59 s") << "2024-03-05T08:14:31.123Z" << "À l'instant";
-    QTest::newRow("1 min") << "2024-03-05T08:14:30.123Z" << "Il y a 1 min";
-    QTest::newRow("59 min") << "2024-03-05T07:16:00.000Z" << "Il y a 59 min";
-    QTest::newRow("1 h") << "2024-03-05T07:15:30.123Z" << "Il y a 1h";
-    QTest::newRow("23 h") << "2024-03-04T08:16:00.000Z" << "Il y a 23h";
-    QTest::newRow("3 days") << "2024-03-02T08:00:00.000Z" << "Il y a 3j";
+    QTest::newRow("59 s") << "2024-03-05T08:14:31.123Z"
+                          << "À l'instant";
+    QTest::newRow("1 min") << "2024-03-05T08:14:30.123Z"
+                           << "Il y a 1 min";
+    QTest::newRow("59 min") << "2024-03-05T07:16:00.000Z"
+                            << "Il y a 59 min";
+    QTest::newRow("1 h") << "2024-03-05T07:15:30.123Z"
+                         << "Il y a 1h";
+    QTest::newRow("23 h") << "2024-03-04T08:16:00.000Z"
+                          << "Il y a 23h";
+    QTest::newRow("3 days") << "2024-03-02T08:00:00.000Z"
+                            << "Il y a 3j";
 }
 
-void TestNotifications::ages()
-{
+void TestNotifications::ages() {
     QFETCH(QString, createdAt);
     QFETCH(QString, shown);
     UiFixture f;
@@ -81,8 +82,7 @@ void TestNotifications::ages()
     QCOMPARE(ui::notif::age(createdAt, f.clock.now(), tr), shown);
 }
 
-void TestNotifications::badgeText_data()
-{
+void TestNotifications::badgeText_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("text");
     QTest::newRow("none") << 0 << "";
@@ -91,23 +91,21 @@ void TestNotifications::badgeText_data()
     QTest::newRow("100") << 100 << "99+";
 }
 
-void TestNotifications::badgeText()
-{
+void TestNotifications::badgeText() {
     QFETCH(int, count);
     QFETCH(QString, text);
     QCOMPARE(ui::notif::badgeText(count), text);
 }
 
-void TestNotifications::bellRunsGeneratorAndCounts()
-{
+void TestNotifications::bellRunsGeneratorAndCounts() {
     UiFixture f;
     int runs = 0;
     f.ctx.generateAlerts = [&] {
         if (runs++ > 0)
             return; // later runs find the same alerts already stored
         for (int i = 0; i < 120; ++i)
-            addNotification(f.database.db(), QStringLiteral("n%1").arg(i), QStringLiteral("reproduction_alert"),
-                            QStringLiteral("2024-03-05T08:00:00.000Z"));
+            addNotification(f.database.db(), QStringLiteral("n%1").arg(i),
+                            QStringLiteral("reproduction_alert"), QStringLiteral("2024-03-05T08:00:00.000Z"));
     };
     auto w = f.window(QStringLiteral("/dashboard"));
     auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
@@ -117,8 +115,7 @@ void TestNotifications::bellRunsGeneratorAndCounts()
     QVERIFY(runs >= 1);
 }
 
-void TestNotifications::failingGeneratorKeepsLastCount()
-{
+void TestNotifications::failingGeneratorKeepsLastCount() {
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
@@ -133,8 +130,7 @@ void TestNotifications::failingGeneratorKeepsLastCount()
     QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notificationBadge"))->text(), QStringLiteral("1"));
 }
 
-void TestNotifications::panelTabsRowsAndFooter()
-{
+void TestNotifications::panelTabsRowsAndFooter() {
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("old"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-01T08:00:00.000Z"));
@@ -153,14 +149,17 @@ void TestNotifications::panelTabsRowsAndFooter()
     QCOMPARE(find<QLabel>(panel, QStringLiteral("notifPanelCount"))->text(), QStringLiteral("2"));
     QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifMarkAll"))->text(), QStringLiteral("Tout lire"));
     QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifTabAll"))->text(), QStringLiteral("Tous (2)"));
-    QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifTabReproduction"))->text(), QStringLiteral("Reproduction (1)"));
+    QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifTabReproduction"))->text(),
+             QStringLiteral("Reproduction (1)"));
     QCOMPARE(find<QLabel>(panel, QStringLiteral("notifFooter"))->text(), QStringLiteral("3 notifications"));
     auto *heatRow = find<QWidget>(panel, QStringLiteral("notifRow_heat"));
     QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowTitle"))->text(), QStringLiteral("Titre heat"));
-    QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowMessage"))->text(), QStringLiteral("Message heat"));
+    QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowMessage"))->text(),
+             QStringLiteral("Message heat"));
     QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowAge"))->text(), QStringLiteral("Il y a 5 min"));
     QVERIFY(heatRow->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
-    QVERIFY(!find<QWidget>(panel, QStringLiteral("notifRow_done"))->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
+    QVERIFY(!find<QWidget>(panel, QStringLiteral("notifRow_done"))
+                 ->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
     QTest::mouseClick(find<QPushButton>(panel, QStringLiteral("notifTabReproduction")), Qt::LeftButton);
     QCOMPARE(rowIds(panel), (QStringList{"old", "done"}));
     QCOMPARE(find<QLabel>(panel, QStringLiteral("notifFooter"))->text(), QStringLiteral("2 notifications"));
@@ -173,8 +172,7 @@ void TestNotifications::panelTabsRowsAndFooter()
     QVERIFY(!panel->isVisible());
 }
 
-void TestNotifications::panelEmptyTexts()
-{
+void TestNotifications::panelEmptyTexts() {
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("h"), QStringLiteral("health_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
@@ -194,8 +192,7 @@ void TestNotifications::panelEmptyTexts()
     QVERIFY(!find<QPushButton>(panel, QStringLiteral("notifMarkAll"))->isVisibleTo(panel));
 }
 
-void TestNotifications::rowClickMarksReadAndOpensLink()
-{
+void TestNotifications::rowClickMarksReadAndOpensLink() {
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"), 0, QStringLiteral("/inseminations"));
@@ -217,8 +214,7 @@ void TestNotifications::rowClickMarksReadAndOpensLink()
     QCOMPARE(bell->count(), 0);
 }
 
-void TestNotifications::markAllRead()
-{
+void TestNotifications::markAllRead() {
     UiFixture f;
     for (const char *id : {"a", "b", "c"})
         addNotification(f.database.db(), QString::fromLatin1(id), QStringLiteral("reproduction_alert"),
@@ -233,8 +229,7 @@ void TestNotifications::markAllRead()
     QVERIFY(bell->panel()->findChildren<QLabel *>(QStringLiteral("notifRowUnread")).isEmpty());
 }
 
-void TestNotifications::failingListKeepsPanel()
-{
+void TestNotifications::failingListKeepsPanel() {
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
@@ -248,26 +243,30 @@ void TestNotifications::failingListKeepsPanel()
     QCOMPARE(bell->count(), 1);
 }
 
-void TestNotifications::cardPicksByPriorityThenNewest()
-{
+void TestNotifications::cardPicksByPriorityThenNewest() {
     QList<QJsonObject> rows;
     auto row = [](const char *id, const char *type, const char *at, int read = 0) {
-        return QJsonObject{{QStringLiteral("id"), QLatin1String(id)}, {QStringLiteral("type"), QLatin1String(type)},
-                           {QStringLiteral("created_at"), QLatin1String(at)}, {QStringLiteral("read"), read}};
+        return QJsonObject{{QStringLiteral("id"), QLatin1String(id)},
+                           {QStringLiteral("type"), QLatin1String(type)},
+                           {QStringLiteral("created_at"), QLatin1String(at)},
+                           {QStringLiteral("read"), read}};
     };
-    rows << row("info", "info", "2024-03-05T08:00:00.000Z") << row("r-old", "reproduction_alert", "2024-03-01T08:00:00.000Z")
+    rows << row("info", "info", "2024-03-05T08:00:00.000Z")
+         << row("r-old", "reproduction_alert", "2024-03-01T08:00:00.000Z")
          << row("r-new", "reproduction_alert", "2024-03-04T08:00:00.000Z")
-         << row("h-read", "health_alert", "2024-03-05T08:00:00.000Z", 1) << row("heat", "heat_alert", "2024-03-05T09:00:00.000Z");
+         << row("h-read", "health_alert", "2024-03-05T08:00:00.000Z", 1)
+         << row("heat", "heat_alert", "2024-03-05T09:00:00.000Z");
     QCOMPARE(ui::notif::pickForCard(rows, {}), 2);
     QCOMPARE(ui::notif::pickForCard(rows, {QStringLiteral("r-new")}), 1);
     QCOMPARE(ui::notif::pickForCard(rows, {QStringLiteral("r-new"), QStringLiteral("r-old")}), 0);
-    QCOMPARE(ui::notif::pickForCard(rows, {QStringLiteral("r-new"), QStringLiteral("r-old"), QStringLiteral("info")}), 4);
+    QCOMPARE(ui::notif::pickForCard(
+                 rows, {QStringLiteral("r-new"), QStringLiteral("r-old"), QStringLiteral("info")}),
+             4);
     rows << row("health", "health_alert", "2024-03-01T08:00:00.000Z");
     QCOMPARE(ui::notif::pickForCard(rows, {}), 5);
 }
 
-void TestNotifications::cardViewAndLater()
-{
+void TestNotifications::cardViewAndLater() {
     UiFixture f;
     f.ctx.timings.popupFirstCheckMs = 10;
     f.state.storePoppedNotifications({QStringLiteral("seen-before")});
@@ -284,7 +283,8 @@ void TestNotifications::cardViewAndLater()
     QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardType"))->text(), QStringLiteral("REPRODUCTION"));
     QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardNew"))->text(), QStringLiteral("Nouvelle alerte"));
     QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardTitle"))->text(), QStringLiteral("Titre r1"));
-    QCOMPARE(find<QPushButton>(card, QStringLiteral("notifCardDismiss"))->text(), QStringLiteral("Plus tard"));
+    QCOMPARE(find<QPushButton>(card, QStringLiteral("notifCardDismiss"))->text(),
+             QStringLiteral("Plus tard"));
     // A check while the card is up changes nothing.
     card->check();
     QCOMPARE(card->current().value(QLatin1String("id")).toString(), QStringLiteral("r1"));
@@ -293,7 +293,8 @@ void TestNotifications::cardViewAndLater()
     QTest::mouseClick(view, Qt::LeftButton);
     QVERIFY(!card->isVisible());
     QCOMPARE(w->router().current().path, QStringLiteral("/inseminations"));
-    QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT read FROM notifications WHERE id = 'r1'")).toInt(), 1);
+    QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT read FROM notifications WHERE id = 'r1'")).toInt(),
+             1);
 
     card->check();
     QCOMPARE(card->current().value(QLatin1String("id")).toString(), QStringLiteral("i1"));
@@ -301,30 +302,31 @@ void TestNotifications::cardViewAndLater()
     QTest::mouseClick(find<QPushButton>(card, QStringLiteral("notifCardDismiss")), Qt::LeftButton);
     QVERIFY(!card->isVisible());
     // "Plus tard" leaves it unread, and it is not shown again as a card.
-    QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT read FROM notifications WHERE id = 'i1'")).toInt(), 0);
+    QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT read FROM notifications WHERE id = 'i1'")).toInt(),
+             0);
     card->check();
     QVERIFY(!card->isVisible());
     QCOMPARE(f.state.poppedNotifications(), (QStringList{"seen-before", "r1", "i1"}));
 }
 
-void TestNotifications::previewShortcut()
-{
+void TestNotifications::previewShortcut() {
     UiFixture f;
     auto w = f.window(QStringLiteral("/dashboard"));
     w->activateWindow();
     QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     ui::NotificationCard *card = w->shell()->card();
     QTRY_VERIFY(card->isVisible());
-    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardTitle"))->text(), QStringLiteral("IA prévue pour Lola (n° 042)"));
+    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardTitle"))->text(),
+             QStringLiteral("IA prévue pour Lola (n° 042)"));
     QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardMessage"))->text(),
-             QStringLiteral("La fenêtre d'insémination optimale se termine dans 2 jours. Planifiez l'intervention."));
+             QStringLiteral(
+                 "La fenêtre d'insémination optimale se termine dans 2 jours. Planifiez l'intervention."));
     QTest::mouseClick(find<QPushButton>(card, QStringLiteral("notifCardView")), Qt::LeftButton);
     QCOMPARE(w->router().current().path, QStringLiteral("/inseminations"));
     QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT COUNT(*) FROM notifications")).toInt(), 0);
 }
 
-void TestNotifications::cardCornerFollowsDirection()
-{
+void TestNotifications::cardCornerFollowsDirection() {
     UiFixture f;
     auto w = f.window(QStringLiteral("/dashboard"));
     ui::NotificationCard *card = w->shell()->card();

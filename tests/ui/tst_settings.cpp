@@ -30,33 +30,32 @@ namespace {
 struct SettingsPage {
     UiFixture f;
     std::unique_ptr<ui::MainWindow> w;
-    explicit SettingsPage(const std::function<void(UiFixture &)> &prepare = {})
-    {
+    explicit SettingsPage(const std::function<void(UiFixture &)> &prepare = {}) {
         if (prepare)
             prepare(f);
         w = f.window(QStringLiteral("/settings"));
     }
-    template <typename T = QPushButton>
-    T *get(const QString &name)
-    {
-        return find<T>(w.get(), name);
-    }
+    template <typename T = QPushButton> T *get(const QString &name) { return find<T>(w.get(), name); }
     QString text(const QString &name) { return get<QLabel>(name)->text(); }
 };
 } // namespace
 
-void TestSettings::nameSplit_data()
-{
+void TestSettings::nameSplit_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("first");
-    QTest::newRow("three words") << "Karim Ben Ali" << "Ben Ali" << "Karim";
-    QTest::newRow("one word") << "Karim" << "—" << "Karim";
-    QTest::newRow("extra spaces") << "  Amina   Haddad " << "Haddad" << "Amina";
+    QTest::newRow("three words") << "Karim Ben Ali"
+                                 << "Ben Ali"
+                                 << "Karim";
+    QTest::newRow("one word") << "Karim"
+                              << "—"
+                              << "Karim";
+    QTest::newRow("extra spaces") << "  Amina   Haddad "
+                                  << "Haddad"
+                                  << "Amina";
 }
 
-void TestSettings::nameSplit()
-{
+void TestSettings::nameSplit() {
     QFETCH(QString, name);
     QFETCH(QString, last);
     QFETCH(QString, first);
@@ -64,8 +63,7 @@ void TestSettings::nameSplit()
     QCOMPARE(ui::SettingsScreen::firstNameOf(name), first);
 }
 
-void TestSettings::profileTab()
-{
+void TestSettings::profileTab() {
     SettingsPage empty;
     QCOMPARE(empty.text(QStringLiteral("profileName")), QStringLiteral("0550000000"));
     QCOMPARE(empty.text(QStringLiteral("profileAnimals")), QStringLiteral("0"));
@@ -90,8 +88,7 @@ void TestSettings::profileTab()
     QCOMPARE(p.text(QStringLiteral("profileRole")), QStringLiteral("Veterinaire"));
 }
 
-void TestSettings::tabsInOrder()
-{
+void TestSettings::tabsInOrder() {
     SettingsPage p;
     QStringList labels;
     for (const char *tab : {"profile", "server", "preferences", "data", "about"})
@@ -105,23 +102,27 @@ void TestSettings::tabsInOrder()
     QVERIFY(p.get<QLabel>(QStringLiteral("aboutValue0"))->isVisible());
 }
 
-void TestSettings::saveAddress_data()
-{
+void TestSettings::saveAddress_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("error");
     const QString before = QStringLiteral("https://api-qa.mevra.dz/api/v1");
-    QTest::newRow("localhost with port and slash") << "http://localhost:3000/" << "http://localhost:3000" << "";
-    QTest::newRow("https") << "HTTPS://farm.mevra-test.dz/api/v1" << "HTTPS://farm.mevra-test.dz/api/v1" << "";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("LAN over HTTP refused") << "http://192.168.1.20:3000" << before
-                                           << "L'URL de l'API doit utiliser HTTPS.";
-    QTest::newRow("localhost lookalike refused") << "http://localhost.evil.dz/api" << before
-                                                 << "L'URL de l'API doit utiliser HTTPS.";
+    QTest::newRow("localhost with port and slash") << "http://localhost:3000/"
+                                                   << "http://localhost:3000"
+                                                   << "";
+    QTest::newRow("https") << "HTTPS://farm.mevra-test.dz/api/v1"
+                           << "HTTPS://farm.mevra-test.dz/api/v1"
+                           << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("LAN over HTTP refused")
+        << "http://192.168.1.20:3000" << before << "L'URL de l'API doit utiliser HTTPS.";
+    QTest::newRow("localhost lookalike refused")
+        << "http://localhost.evil.dz/api" << before << "L'URL de l'API doit utiliser HTTPS.";
 }
 
-void TestSettings::saveAddress()
-{
+void TestSettings::saveAddress() {
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QFETCH(QString, error);
@@ -142,8 +143,7 @@ void TestSettings::saveAddress()
     }
 }
 
-void TestSettings::connectionTest_data()
-{
+void TestSettings::connectionTest_data() {
     QTest::addColumn<int>("answer"); // -1: the server hangs
     QTest::addColumn<QString>("shown");
     QTest::newRow("healthy") << 1 << "✓ Connecté";
@@ -151,8 +151,7 @@ void TestSettings::connectionTest_data()
     QTest::newRow("hanging server") << -1 << "✗ Erreur";
 }
 
-void TestSettings::connectionTest()
-{
+void TestSettings::connectionTest() {
     QFETCH(int, answer);
     QFETCH(QString, shown);
     SettingsPage p;
@@ -175,8 +174,7 @@ void TestSettings::connectionTest()
     QCOMPARE(p.f.state.apiUrl(), QStringLiteral("https://api-qa.mevra.dz/api/v1"));
 }
 
-void TestSettings::languageButtons()
-{
+void TestSettings::languageButtons() {
     SettingsPage p;
     QTest::mouseClick(p.get(QStringLiteral("settingsTab_preferences")), Qt::LeftButton);
     QCOMPARE(p.text(QStringLiteral("settingsLanguageLabel")), QStringLiteral("Langue de l'interface"));
@@ -192,8 +190,7 @@ void TestSettings::languageButtons()
     QCOMPARE(p.text(QStringLiteral("settingsLanguageLabel")), QStringLiteral("Interface language"));
 }
 
-void TestSettings::dataActions()
-{
+void TestSettings::dataActions() {
     SettingsPage p;
     QTest::mouseClick(p.get(QStringLiteral("settingsTab_data")), Qt::LeftButton);
     // Without a token the refresh does nothing.
@@ -215,12 +212,12 @@ void TestSettings::dataActions()
     QCOMPARE(p.get<QMessageBox>(QStringLiteral("settingsPullResult"))->text(), QStringLiteral("Succès !"));
 }
 
-void TestSettings::aboutTable()
-{
+void TestSettings::aboutTable() {
     SettingsPage p;
     QStringList rows;
     for (int i = 0; i < 5; ++i)
-        rows << p.text(QStringLiteral("aboutLabel%1").arg(i)) + QLatin1Char('=') + p.text(QStringLiteral("aboutValue%1").arg(i));
+        rows << p.text(QStringLiteral("aboutLabel%1").arg(i)) + QLatin1Char('=') +
+                    p.text(QStringLiteral("aboutValue%1").arg(i));
     QCOMPARE(rows.at(0), QStringLiteral("Application=MEVRA Éleveur Desktop"));
     QCOMPARE(rows.at(1), QStringLiteral("Version=0.1.0"));
     QVERIFY(rows.at(2).startsWith(QLatin1String("Framework=")));

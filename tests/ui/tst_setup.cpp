@@ -35,8 +35,7 @@ struct SetupForm {
     QPushButton *button(const char *name) { return find<QPushButton>(w.get(), QString::fromLatin1(name)); }
     QLabel *label(const char *name) { return find<QLabel>(w.get(), QString::fromLatin1(name)); }
     void fill(const QString &url, const QString &phone = QStringLiteral("0661234567"),
-              const QString &password = QStringLiteral("secret"))
-    {
+              const QString &password = QStringLiteral("secret")) {
         edit("setupServerUrl")->setText(url);
         QTest::keyClicks(edit("setupPhone"), phone);
         QTest::keyClicks(edit("setupPassword"), password);
@@ -45,32 +44,39 @@ struct SetupForm {
 };
 } // namespace
 
-void TestSetup::errorMessages_data()
-{
+void TestSetup::errorMessages_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("wrong credentials among other words")
-        << "Login failed: invalid_credentials (code 401)" << "Numéro de téléphone ou mot de passe incorrect.";
-    QTest::newRow("unknown user") << "user_not_found" << "Aucun compte trouvé avec ce numéro de téléphone.";
-    QTest::newRow("disabled") << "account_disabled" << "Votre compte a été désactivé. Contactez l'administrateur.";
-    QTest::newRow("locked") << "account_locked" << "Compte verrouillé temporairement. Réessayez plus tard.";
-    QTest::newRow("too many") << "too_many_attempts" << "Trop de tentatives. Veuillez patienter quelques minutes.";
-    QTest::newRow("token") << "invalid_token" << "Session expirée. Veuillez vous reconnecter.";
-    QTest::newRow("unauthorized") << "unauthorized" << "Accès refusé. Vérifiez vos identifiants.";
+    QTest::newRow("wrong credentials among other words") << "Login failed: invalid_credentials (code 401)"
+                                                         << "Numéro de téléphone ou mot de passe incorrect.";
+    QTest::newRow("unknown user") << "user_not_found"
+                                  << "Aucun compte trouvé avec ce numéro de téléphone.";
+    QTest::newRow("disabled") << "account_disabled"
+                              << "Votre compte a été désactivé. Contactez l'administrateur.";
+    QTest::newRow("locked") << "account_locked"
+                            << "Compte verrouillé temporairement. Réessayez plus tard.";
+    QTest::newRow("too many") << "too_many_attempts"
+                              << "Trop de tentatives. Veuillez patienter quelques minutes.";
+    QTest::newRow("token") << "invalid_token"
+                           << "Session expirée. Veuillez vous reconnecter.";
+    QTest::newRow("unauthorized") << "unauthorized"
+                                  << "Accès refusé. Vérifiez vos identifiants.";
     QTest::newRow("order: credentials before unauthorized")
-        << "unauthorized: invalid_credentials" << "Numéro de téléphone ou mot de passe incorrect.";
+        << "unauthorized: invalid_credentials"
+        << "Numéro de téléphone ou mot de passe incorrect.";
     QTest::newRow("network") << "Failed to fetch (connection refused)"
                              << "Serveur injoignable — vérifiez l'URL et que l'API est démarrée.";
     QTest::newRow("NetworkError") << "NetworkError when attempting to fetch resource"
                                   << "Serveur injoignable — vérifiez l'URL et que l'API est démarrée.";
     QTest::newRow("TypeError") << "TypeError: load failed"
                                << "Serveur injoignable — vérifiez l'URL et que l'API est démarrée.";
-    QTest::newRow("unrecognised, unchanged") << "Le serveur est en maintenance" << "Le serveur est en maintenance";
-    QTest::newRow("HTTP status") << "Erreur HTTP 502" << "Erreur HTTP 502";
+    QTest::newRow("unrecognised, unchanged") << "Le serveur est en maintenance"
+                                             << "Le serveur est en maintenance";
+    QTest::newRow("HTTP status") << "Erreur HTTP 502"
+                                 << "Erreur HTTP 502";
 }
 
-void TestSetup::errorMessages()
-{
+void TestSetup::errorMessages() {
     QFETCH(QString, error);
     QFETCH(QString, shown);
     UiFixture f;
@@ -78,8 +84,7 @@ void TestSetup::errorMessages()
     QCOMPARE(ui::SetupScreen::messageFor(error, tr), shown);
 }
 
-void TestSetup::formTextsAndPrefill()
-{
+void TestSetup::formTextsAndPrefill() {
     UiFixture f;
     f.state.setLastApiUrl(QStringLiteral("https://farm.mevra-test.dz/api/v1"));
     auto w = f.window(QStringLiteral("/setup"));
@@ -90,8 +95,10 @@ void TestSetup::formTextsAndPrefill()
     QCOMPARE(find<QLabel>(w.get(), QStringLiteral("setupTitle"))->text(), QStringLiteral("MEVRA Dashboard"));
     QCOMPARE(find<QLabel>(w.get(), QStringLiteral("setupSubtitle"))->text(),
              QStringLiteral("Gestion de votre élevage — Mode hors ligne"));
-    QCOMPARE(find<QLineEdit>(w.get(), QStringLiteral("setupPhone"))->placeholderText(), QStringLiteral("ex: 0661234567"));
-    QCOMPARE(find<QPushButton>(w.get(), QStringLiteral("setupSubmit"))->text(), QStringLiteral("Se connecter"));
+    QCOMPARE(find<QLineEdit>(w.get(), QStringLiteral("setupPhone"))->placeholderText(),
+             QStringLiteral("ex: 0661234567"));
+    QCOMPARE(find<QPushButton>(w.get(), QStringLiteral("setupSubmit"))->text(),
+             QStringLiteral("Se connecter"));
     QCOMPARE(find<QToolButton>(w.get(), QStringLiteral("setupThemeSwitch"))->toolTip(),
              QStringLiteral("Passer en mode clair"));
     // Without credentials the form cannot be sent.
@@ -103,8 +110,7 @@ void TestSetup::formTextsAndPrefill()
              QStringLiteral("https://api-qa.mevra.dz/api/v1"));
 }
 
-void TestSetup::passwordEye()
-{
+void TestSetup::passwordEye() {
     SetupForm s;
     auto *eye = find<QToolButton>(s.w.get(), QStringLiteral("setupPasswordEye"));
     QCOMPARE(s.edit("setupPassword")->echoMode(), QLineEdit::Password);
@@ -114,8 +120,7 @@ void TestSetup::passwordEye()
     QCOMPARE(eye->toolTip(), QStringLiteral("Masquer le mot de passe"));
 }
 
-void TestSetup::plainHttpOnLanRefusedWithoutRequest()
-{
+void TestSetup::plainHttpOnLanRefusedWithoutRequest() {
     SetupForm s;
     s.fill(QStringLiteral("http://192.168.1.20:3000/api/v1"));
     QVERIFY(s.button("setupSubmit")->isEnabled());
@@ -126,20 +131,20 @@ void TestSetup::plainHttpOnLanRefusedWithoutRequest()
     QVERIFY(s.f.state.token().isEmpty());
 }
 
-void TestSetup::signInFailureShown_data()
-{
+void TestSetup::signInFailureShown_data() {
     QTest::addColumn<QString>("serverError");
     QTest::addColumn<QString>("shown");
     QTest::newRow("unreachable") << "Failed to fetch: Connection refused"
                                  << "Serveur injoignable — vérifiez l'URL et que l'API est démarrée.";
-    QTest::newRow("wrong password") << "invalid_credentials" << "Numéro de téléphone ou mot de passe incorrect.";
+    QTest::newRow("wrong password") << "invalid_credentials"
+                                    << "Numéro de téléphone ou mot de passe incorrect.";
     QTest::newRow("unknown text") << "Service momentanément indisponible"
                                   << "Service momentanément indisponible";
-    QTest::newRow("no token") << "Aucun token reçu du serveur" << "Aucun token reçu du serveur";
+    QTest::newRow("no token") << "Aucun token reçu du serveur"
+                              << "Aucun token reçu du serveur";
 }
 
-void TestSetup::signInFailureShown()
-{
+void TestSetup::signInFailureShown() {
     QFETCH(QString, serverError);
     QFETCH(QString, shown);
     SetupForm s;
@@ -154,8 +159,7 @@ void TestSetup::signInFailureShown()
     QCOMPARE(s.button("setupSubmit")->text(), QStringLiteral("Se connecter"));
 }
 
-void TestSetup::trailingSlashStrippedAndDownloadUsesIt()
-{
+void TestSetup::trailingSlashStrippedAndDownloadUsesIt() {
     SetupForm s;
     s.fill(QStringLiteral("http://127.0.0.1:8080/api/v1/"));
     s.submit();
@@ -168,8 +172,7 @@ void TestSetup::trailingSlashStrippedAndDownloadUsesIt()
     QCOMPARE(s.w->router().history(), QStringList{QStringLiteral("/dashboard")});
 }
 
-void TestSetup::failedDownloadThenRetry()
-{
+void TestSetup::failedDownloadThenRetry() {
     SetupForm s;
     s.f.backend.answerPulls = false;
     s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1"));
@@ -177,7 +180,8 @@ void TestSetup::failedDownloadThenRetry()
     auto *screen = qobject_cast<ui::SetupScreen *>(s.w->currentPage());
     QCOMPARE(screen->mode(), QStringLiteral("pulling"));
     // The download names what it is pulling and how much has arrived.
-    QCOMPARE(s.label("setupPullStatus")->text(), QStringLiteral("Téléchargement des données... — animaux... (120)"));
+    QCOMPARE(s.label("setupPullStatus")->text(),
+             QStringLiteral("Téléchargement des données... — animaux... (120)"));
     QCOMPARE(s.f.backend.pendingPulls.size(), 1);
     s.f.backend.pendingPulls.takeFirst()(QStringLiteral("Failed to fetch"));
     QCOMPARE(s.label("setupPullStatus")->text(), QStringLiteral("Erreur — données partielles"));
@@ -192,8 +196,7 @@ void TestSetup::failedDownloadThenRetry()
     QTRY_COMPARE(s.w->router().current().path, QStringLiteral("/dashboard"));
 }
 
-void TestSetup::continueOffline()
-{
+void TestSetup::continueOffline() {
     SetupForm s;
     s.f.backend.pullAnswers = {QStringLiteral("Pull HTTP 500")};
     s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1"));

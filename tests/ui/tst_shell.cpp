@@ -39,16 +39,14 @@ private Q_SLOTS:
     void refusedTokenDuringSyncOpensSetup();
 };
 
-void TestShell::startScreenChoosesSetupOrDashboard_data()
-{
+void TestShell::startScreenChoosesSetupOrDashboard_data() {
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<QString>("expected");
     QTest::newRow("first start") << false << "/setup";
     QTest::newRow("stored token and address") << true << "/dashboard";
 }
 
-void TestShell::startScreenChoosesSetupOrDashboard()
-{
+void TestShell::startScreenChoosesSetupOrDashboard() {
     QFETCH(bool, signedIn);
     QFETCH(QString, expected);
     UiFixture f;
@@ -59,7 +57,8 @@ void TestShell::startScreenChoosesSetupOrDashboard()
     w.open(QStringLiteral("/"));
     auto *start = find<ui::StartScreen>(&w, QStringLiteral("startScreen"));
     QVERIFY(start);
-    QCOMPARE(find<QLabel>(&w, QStringLiteral("splashStatus"))->text(), QStringLiteral("Chargement de l'application…"));
+    QCOMPARE(find<QLabel>(&w, QStringLiteral("splashStatus"))->text(),
+             QStringLiteral("Chargement de l'application…"));
     QCOMPARE(find<QLabel>(&w, QStringLiteral("splashVersion"))->text(), QStringLiteral("MEVRA v2.0 Beta"));
     QSignalSpy finished(start, &ui::StartScreen::finished);
     QVERIFY(finished.wait(2000));
@@ -70,26 +69,45 @@ void TestShell::startScreenChoosesSetupOrDashboard()
     QTRY_VERIFY(w.findChild<ui::StartScreen *>() == nullptr);
 }
 
-void TestShell::routesAndQueries_data()
-{
+void TestShell::routesAndQueries_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("highlighted");
-    QTest::newRow("dashboard") << "/dashboard" << "/dashboard" << "" << "Tableau de Bord" << "nav/dashboard";
-    QTest::newRow("trailing slash") << "/dashboard/" << "/dashboard" << "" << "Tableau de Bord" << "nav/dashboard";
-    QTest::newRow("animal detail") << "/animals/detail?id=a-42" << "/animals/detail" << "a-42" << "Animaux"
+    QTest::newRow("dashboard") << "/dashboard"
+                               << "/dashboard"
+                               << ""
+                               << "Tableau de Bord"
+                               << "nav/dashboard";
+    QTest::newRow("trailing slash") << "/dashboard/"
+                                    << "/dashboard"
+                                    << ""
+                                    << "Tableau de Bord"
+                                    << "nav/dashboard";
+    QTest::newRow("animal detail") << "/animals/detail?id=a-42"
+                                   << "/animals/detail"
+                                   << "a-42"
+                                   << "Animaux"
                                    << "nav/animals";
-    QTest::newRow("farm detail") << "/elevages/detail?id=f%201" << "/elevages/detail" << "f 1" << "Élevages"
+    QTest::newRow("farm detail") << "/elevages/detail?id=f%201"
+                                 << "/elevages/detail"
+                                 << "f 1"
+                                 << "Élevages"
                                  << "nav/elevages";
-    QTest::newRow("collars") << "/iot-monitor" << "/iot-monitor" << "" << "Ruvana" << "nav/iot-monitor";
-    QTest::newRow("heat") << "/heat-detection" << "/heat-detection" << "" << "Détection Chaleur"
+    QTest::newRow("collars") << "/iot-monitor"
+                             << "/iot-monitor"
+                             << ""
+                             << "Ruvana"
+                             << "nav/iot-monitor";
+    QTest::newRow("heat") << "/heat-detection"
+                          << "/heat-detection"
+                          << ""
+                          << "Détection Chaleur"
                           << "nav/heat-detection";
 }
 
-void TestShell::routesAndQueries()
-{
+void TestShell::routesAndQueries() {
     QFETCH(QString, address);
     QFETCH(QString, path);
     QFETCH(QString, id);
@@ -109,19 +127,18 @@ void TestShell::routesAndQueries()
     }
 }
 
-void TestShell::unknownPathShowsNotFound()
-{
+void TestShell::unknownPathShowsNotFound() {
     UiFixture f;
     auto w = f.window(QStringLiteral("/nowhere?id=3"));
     QCOMPARE(w->currentPage()->objectName(), QStringLiteral("notFoundPage"));
     QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notFoundCode"))->text(), QStringLiteral("404"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notFoundAddress"))->text(), QStringLiteral("/nowhere?id=3"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notFoundAddress"))->text(),
+             QStringLiteral("/nowhere?id=3"));
     QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("notFoundHome")), Qt::LeftButton);
     QCOMPARE(w->router().current().path, QStringLiteral("/dashboard"));
 }
 
-void TestShell::sidebarOrderAndHighlight()
-{
+void TestShell::sidebarOrderAndHighlight() {
     UiFixture f;
     auto w = f.window(QStringLiteral("/dashboard"));
     QStringList labels;
@@ -146,8 +163,7 @@ void TestShell::sidebarOrderAndHighlight()
     QCOMPARE(badge->text(), QStringLiteral("4"));
 }
 
-void TestShell::languageSwitchRetranslatesAndMirrors()
-{
+void TestShell::languageSwitchRetranslatesAndMirrors() {
     UiFixture f;
     auto w = f.window(QStringLiteral("/sync"));
     auto *animals = find<QPushButton>(w.get(), QStringLiteral("nav/animals"));
@@ -166,8 +182,7 @@ void TestShell::languageSwitchRetranslatesAndMirrors()
     QCOMPARE(title->text(), QStringLiteral("État de la Synchronisation"));
 }
 
-void TestShell::syncBadgeStates_data()
-{
+void TestShell::syncBadgeStates_data() {
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("pending");
@@ -175,19 +190,29 @@ void TestShell::syncBadgeStates_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tooltip");
-    QTest::newRow("offline wins over pending") << false << "idle" << 3 << "" << "offline" << "Hors ligne"
+    QTest::newRow("offline wins over pending") << false << "idle" << 3 << ""
+                                               << "offline"
+                                               << "Hors ligne"
                                                << "Cliquer pour synchroniser";
-    QTest::newRow("syncing") << true << "syncing" << 3 << "" << "syncing" << "Sync en cours…"
+    QTest::newRow("syncing") << true << "syncing" << 3 << ""
+                             << "syncing"
+                             << "Sync en cours…"
                              << "Cliquer pour synchroniser";
-    QTest::newRow("pending") << true << "idle" << 3 << "" << "pending" << "3 en attente" << "Cliquer pour synchroniser";
-    QTest::newRow("online, never synced") << true << "idle" << 0 << "" << "online" << "Synchronisé"
+    QTest::newRow("pending") << true << "idle" << 3 << ""
+                             << "pending"
+                             << "3 en attente"
+                             << "Cliquer pour synchroniser";
+    QTest::newRow("online, never synced") << true << "idle" << 0 << ""
+                                          << "online"
+                                          << "Synchronisé"
                                           << "Cliquer pour synchroniser";
-    QTest::newRow("online with a last sync") << true << "success" << 0 << "2024-03-05T08:15:30.123Z" << "online"
-                                             << "Synchronisé 08:15" << "Dernière sync : 08:15";
+    QTest::newRow("online with a last sync") << true << "success" << 0 << "2024-03-05T08:15:30.123Z"
+                                             << "online"
+                                             << "Synchronisé 08:15"
+                                             << "Dernière sync : 08:15";
 }
 
-void TestShell::syncBadgeStates()
-{
+void TestShell::syncBadgeStates() {
     QFETCH(bool, online);
     QFETCH(QString, status);
     QFETCH(int, pending);
@@ -207,8 +232,7 @@ void TestShell::syncBadgeStates()
     QCOMPARE(badge->toolTip(), tooltip);
 }
 
-void TestShell::syncBadgeClickRule()
-{
+void TestShell::syncBadgeClickRule() {
     UiFixture f;
     f.signIn();
     auto w = f.window(QStringLiteral("/dashboard"));
@@ -227,23 +251,23 @@ void TestShell::syncBadgeClickRule()
     QCOMPARE(f.backend.count(QStringLiteral("syncNow")), 1);
 }
 
-void TestShell::offlineBanner_data()
-{
+void TestShell::offlineBanner_data() {
     QTest::addColumn<bool>("online");
     QTest::addColumn<int>("pending");
     QTest::addColumn<QString>("text");
     QTest::newRow("three waiting") << false << 3
-                                   << QStringLiteral("Mode hors ligne\u00a0—\u00a0<b>3 modifications</b> en attente de "
-                                                     "synchronisation");
+                                   << QStringLiteral(
+                                          "Mode hors ligne\u00a0—\u00a0<b>3 modifications</b> en attente de "
+                                          "synchronisation");
     QTest::newRow("one waiting") << false << 1
-                                 << QStringLiteral("Mode hors ligne\u00a0—\u00a0<b>1 modification</b> en attente de "
-                                                   "synchronisation");
+                                 << QStringLiteral(
+                                        "Mode hors ligne\u00a0—\u00a0<b>1 modification</b> en attente de "
+                                        "synchronisation");
     QTest::newRow("nothing waiting") << false << 0 << QStringLiteral("Mode hors ligne");
     QTest::newRow("online") << true << 3 << QString();
 }
 
-void TestShell::offlineBanner()
-{
+void TestShell::offlineBanner() {
     QFETCH(bool, online);
     QFETCH(int, pending);
     QFETCH(QString, text);
@@ -257,18 +281,22 @@ void TestShell::offlineBanner()
         QCOMPARE(banner->text(), text);
 }
 
-void TestShell::userRow_data()
-{
+void TestShell::userRow_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("empty name") << "" << "?" << "Éleveur";
-    QTest::newRow("a name") << "karim Benali" << "K" << "karim Benali";
-    QTest::newRow("Arabic name") << "كريم" << "ك" << "كريم";
+    QTest::newRow("empty name") << ""
+                                << "?"
+                                << "Éleveur";
+    QTest::newRow("a name") << "karim Benali"
+                            << "K"
+                            << "karim Benali";
+    QTest::newRow("Arabic name") << "كريم"
+                                 << "ك"
+                                 << "كريم";
 }
 
-void TestShell::userRow()
-{
+void TestShell::userRow() {
     QFETCH(QString, name);
     QFETCH(QString, letter);
     QFETCH(QString, shown);
@@ -286,8 +314,7 @@ void TestShell::userRow()
     QCOMPARE(find<QToolButton>(&w, QStringLiteral("logoutButton"))->toolTip(), QStringLiteral("Déconnexion"));
 }
 
-void TestShell::themeSwitchPersists()
-{
+void TestShell::themeSwitchPersists() {
     UiFixture f;
     auto w = f.window(QStringLiteral("/dashboard"));
     auto *sw = find<QToolButton>(w.get(), QStringLiteral("themeSwitch"));
@@ -305,8 +332,7 @@ void TestShell::themeSwitchPersists()
     QCOMPARE(f.state.theme(), QStringLiteral("dark"));
 }
 
-void TestShell::signOutOpensSetup()
-{
+void TestShell::signOutOpensSetup() {
     UiFixture f;
     f.signIn();
     f.state.setUserName(QStringLiteral("Karim"));
@@ -321,8 +347,7 @@ void TestShell::signOutOpensSetup()
     QCOMPARE(f.state.apiUrl(), QStringLiteral("https://api-qa.mevra.dz/api/v1"));
 }
 
-void TestShell::refusedTokenDuringSyncOpensSetup()
-{
+void TestShell::refusedTokenDuringSyncOpensSetup() {
     UiFixture f;
     f.signIn();
     // What the sync controller does when the server answers 401 during a run.

@@ -25,22 +25,20 @@ private Q_SLOTS:
 
 namespace {
 void addEntry(Database &db, const QString &key, const QString &type, const QString &id, const QString &op,
-              const QString &status, int attempts, const QVariant &error)
-{
-    db.execute(QStringLiteral("INSERT INTO change_log(idempotency_key, entity_type, entity_id, operation, status, "
-                              "attempts, error_message, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-                              "'2024-03-05 08:00:00')"),
-               {key, type, id, op, status, attempts, error});
+              const QString &status, int attempts, const QVariant &error) {
+    db.execute(
+        QStringLiteral("INSERT INTO change_log(idempotency_key, entity_type, entity_id, operation, status, "
+                       "attempts, error_message, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                       "'2024-03-05 08:00:00')"),
+        {key, type, id, op, status, attempts, error});
 }
 
-QString cell(QTableWidget *t, int r, int c)
-{
+QString cell(QTableWidget *t, int r, int c) {
     return t->item(r, c)->text();
 }
 } // namespace
 
-void TestSyncScreen::buttonRules_data()
-{
+void TestSyncScreen::buttonRules_data() {
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("pending");
@@ -53,8 +51,7 @@ void TestSyncScreen::buttonRules_data()
     QTest::newRow("running") << true << "syncing" << 2 << "Sync en cours…" << false << true;
 }
 
-void TestSyncScreen::buttonRules()
-{
+void TestSyncScreen::buttonRules() {
     QFETCH(bool, online);
     QFETCH(QString, status);
     QFETCH(int, pending);
@@ -73,21 +70,25 @@ void TestSyncScreen::buttonRules()
     QCOMPARE(push->isEnabled(), pushEnabled);
     QCOMPARE(pull->isEnabled(), pullEnabled);
     QCOMPARE(pull->text(), QStringLiteral("Rafraîchir depuis serveur"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncRunningTag"))->isVisible(), status == QLatin1String("syncing"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncRunningTag"))->isVisible(),
+             status == QLatin1String("syncing"));
     QTest::mouseClick(push, Qt::LeftButton);
     QTest::mouseClick(pull, Qt::LeftButton);
     QCOMPARE(f.backend.count(QStringLiteral("syncNow")), pushEnabled ? 1 : 0);
     QCOMPARE(f.backend.count(QStringLiteral("pull")), pullEnabled ? 1 : 0);
 }
 
-void TestSyncScreen::figures()
-{
+void TestSyncScreen::figures() {
     UiFixture f;
     f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("animal")},
                                           {QStringLiteral("entityId"), QStringLiteral("a1")}}};
     auto w = f.window(QStringLiteral("/sync"));
-    auto value = [&](const char *n) { return find<QLabel>(w.get(), QLatin1String(n) + QStringLiteral("Value"))->text(); };
-    auto line = [&](const char *n) { return find<QLabel>(w.get(), QLatin1String(n) + QStringLiteral("Line"))->text(); };
+    auto value = [&](const char *n) {
+        return find<QLabel>(w.get(), QLatin1String(n) + QStringLiteral("Value"))->text();
+    };
+    auto line = [&](const char *n) {
+        return find<QLabel>(w.get(), QLatin1String(n) + QStringLiteral("Line"))->text();
+    };
     QCOMPARE(value("figureConnection"), QStringLiteral("● En ligne"));
     QCOMPARE(line("figureConnection"), QStringLiteral("Connexion active avec le serveur"));
     QCOMPARE(value("figureLast"), QStringLiteral("Jamais synchronisé"));
@@ -103,8 +104,7 @@ void TestSyncScreen::figures()
     QCOMPARE(line("figureLast"), QStringLiteral("Toutes les données envoyées avec succès"));
 }
 
-void TestSyncScreen::openingClearsErrorsAndIgnoreButton()
-{
+void TestSyncScreen::openingClearsErrorsAndIgnoreButton() {
     UiFixture f;
     f.state.setLastSyncErrors({QStringLiteral("Push HTTP 422: bad record")});
     auto w = f.window(QStringLiteral("/sync"));
@@ -114,7 +114,8 @@ void TestSyncScreen::openingClearsErrorsAndIgnoreButton()
     // Errors of a run made while the screen is open stay until " Ignorer".
     f.state.setLastSyncErrors({QStringLiteral("Push HTTP 422: bad record"), QStringLiteral("Pull HTTP 500")});
     QVERIFY(panel->isVisible());
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncErrorsTitle"))->text(), QStringLiteral("Erreurs de synchronisation"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncErrorsTitle"))->text(),
+             QStringLiteral("Erreurs de synchronisation"));
     QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncErrorLines"))->text(),
              QStringLiteral("Push HTTP 422: bad record\nPull HTTP 500"));
     auto *ignore = find<QPushButton>(w.get(), QStringLiteral("syncErrorsDismiss"));
@@ -124,16 +125,18 @@ void TestSyncScreen::openingClearsErrorsAndIgnoreButton()
     QVERIFY(!panel->isVisible());
 }
 
-void TestSyncScreen::queueTable()
-{
+void TestSyncScreen::queueTable() {
     UiFixture f;
-    addEntry(f.database.db(), "k1", "animal", "0b7c6d1e-1111-4a2b-9c3d-abcdefabcdef", "CREATE", "pending", 0, {});
-    addEntry(f.database.db(), "k2", "elevage", "e1", "UPDATE", "failed", 2, QStringLiteral("Push HTTP 500: boom"));
+    addEntry(f.database.db(), "k1", "animal", "0b7c6d1e-1111-4a2b-9c3d-abcdefabcdef", "CREATE", "pending", 0,
+             {});
+    addEntry(f.database.db(), "k2", "elevage", "e1", "UPDATE", "failed", 2,
+             QStringLiteral("Push HTTP 500: boom"));
     addEntry(f.database.db(), "k3", "sante", "s1", "DELETE", "failed", 1, QStringLiteral("Failed to fetch"));
     addEntry(f.database.db(), "k4", "cycle", "c1", "MERGE", "pending", 0, {});
     auto w = f.window(QStringLiteral("/sync"));
     auto *t = find<QTableWidget>(w.get(), QStringLiteral("syncQueueTable"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncQueueTitle"))->text(), QStringLiteral("File d'attente (4)"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncQueueTitle"))->text(),
+             QStringLiteral("File d'attente (4)"));
     QCOMPARE(t->rowCount(), 4);
     QStringList headers;
     for (int c = 0; c < t->columnCount(); ++c)
@@ -155,8 +158,7 @@ void TestSyncScreen::queueTable()
     QVERIFY(!find<QWidget>(w.get(), QStringLiteral("syncQueueEmpty"))->isVisible());
 }
 
-void TestSyncScreen::clearQueueKeepsConflicts()
-{
+void TestSyncScreen::clearQueueKeepsConflicts() {
     UiFixture f;
     addEntry(f.database.db(), "k1", "animal", "a1", "UPDATE", "pending", 0, {});
     addEntry(f.database.db(), "k2", "animal", "a2", "UPDATE", "conflict", 1, {});
@@ -170,14 +172,14 @@ void TestSyncScreen::clearQueueKeepsConflicts()
     QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT status FROM change_log")).toString(),
              QStringLiteral("conflict"));
     QVERIFY(find<QWidget>(w.get(), QStringLiteral("syncQueueEmpty"))->isVisible());
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncAllGood"))->text(), QStringLiteral("Tout est synchronisé !"));
+    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncAllGood"))->text(),
+             QStringLiteral("Tout est synchronisé !"));
     QVERIFY(!clear->isVisible());
     QVERIFY(find<QWidget>(w.get(), QStringLiteral("syncConflictsPanel"))->isVisible());
     QVERIFY(find<QPushButton>(w.get(), QStringLiteral("conflictKeepLocal_a2")));
 }
 
-void TestSyncScreen::resolveConflict()
-{
+void TestSyncScreen::resolveConflict() {
     UiFixture f;
     f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("milk_production")},
                                           {QStringLiteral("entityId"), QStringLiteral("m9")}}};
@@ -193,9 +195,9 @@ void TestSyncScreen::resolveConflict()
              QStringLiteral("Accepter serveur"));
     f.backend.conflictList = {};
     QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("conflictAcceptServer_m9")), Qt::LeftButton);
-    const auto resolved = std::find_if(f.backend.calls.begin(), f.backend.calls.end(), [](const FakeBackend::Call &c) {
-        return c.what.startsWith(QLatin1String("resolve:"));
-    });
+    const auto resolved =
+        std::find_if(f.backend.calls.begin(), f.backend.calls.end(),
+                     [](const FakeBackend::Call &c) { return c.what.startsWith(QLatin1String("resolve:")); });
     QVERIFY(resolved != f.backend.calls.end());
     QCOMPARE(resolved->what, QStringLiteral("resolve:accept_server"));
     QCOMPARE(resolved->url, QStringLiteral("milk_production"));
@@ -206,8 +208,7 @@ void TestSyncScreen::resolveConflict()
     QCOMPARE(ui::syncfmt::entityIcon(QStringLiteral("widget")), QStringLiteral("📄"));
 }
 
-void TestSyncScreen::refreshFromServer()
-{
+void TestSyncScreen::refreshFromServer() {
     UiFixture f;
     f.signIn();
     f.backend.answerPulls = false;

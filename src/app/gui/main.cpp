@@ -20,8 +20,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(hestal::build::productName));
     QApplication::setApplicationVersion(QString::fromLatin1(hestal::build::version));
@@ -30,16 +29,20 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Folder of hestal.db and the app's files."),
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                     QStringLiteral("Folder of hestal.db and the app's files."),
                                      QStringLiteral("DIR"));
     const QCommandLineOption shot(QStringLiteral("screenshot"),
-                                  QStringLiteral("Render ROUTE inside the shell to --out and exit."), QStringLiteral("ROUTE"));
+                                  QStringLiteral("Render ROUTE inside the shell to --out and exit."),
+                                  QStringLiteral("ROUTE"));
     const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("fr, en or ar (screenshots)."),
                                   QStringLiteral("LANG"), QStringLiteral("fr"));
     const QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("dark or light (screenshots)."),
                                    QStringLiteral("THEME"), QStringLiteral("dark"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file of the screenshot."), QStringLiteral("FILE"));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size of the screenshot, WxH."),
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file of the screenshot."),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("Window size of the screenshot, WxH."),
                                   QStringLiteral("WxH"), QStringLiteral("1280x800"));
     parser.addOptions({dataDir, shot, lang, theme, out, size});
     parser.process(app);
@@ -69,13 +72,15 @@ int main(int argc, char **argv)
     if (screenshot)
         secrets = std::make_unique<hestal::NullSecretStore>();
     else
-        secrets = std::make_unique<hestal::KeychainSecretStore>(QString::fromLatin1(hestal::build::identifier));
+        secrets =
+            std::make_unique<hestal::KeychainSecretStore>(QString::fromLatin1(hestal::build::identifier));
     const QString defaultApiUrl = hestal::defaultApiUrl();
     hestal::AppState state(storage, *secrets, defaultApiUrl);
     hestal::LanguageState language(state);
     hestal::RecordStore store(*db, hestal::SystemClock::instance());
-    hestal::ui::UiContext ctx{state, language, store, hestal::SystemClock::instance(), storage, paths,
-                              defaultApiUrl, nullptr, {}, {}};
+    hestal::ui::UiContext ctx{state,   language, store,         hestal::SystemClock::instance(),
+                              storage, paths,    defaultApiUrl, nullptr,
+                              {},      {}};
 
     if (screenshot) {
         hestal::ui::ScreenshotRequest request;

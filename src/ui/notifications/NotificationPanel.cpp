@@ -21,13 +21,12 @@
 namespace hestal::ui {
 
 namespace {
-bool inTab(const QJsonObject &row, const QString &tab)
-{
-    return tab == QLatin1String("all") || row.value(QLatin1String("type")).toString() == QLatin1String("reproduction_alert");
+bool inTab(const QJsonObject &row, const QString &tab) {
+    return tab == QLatin1String("all") ||
+           row.value(QLatin1String("type")).toString() == QLatin1String("reproduction_alert");
 }
 
-bool unread(const QJsonObject &row)
-{
+bool unread(const QJsonObject &row) {
     return row.value(QLatin1String("read")).toInt() == 0;
 }
 
@@ -38,8 +37,7 @@ public:
     using QFrame::QFrame;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
+    void mouseReleaseEvent(QMouseEvent *e) override {
         if (e->button() == Qt::LeftButton && onClick)
             onClick();
     }
@@ -47,8 +45,7 @@ protected:
 } // namespace
 
 NotificationPanel::NotificationPanel(UiContext &ctx, Tr &tr, QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_ctx(ctx), m_tr(tr)
-{
+    : QFrame(parent, Qt::Popup), m_ctx(ctx), m_tr(tr) {
     setObjectName(QStringLiteral("notificationPanel"));
     setFixedSize(380, 460);
     auto *v = new QVBoxLayout(this);
@@ -101,8 +98,7 @@ NotificationPanel::NotificationPanel(UiContext &ctx, Tr &tr, QWidget *parent)
     m_tr.bind(this, [this] { fill(); });
 }
 
-void NotificationPanel::reload()
-{
+void NotificationPanel::reload() {
     try {
         m_rows = m_ctx.store.notifications.list(50);
     } catch (const Error &e) {
@@ -113,19 +109,16 @@ void NotificationPanel::reload()
     Q_EMIT unreadChanged(unreadCount());
 }
 
-int NotificationPanel::unreadCount() const
-{
+int NotificationPanel::unreadCount() const {
     return int(std::count_if(m_rows.begin(), m_rows.end(), unread));
 }
 
-void NotificationPanel::selectTab(const QString &tab)
-{
+void NotificationPanel::selectTab(const QString &tab) {
     m_tab = tab;
     fill();
 }
 
-void NotificationPanel::fill()
-{
+void NotificationPanel::fill() {
     const int unreadAll = unreadCount();
     const int unreadRepro = int(std::count_if(m_rows.begin(), m_rows.end(), [](const QJsonObject &r) {
         return unread(r) && inTab(r, QStringLiteral("reproduction"));
@@ -137,8 +130,9 @@ void NotificationPanel::fill()
     m_markAll->setVisible(unreadAll > 0);
     m_tabAll->setText(unreadAll > 0 ? m_tr("notif_tab_all") + QStringLiteral(" (%1)").arg(unreadAll)
                                     : m_tr("notif_tab_all"));
-    m_tabRepro->setText(unreadRepro > 0 ? m_tr("notif_tab_reproduction") + QStringLiteral(" (%1)").arg(unreadRepro)
-                                        : m_tr("notif_tab_reproduction"));
+    m_tabRepro->setText(unreadRepro > 0
+                            ? m_tr("notif_tab_reproduction") + QStringLiteral(" (%1)").arg(unreadRepro)
+                            : m_tr("notif_tab_reproduction"));
     m_tabAll->setProperty("active", m_tab == QLatin1String("all"));
     m_tabRepro->setProperty("active", m_tab != QLatin1String("all"));
     Theme::repolish(m_tabAll);
@@ -176,7 +170,9 @@ void NotificationPanel::fill()
         icon->setFixedSize(32, 32);
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.1); border-radius: 16px;")
-                                .arg(tint.red()).arg(tint.green()).arg(tint.blue()));
+                                .arg(tint.red())
+                                .arg(tint.green())
+                                .arg(tint.blue()));
         icon->setPixmap(Icons::pixmap(notif::icon(type), QColor(notif::iconColor(type)), 16));
         h->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -202,7 +198,8 @@ void NotificationPanel::fill()
             m->setProperty("role", QStringLiteral("muted"));
             texts->addWidget(m);
         }
-        auto *ageLabel = new QLabel(notif::age(r.value(QLatin1String("created_at")).toString(), now, m_tr), row);
+        auto *ageLabel =
+            new QLabel(notif::age(r.value(QLatin1String("created_at")).toString(), now, m_tr), row);
         ageLabel->setObjectName(QStringLiteral("notifRowAge"));
         ageLabel->setProperty("role", QStringLiteral("muted"));
         ageLabel->setStyleSheet(QStringLiteral("font-size: 11px;"));
@@ -215,9 +212,11 @@ void NotificationPanel::fill()
         empty->setObjectName(QStringLiteral("notifEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
-        empty->setText(QStringLiteral("<b>%1</b><br>%2").arg(
-            m_tr("notif_empty").toHtmlEscaped(),
-            m_tr(m_tab == QLatin1String("all") ? "notif_empty_all" : "notif_empty_channel").toHtmlEscaped()));
+        empty->setText(
+            QStringLiteral("<b>%1</b><br>%2")
+                .arg(m_tr("notif_empty").toHtmlEscaped(),
+                     m_tr(m_tab == QLatin1String("all") ? "notif_empty_all" : "notif_empty_channel")
+                         .toHtmlEscaped()));
         m_list->addWidget(empty);
         m_footer->hide();
     } else {
@@ -228,8 +227,7 @@ void NotificationPanel::fill()
     m_list->addStretch(1);
 }
 
-void NotificationPanel::markAllRead()
-{
+void NotificationPanel::markAllRead() {
     try {
         m_ctx.store.notifications.markAllRead();
     } catch (const Error &e) {
@@ -242,8 +240,7 @@ void NotificationPanel::markAllRead()
     Q_EMIT unreadChanged(0);
 }
 
-void NotificationPanel::activate(const QString &id)
-{
+void NotificationPanel::activate(const QString &id) {
     QString link;
     for (QJsonObject &r : m_rows) {
         if (r.value(QLatin1String("id")).toString() != id)

@@ -23,16 +23,14 @@
 namespace hestal::ui {
 
 namespace {
-QFrame *card(QWidget *parent, const QString &name)
-{
+QFrame *card(QWidget *parent, const QString &name) {
     auto *f = new QFrame(parent);
     f->setObjectName(name);
     f->setProperty("card", true);
     return f;
 }
 
-QLabel *label(QWidget *parent, const QString &name, const QString &role = {})
-{
+QLabel *label(QWidget *parent, const QString &name, const QString &role = {}) {
     auto *l = new QLabel(parent);
     l->setObjectName(name);
     if (!role.isEmpty())
@@ -41,8 +39,8 @@ QLabel *label(QWidget *parent, const QString &name, const QString &role = {})
 }
 } // namespace
 
-SettingsScreen::SettingsScreen(UiContext &ctx, QWidget *parent) : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
-{
+SettingsScreen::SettingsScreen(UiContext &ctx, QWidget *parent)
+    : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)) {
     setObjectName(QStringLiteral("settingsScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +98,7 @@ SettingsScreen::SettingsScreen(UiContext &ctx, QWidget *parent) : Screen(parent)
     selectTab(QStringLiteral("profile"));
 }
 
-void SettingsScreen::selectTab(const QString &tab)
-{
+void SettingsScreen::selectTab(const QString &tab) {
     for (int i = 0; i < m_tabButtons.size(); ++i) {
         const bool active = m_tabButtons[i].first == tab;
         m_tabButtons[i].second->setProperty("active", active);
@@ -111,8 +108,7 @@ void SettingsScreen::selectTab(const QString &tab)
     }
 }
 
-QString SettingsScreen::lastNameOf(const QString &userName)
-{
+QString SettingsScreen::lastNameOf(const QString &userName) {
     QStringList words = userName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 2)
         return QStringLiteral("—");
@@ -120,13 +116,11 @@ QString SettingsScreen::lastNameOf(const QString &userName)
     return words.join(QLatin1Char(' '));
 }
 
-QString SettingsScreen::firstNameOf(const QString &userName)
-{
+QString SettingsScreen::firstNameOf(const QString &userName) {
     return userName.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
 }
 
-QWidget *SettingsScreen::buildProfile()
-{
+QWidget *SettingsScreen::buildProfile() {
     auto *c = card(this, QStringLiteral("profileCard"));
     m_profile = c;
     auto *v = new QVBoxLayout(c);
@@ -137,8 +131,10 @@ QWidget *SettingsScreen::buildProfile()
     auto *count = label(c, QStringLiteral("profileAnimals"));
     count->setFixedSize(64, 64);
     count->setAlignment(Qt::AlignCenter);
-    count->setStyleSheet(QStringLiteral("border-radius: 32px; font-size: 20px; font-weight: 700; background: %1; color: white;")
-                             .arg(Theme::current().accent.name()));
+    count->setStyleSheet(
+        QStringLiteral(
+            "border-radius: 32px; font-size: 20px; font-weight: 700; background: %1; color: white;")
+            .arg(Theme::current().accent.name()));
     head->addWidget(count);
     auto *who = new QVBoxLayout;
     who->addWidget(label(c, QStringLiteral("profileName"), QStringLiteral("heading")));
@@ -171,8 +167,7 @@ QWidget *SettingsScreen::buildProfile()
     return c;
 }
 
-void SettingsScreen::refreshProfile()
-{
+void SettingsScreen::refreshProfile() {
     if (!m_profile)
         return;
     const AppState &s = m_ctx.state;
@@ -195,8 +190,7 @@ void SettingsScreen::refreshProfile()
     set("profileEmail", s.email().isEmpty() ? notProvided : s.email());
 }
 
-QWidget *SettingsScreen::buildServer()
-{
+QWidget *SettingsScreen::buildServer() {
     auto *c = card(this, QStringLiteral("serverCard"));
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(24, 20, 24, 20);
@@ -228,8 +222,7 @@ QWidget *SettingsScreen::buildServer()
     return c;
 }
 
-void SettingsScreen::refreshTest()
-{
+void SettingsScreen::refreshTest() {
     if (!m_test)
         return;
     if (m_testState == QLatin1String("testing"))
@@ -241,11 +234,11 @@ void SettingsScreen::refreshTest()
     else
         m_test->setText((*m_tr)("action_test_connection"));
     m_test->setEnabled(m_testState != QLatin1String("testing"));
-    m_save->setText(m_saved ? QString(QStringLiteral("✓ ") + (*m_tr)("status_saved")) : (*m_tr)("action_save"));
+    m_save->setText(m_saved ? QString(QStringLiteral("✓ ") + (*m_tr)("status_saved"))
+                            : (*m_tr)("action_save"));
 }
 
-void SettingsScreen::save()
-{
+void SettingsScreen::save() {
     const QString url = url::stripOneSlash(m_apiUrl->text().trimmed());
     if (!url.isEmpty() && !url::isAcceptable(url)) {
         // The previous address stays in force.
@@ -259,8 +252,7 @@ void SettingsScreen::save()
     refreshTest();
 }
 
-void SettingsScreen::testConnection()
-{
+void SettingsScreen::testConnection() {
     m_testState = QStringLiteral("testing");
     refreshTest();
     const quint64 generation = ++m_testGeneration;
@@ -281,8 +273,7 @@ void SettingsScreen::testConnection()
     m_ctx.backend->checkHealth(m_apiUrl->text().trimmed(), m_ctx.timings.healthTimeoutMs, done);
 }
 
-QWidget *SettingsScreen::buildPreferences()
-{
+QWidget *SettingsScreen::buildPreferences() {
     auto *c = card(this, QStringLiteral("preferencesCard"));
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(24, 20, 24, 20);
@@ -309,16 +300,14 @@ QWidget *SettingsScreen::buildPreferences()
     return c;
 }
 
-void SettingsScreen::refreshLanguageButtons()
-{
+void SettingsScreen::refreshLanguageButtons() {
     for (const auto &[lang, button] : m_languageButtons) {
         button->setProperty("primary", lang == m_ctx.lang.language());
         Theme::repolish(button);
     }
 }
 
-QWidget *SettingsScreen::buildData()
-{
+QWidget *SettingsScreen::buildData() {
     auto *c = card(this, QStringLiteral("dataCard"));
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(24, 20, 24, 20);
@@ -326,7 +315,8 @@ QWidget *SettingsScreen::buildData()
     auto *desc = label(c, QStringLiteral("settingsDataDesc"), QStringLiteral("muted"));
     m_tr->text(desc, "settings_data_desc");
     v->addWidget(desc);
-    auto addRow = [&](const char *titleKey, const char *descKey, const QString &buttonText, const QString &name) {
+    auto addRow = [&](const char *titleKey, const char *descKey, const QString &buttonText,
+                      const QString &name) {
         auto *row = new QHBoxLayout;
         auto *texts = new QVBoxLayout;
         auto *t = label(c, QString(), QStringLiteral("heading"));
@@ -356,8 +346,7 @@ QWidget *SettingsScreen::buildData()
     return c;
 }
 
-void SettingsScreen::pull()
-{
+void SettingsScreen::pull() {
     if (m_ctx.state.token().isEmpty() || !m_ctx.backend)
         return;
     QPointer<SettingsScreen> self(this);
@@ -367,14 +356,14 @@ void SettingsScreen::pull()
         auto *box = new QMessageBox(self);
         box->setObjectName(QStringLiteral("settingsPullResult"));
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setText(error.isEmpty() ? QString((*self->m_tr)("status_success") + QStringLiteral(" !"))
-                                     : QString((*self->m_tr)("status_error") + QStringLiteral(" : ") + error));
+        box->setText(error.isEmpty()
+                         ? QString((*self->m_tr)("status_success") + QStringLiteral(" !"))
+                         : QString((*self->m_tr)("status_error") + QStringLiteral(" : ") + error));
         box->open();
     });
 }
 
-QWidget *SettingsScreen::buildAbout()
-{
+QWidget *SettingsScreen::buildAbout() {
     auto *c = card(this, QStringLiteral("aboutCard"));
     auto *grid = new QGridLayout(c);
     grid->setContentsMargins(24, 20, 24, 20);

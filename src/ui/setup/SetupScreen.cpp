@@ -26,8 +26,7 @@ namespace hestal::ui {
 
 namespace {
 // The first download names what it is pulling.
-QString entityLabel(const QString &entityType)
-{
+QString entityLabel(const QString &entityType) {
     static const QHash<QString, QString> labels = {
         {QStringLiteral("elevage"), QStringLiteral("élevages")},
         {QStringLiteral("animal"), QStringLiteral("animaux")},
@@ -39,8 +38,7 @@ QString entityLabel(const QString &entityType)
     return labels.value(entityType, entityType);
 }
 
-QLabel *fieldLabel(Tr &tr, const char *key, QWidget *parent)
-{
+QLabel *fieldLabel(Tr &tr, const char *key, QWidget *parent) {
     auto *l = new QLabel(parent);
     l->setProperty("role", QStringLiteral("muted"));
     tr.text(l, key);
@@ -48,8 +46,8 @@ QLabel *fieldLabel(Tr &tr, const char *key, QWidget *parent)
 }
 } // namespace
 
-SetupScreen::SetupScreen(UiContext &ctx, QWidget *parent) : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
-{
+SetupScreen::SetupScreen(UiContext &ctx, QWidget *parent)
+    : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)) {
     setObjectName(QStringLiteral("setupScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 16, 24, 16);
@@ -74,8 +72,7 @@ SetupScreen::SetupScreen(UiContext &ctx, QWidget *parent) : Screen(parent), m_ct
     QTimer::singleShot(0, m_phone, [this] { m_phone->setFocus(); });
 }
 
-QWidget *SetupScreen::buildForm()
-{
+QWidget *SetupScreen::buildForm() {
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("setupCard"));
     card->setProperty("card", true);
@@ -146,7 +143,9 @@ QWidget *SetupScreen::buildForm()
     m_submit->setObjectName(QStringLiteral("setupSubmit"));
     m_submit->setProperty("primary", true);
     m_submit->setDefault(true);
-    m_tr->bind(m_submit, [this] { m_submit->setText(m_submitting ? (*m_tr)("auth_connecting") : (*m_tr)("action_login")); });
+    m_tr->bind(m_submit, [this] {
+        m_submit->setText(m_submitting ? (*m_tr)("auth_connecting") : (*m_tr)("action_login"));
+    });
     connect(m_submit, &QPushButton::clicked, this, &SetupScreen::submit);
     for (QLineEdit *e : {m_url, m_phone, m_password}) {
         connect(e, &QLineEdit::textChanged, this, &SetupScreen::updateSubmit);
@@ -167,18 +166,18 @@ QWidget *SetupScreen::buildForm()
     register_->setAlignment(Qt::AlignCenter);
     register_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_tr->bind(register_, [this, register_] {
-        register_->setText((*m_tr)("auth_no_account") + QStringLiteral(" <a href=\"%1\">%2</a>")
-                                                               .arg(QLatin1String(kRegisterUrl),
-                                                                    (*m_tr)("auth_register").toHtmlEscaped()));
+        register_->setText((*m_tr)("auth_no_account") +
+                           QStringLiteral(" <a href=\"%1\">%2</a>")
+                               .arg(QLatin1String(kRegisterUrl), (*m_tr)("auth_register").toHtmlEscaped()));
     });
-    connect(register_, &QLabel::linkActivated, this, [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
+    connect(register_, &QLabel::linkActivated, this,
+            [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
     v->addWidget(register_);
     updateSubmit();
     return card;
 }
 
-QWidget *SetupScreen::buildPulling()
-{
+QWidget *SetupScreen::buildPulling() {
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("setupPullCard"));
     card->setProperty("card", true);
@@ -214,12 +213,14 @@ QWidget *SetupScreen::buildPulling()
     return card;
 }
 
-QString SetupScreen::messageFor(const QString &error, const Tr &tr)
-{
+QString SetupScreen::messageFor(const QString &error, const Tr &tr) {
     static const std::pair<const char *, const char *> table[] = {
-        {"invalid_credentials", "error_invalid_credentials"}, {"user_not_found", "error_user_not_found"},
-        {"account_disabled", "error_account_disabled"},       {"account_locked", "error_account_locked"},
-        {"too_many_attempts", "error_too_many_attempts"},     {"invalid_token", "error_invalid_token"},
+        {"invalid_credentials", "error_invalid_credentials"},
+        {"user_not_found", "error_user_not_found"},
+        {"account_disabled", "error_account_disabled"},
+        {"account_locked", "error_account_locked"},
+        {"too_many_attempts", "error_too_many_attempts"},
+        {"invalid_token", "error_invalid_token"},
         {"unauthorized", "error_unauthorized"},
     };
     for (const auto &[marker, key] : table)
@@ -231,23 +232,20 @@ QString SetupScreen::messageFor(const QString &error, const Tr &tr)
     return error;
 }
 
-void SetupScreen::updateSubmit()
-{
+void SetupScreen::updateSubmit() {
     // The form is sent only with a well-formed absolute address and both credentials.
     const QUrl u(m_url->text().trimmed(), QUrl::StrictMode);
-    const bool valid = u.isValid() && !u.scheme().isEmpty() && !u.host().isEmpty() && !m_phone->text().isEmpty() &&
-                       !m_password->text().isEmpty();
+    const bool valid = u.isValid() && !u.scheme().isEmpty() && !u.host().isEmpty() &&
+                       !m_phone->text().isEmpty() && !m_password->text().isEmpty();
     m_submit->setEnabled(valid && !m_submitting);
 }
 
-void SetupScreen::setError(const QString &message)
-{
+void SetupScreen::setError(const QString &message) {
     m_error->setText(message);
     m_error->setVisible(!message.isEmpty());
 }
 
-void SetupScreen::submit()
-{
+void SetupScreen::submit() {
     if (m_submitting || !m_submit->isEnabled())
         return;
     setError({});
@@ -265,27 +263,27 @@ void SetupScreen::submit()
     m_submit->setText((*m_tr)("auth_connecting"));
     updateSubmit();
     QPointer<SetupScreen> self(this);
-    m_ctx.backend->signIn(url, m_phone->text().trimmed(), m_password->text(), [self, url](const QString &error) {
-        if (!self)
-            return;
-        self->m_submitting = false;
-        self->m_submit->setText((*self->m_tr)("action_login"));
-        self->updateSubmit();
-        if (!error.isEmpty()) {
-            self->setError(messageFor(error, *self->m_tr));
-            return;
-        }
-        self->m_password->clear();
-        self->m_token = self->m_ctx.state.token();
-        self->m_baseUrl = self->m_ctx.state.apiUrl().isEmpty() ? url : self->m_ctx.state.apiUrl();
-        self->m_mode = QStringLiteral("pulling");
-        self->m_stack->setCurrentIndex(1);
-        self->startDownload();
-    });
+    m_ctx.backend->signIn(
+        url, m_phone->text().trimmed(), m_password->text(), [self, url](const QString &error) {
+            if (!self)
+                return;
+            self->m_submitting = false;
+            self->m_submit->setText((*self->m_tr)("action_login"));
+            self->updateSubmit();
+            if (!error.isEmpty()) {
+                self->setError(messageFor(error, *self->m_tr));
+                return;
+            }
+            self->m_password->clear();
+            self->m_token = self->m_ctx.state.token();
+            self->m_baseUrl = self->m_ctx.state.apiUrl().isEmpty() ? url : self->m_ctx.state.apiUrl();
+            self->m_mode = QStringLiteral("pulling");
+            self->m_stack->setCurrentIndex(1);
+            self->startDownload();
+        });
 }
 
-void SetupScreen::startDownload()
-{
+void SetupScreen::startDownload() {
     m_retry->hide();
     m_offline->hide();
     m_spinner->show();
@@ -314,23 +312,25 @@ void SetupScreen::startDownload()
                 return;
             }
             self->m_spinner->hide();
-            self->m_pullStatus->setText((*self->m_tr)("status_error") + QStringLiteral(" — données partielles"));
-            self->m_pullStatus->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
+            self->m_pullStatus->setText((*self->m_tr)("status_error") +
+                                        QStringLiteral(" — données partielles"));
+            self->m_pullStatus->setStyleSheet(
+                QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
             self->m_retry->show();
             self->m_offline->show();
         });
 }
 
-void SetupScreen::refreshThemeSwitch()
-{
+void SetupScreen::refreshThemeSwitch() {
     const bool dark = m_ctx.state.theme() != QLatin1String("light");
-    m_themeSwitch->setToolTip(dark ? QStringLiteral("Passer en mode clair") : QStringLiteral("Passer en mode sombre"));
-    m_themeSwitch->setIcon(Icons::icon(dark ? QStringLiteral("sun") : QStringLiteral("moon"), Theme::current().muted, 20));
+    m_themeSwitch->setToolTip(dark ? QStringLiteral("Passer en mode clair")
+                                   : QStringLiteral("Passer en mode sombre"));
+    m_themeSwitch->setIcon(
+        Icons::icon(dark ? QStringLiteral("sun") : QStringLiteral("moon"), Theme::current().muted, 20));
     refreshEye();
 }
 
-void SetupScreen::refreshEye()
-{
+void SetupScreen::refreshEye() {
     if (!m_eye)
         return;
     m_password->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
@@ -340,11 +340,11 @@ void SetupScreen::refreshEye()
                                Theme::current().muted, 18));
 }
 
-void SetupScreen::resizeEvent(QResizeEvent *event)
-{
+void SetupScreen::resizeEvent(QResizeEvent *event) {
     Screen::resizeEvent(event);
     // Top right corner; top left in a right-to-left window.
-    const int x = layoutDirection() == Qt::RightToLeft ? 16 : width() - m_themeSwitch->sizeHint().width() - 16;
+    const int x =
+        layoutDirection() == Qt::RightToLeft ? 16 : width() - m_themeSwitch->sizeHint().width() - 16;
     m_themeSwitch->move(x, 16);
     m_themeSwitch->raise();
 }

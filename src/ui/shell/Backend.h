@@ -30,8 +30,8 @@ public:
     // Records in conflict: {entityType, entityId} each.
     virtual QJsonArray conflicts() = 0;
     virtual int conflictCount() = 0;
-    virtual void resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
-                                 Done done) = 0;
+    virtual void resolveConflict(const QString &entityType, const QString &entityId,
+                                 const QString &resolution, Done done) = 0;
 };
 
 } // namespace hestal::ui

@@ -17,8 +17,7 @@
 namespace hestal::ui {
 
 MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
-    : QMainWindow(parent), m_ctx(ctx), m_router(new Router(this)), m_pages(new QStackedWidget(this))
-{
+    : QMainWindow(parent), m_ctx(ctx), m_router(new Router(this)), m_pages(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("MEVRA — Gestion Élevage"));
     resize(kInitialWidth, kInitialHeight);
@@ -28,10 +27,9 @@ MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
 
     applyAppearance(ctx);
     // Theme and direction change for the whole window at once, before any screen redraws.
-    connect(&ctx.state, &AppState::themeChanged, this, [] (const QString &theme) { Theme::apply(theme); });
-    connect(&ctx.lang, &LanguageState::languageChanged, this, [this] {
-        QApplication::setLayoutDirection(m_ctx.lang.layoutDirection());
-    });
+    connect(&ctx.state, &AppState::themeChanged, this, [](const QString &theme) { Theme::apply(theme); });
+    connect(&ctx.lang, &LanguageState::languageChanged, this,
+            [this] { QApplication::setLayoutDirection(m_ctx.lang.layoutDirection()); });
     connect(m_router, &Router::routeChanged, this, &MainWindow::showRoute);
     // A token refused by the server during a sync signs the user out: back to the setup screen.
     connect(&ctx.state, &AppState::tokenChanged, this, [this] {
@@ -42,48 +40,42 @@ MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::applyAppearance(UiContext &ctx)
-{
+void MainWindow::applyAppearance(UiContext &ctx) {
     Theme::apply(ctx.state.theme());
     QApplication::setLayoutDirection(ctx.lang.layoutDirection());
 }
 
-ShellFrame *MainWindow::shell() const
-{
+ShellFrame *MainWindow::shell() const {
     return m_shell;
 }
 
-QWidget *MainWindow::currentPage() const
-{
+QWidget *MainWindow::currentPage() const {
     return m_pages->currentWidget();
 }
 
-void MainWindow::open(const QString &address, bool replace)
-{
+void MainWindow::open(const QString &address, bool replace) {
     m_router->navigate(address, replace);
 }
 
-void MainWindow::markRestored()
-{
+void MainWindow::markRestored() {
     m_restored = true;
     if (m_shell)
         m_shell->sidebar()->setRestored(true);
 }
 
-void MainWindow::setPage(QWidget *page)
-{
+void MainWindow::setPage(QWidget *page) {
     if (m_pages->indexOf(page) < 0)
         m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
 }
 
-void MainWindow::showRoute(const Route &route)
-{
+void MainWindow::showRoute(const Route &route) {
     const RouteInfo *info = findRoute(route.path);
     if (!info) {
         if (!m_notFound) {
             m_notFound = new NotFoundPage(route.toString(), m_pages);
-            connect(m_notFound, &NotFoundPage::homeRequested, this, [this] { open(QStringLiteral("/dashboard")); });
+            connect(m_notFound, &NotFoundPage::homeRequested, this,
+                    [this] { open(QStringLiteral("/dashboard")); });
         } else {
             m_notFound->setAddress(route.toString());
         }
@@ -134,8 +126,7 @@ void MainWindow::showRoute(const Route &route)
     setPage(m_shell);
 }
 
-void MainWindow::signOut()
-{
+void MainWindow::signOut() {
     m_ctx.state.logout();
     if (m_router->current().path != QLatin1String("/setup"))
         open(QStringLiteral("/setup"));

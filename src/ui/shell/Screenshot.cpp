@@ -14,8 +14,7 @@
 namespace hestal::ui {
 
 namespace {
-void settle(int ms)
-{
+void settle(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
@@ -23,15 +22,16 @@ void settle(int ms)
 }
 } // namespace
 
-int renderScreenshot(UiContext &ctx, const ScreenshotRequest &request)
-{
+int renderScreenshot(UiContext &ctx, const ScreenshotRequest &request) {
     static const QStringList languages = {QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("ar")};
     static const QStringList themes = {QStringLiteral("dark"), QStringLiteral("light")};
-    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(request.size);
-    if (request.outFile.isEmpty() || !languages.contains(request.language) || !themes.contains(request.theme) ||
-        !size.hasMatch()) {
-        std::fprintf(stderr, "usage: hestal --screenshot ROUTE --lang fr|en|ar --theme dark|light --out FILE.png "
-                             "[--size WxH] [--data-dir DIR]\n");
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(request.size);
+    if (request.outFile.isEmpty() || !languages.contains(request.language) ||
+        !themes.contains(request.theme) || !size.hasMatch()) {
+        std::fprintf(stderr,
+                     "usage: hestal --screenshot ROUTE --lang fr|en|ar --theme dark|light --out FILE.png "
+                     "[--size WxH] [--data-dir DIR]\n");
         return 2;
     }
     ctx.state.setTheme(request.theme);

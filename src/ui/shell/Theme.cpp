@@ -11,19 +11,17 @@ namespace {
 Palette g_current = Theme::palette(QStringLiteral("dark"));
 }
 
-Palette Theme::palette(const QString &name)
-{
+Palette Theme::palette(const QString &name) {
     if (name == QLatin1String("light"))
         return Palette{QStringLiteral("light"), QColor("#f1f5f9"), QColor("#ffffff"), QColor("#ffffff"),
-                       QColor("#f8fafc"), QColor("#e2e8f0"), QColor("#0f172a"), QColor("#64748b"),
-                       QColor("#059669"), QColor("#ffffff"), QColor("#e2e8f0"), QColor("#0ea5e9")};
+                       QColor("#f8fafc"),       QColor("#e2e8f0"), QColor("#0f172a"), QColor("#64748b"),
+                       QColor("#059669"),       QColor("#ffffff"), QColor("#e2e8f0"), QColor("#0ea5e9")};
     return Palette{QStringLiteral("dark"), QColor("#0b1220"), QColor("#111827"), QColor("#1a2333"),
-                   QColor("#222d3f"), QColor("#2b3648"), QColor("#e5e7eb"), QColor("#94a3b8"),
-                   QColor("#10b981"), QColor("#052e1f"), QColor("#1f2a3c"), QColor("#38bdf8")};
+                   QColor("#222d3f"),      QColor("#2b3648"), QColor("#e5e7eb"), QColor("#94a3b8"),
+                   QColor("#10b981"),      QColor("#052e1f"), QColor("#1f2a3c"), QColor("#38bdf8")};
 }
 
-QString Theme::styleSheet(const Palette &p)
-{
+QString Theme::styleSheet(const Palette &p) {
     // One type scale (12/13/15/20/26 px) and an 8-px spacing grid across every screen.
     QString css = QStringLiteral(R"(
 QWidget { color: @text; font-size: 13px; }
@@ -86,7 +84,11 @@ QWidget#startScreen QLabel { color: #e5e7eb; }
         {"@border", p.border.name()},
         {"@text", p.text.name()},
         {"@muted", p.muted.name()},
-        {"@accentSoft", QStringLiteral("rgba(%1,%2,%3,%4)").arg(p.accent.red()).arg(p.accent.green()).arg(p.accent.blue()).arg(0.16)},
+        {"@accentSoft", QStringLiteral("rgba(%1,%2,%3,%4)")
+                            .arg(p.accent.red())
+                            .arg(p.accent.green())
+                            .arg(p.accent.blue())
+                            .arg(0.16)},
         {"@accentText", p.accentText.name()},
         {"@accent", p.accent.name()},
         {"@hover", p.hover.name()},
@@ -100,8 +102,7 @@ QWidget#startScreen QLabel { color: #e5e7eb; }
     return css;
 }
 
-void Theme::apply(const QString &name)
-{
+void Theme::apply(const QString &name) {
     g_current = palette(name);
     QPalette pal = qApp->palette();
     pal.setColor(QPalette::Window, g_current.window);
@@ -117,13 +118,11 @@ void Theme::apply(const QString &name)
     qApp->setStyleSheet(styleSheet(g_current));
 }
 
-const Palette &Theme::current()
-{
+const Palette &Theme::current() {
     return g_current;
 }
 
-void Theme::repolish(QWidget *w)
-{
+void Theme::repolish(QWidget *w) {
     w->style()->unpolish(w);
     w->style()->polish(w);
     w->update();

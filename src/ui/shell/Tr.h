@@ -28,7 +28,8 @@ public:
     LanguageState &language() const { return m_lang; }
 
     void text(QLabel *label, const char *key, const QString &prefix = {}, const QString &suffix = {});
-    void text(QAbstractButton *button, const char *key, const QString &prefix = {}, const QString &suffix = {});
+    void text(QAbstractButton *button, const char *key, const QString &prefix = {},
+              const QString &suffix = {});
     void toolTip(QWidget *widget, const char *key);
     void placeholder(QLineEdit *edit, const char *key);
     // Any other text that depends on the language; `owner` ends the binding when destroyed.

@@ -8,8 +8,7 @@
 
 namespace hestal::ui::syncfmt {
 
-QString dateTime(const QString &stamp, const QString &language)
-{
+QString dateTime(const QString &stamp, const QString &language) {
     QDateTime t = QDateTime::fromString(stamp, Qt::ISODateWithMs);
     if (!t.isValid()) {
         t = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -22,8 +21,7 @@ QString dateTime(const QString &stamp, const QString &language)
     return locale.toString(t.toLocalTime(), QStringLiteral("dd MMM HH:mm"));
 }
 
-QString operationLabel(const QString &operation)
-{
+QString operationLabel(const QString &operation) {
     if (operation == QLatin1String("CREATE"))
         return QStringLiteral("Créer");
     if (operation == QLatin1String("UPDATE"))
@@ -33,8 +31,7 @@ QString operationLabel(const QString &operation)
     return operation;
 }
 
-QString operationColor(const QString &operation)
-{
+QString operationColor(const QString &operation) {
     if (operation == QLatin1String("CREATE"))
         return QString::fromLatin1(colors::success);
     if (operation == QLatin1String("UPDATE"))
@@ -44,8 +41,7 @@ QString operationColor(const QString &operation)
     return {};
 }
 
-QString errorCell(const QString &error)
-{
+QString errorCell(const QString &error) {
     if (error.isEmpty())
         return QStringLiteral("—");
     if (error.contains(QLatin1String("Failed to fetch")) || error.contains(QLatin1String("TypeError")))
@@ -53,22 +49,26 @@ QString errorCell(const QString &error)
     return QStringLiteral("⚠ ") + error;
 }
 
-QString entityLabel(const QString &entityType)
-{
+QString entityLabel(const QString &entityType) {
     static const QHash<QString, QString> labels = {
-        {QStringLiteral("elevage"), QStringLiteral("Élevage")},   {QStringLiteral("animal"), QStringLiteral("Animal")},
-        {QStringLiteral("cycle"), QStringLiteral("Cycle")},       {QStringLiteral("insemination"), QStringLiteral("Insémination")},
-        {QStringLiteral("milk_production"), QStringLiteral("Lait")}, {QStringLiteral("sante"), QStringLiteral("Santé")},
+        {QStringLiteral("elevage"), QStringLiteral("Élevage")},
+        {QStringLiteral("animal"), QStringLiteral("Animal")},
+        {QStringLiteral("cycle"), QStringLiteral("Cycle")},
+        {QStringLiteral("insemination"), QStringLiteral("Insémination")},
+        {QStringLiteral("milk_production"), QStringLiteral("Lait")},
+        {QStringLiteral("sante"), QStringLiteral("Santé")},
     };
     return labels.value(entityType, entityType);
 }
 
-QString entityIcon(const QString &entityType)
-{
+QString entityIcon(const QString &entityType) {
     static const QHash<QString, QString> icons = {
-        {QStringLiteral("elevage"), QStringLiteral("🏠")}, {QStringLiteral("animal"), QStringLiteral("🐄")},
-        {QStringLiteral("cycle"), QStringLiteral("🔄")},   {QStringLiteral("insemination"), QStringLiteral("💉")},
-        {QStringLiteral("milk_production"), QStringLiteral("🥛")}, {QStringLiteral("sante"), QStringLiteral("🩺")},
+        {QStringLiteral("elevage"), QStringLiteral("🏠")},
+        {QStringLiteral("animal"), QStringLiteral("🐄")},
+        {QStringLiteral("cycle"), QStringLiteral("🔄")},
+        {QStringLiteral("insemination"), QStringLiteral("💉")},
+        {QStringLiteral("milk_production"), QStringLiteral("🥛")},
+        {QStringLiteral("sante"), QStringLiteral("🩺")},
     };
     return icons.value(entityType, QStringLiteral("📄"));
 }

@@ -26,16 +26,14 @@
 namespace hestal::ui {
 
 namespace {
-QFrame *panel(QWidget *parent, const QString &name)
-{
+QFrame *panel(QWidget *parent, const QString &name) {
     auto *f = new QFrame(parent);
     f->setObjectName(name);
     f->setProperty("card", true);
     return f;
 }
 
-QLabel *named(QLabel *l, const QString &name, const QString &role = {})
-{
+QLabel *named(QLabel *l, const QString &name, const QString &role = {}) {
     l->setObjectName(name);
     if (!role.isEmpty())
         l->setProperty("role", role);
@@ -43,15 +41,15 @@ QLabel *named(QLabel *l, const QString &name, const QString &role = {})
 }
 } // namespace
 
-SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent) : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
-{
+SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
+    : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)) {
     setObjectName(QStringLiteral("syncScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *top = new TopBar(*m_tr, QStringLiteral("sync"), "sync_title", {}, this);
-    m_runningTag = named(new QLabel(QStringLiteral("Synchronisation en cours"), top), QStringLiteral("syncRunningTag"),
-                         QStringLiteral("tag"));
+    m_runningTag = named(new QLabel(QStringLiteral("Synchronisation en cours"), top),
+                         QStringLiteral("syncRunningTag"), QStringLiteral("tag"));
     m_pull = new QPushButton(top);
     m_pull->setObjectName(QStringLiteral("syncPullButton"));
     m_push = new QPushButton(top);
@@ -147,8 +145,8 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent) : Screen(parent), m_ctx(
     m_table->setMinimumHeight(160);
     m_tr->bind(m_table, [this] {
         m_table->setHorizontalHeaderLabels({QStringLiteral("#"), (*m_tr)("th_entity"), (*m_tr)("th_id"),
-                                            (*m_tr)("th_operation"), (*m_tr)("th_date"), (*m_tr)("th_attempts"),
-                                            (*m_tr)("th_error")});
+                                            (*m_tr)("th_operation"), (*m_tr)("th_date"),
+                                            (*m_tr)("th_attempts"), (*m_tr)("th_error")});
     });
     qv->addWidget(m_table);
     v->addWidget(queue);
@@ -157,11 +155,12 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent) : Screen(parent), m_ctx(
     auto *conflicts = panel(body, QStringLiteral("syncConflictsPanel"));
     m_conflictsPanel = conflicts;
     auto *cv = new QVBoxLayout(conflicts);
-    m_conflictsTitle = named(new QLabel(conflicts), QStringLiteral("syncConflictsTitle"), QStringLiteral("heading"));
+    m_conflictsTitle =
+        named(new QLabel(conflicts), QStringLiteral("syncConflictsTitle"), QStringLiteral("heading"));
     cv->addWidget(m_conflictsTitle);
-    cv->addWidget(named(new QLabel(QStringLiteral("Choisissez la version à conserver pour chaque enregistrement"),
-                                   conflicts),
-                        QStringLiteral("syncConflictsHint"), QStringLiteral("muted")));
+    cv->addWidget(named(
+        new QLabel(QStringLiteral("Choisissez la version à conserver pour chaque enregistrement"), conflicts),
+        QStringLiteral("syncConflictsHint"), QStringLiteral("muted")));
     m_conflictRows = new QVBoxLayout;
     cv->addLayout(m_conflictRows);
     v->addWidget(conflicts);
@@ -213,8 +212,7 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent) : Screen(parent), m_ctx(
     s.setLastSyncErrors({});
 }
 
-QWidget *SyncScreen::figure(const QString &name, const char *labelKey, const QString &fixedLabel)
-{
+QWidget *SyncScreen::figure(const QString &name, const char *labelKey, const QString &fixedLabel) {
     auto *f = panel(this, name);
     f->setMinimumWidth(150);
     auto *v = new QVBoxLayout(f);
@@ -235,15 +233,13 @@ QWidget *SyncScreen::figure(const QString &name, const char *labelKey, const QSt
     return f;
 }
 
-void SyncScreen::refresh()
-{
+void SyncScreen::refresh() {
     refreshButtons();
     refreshFigures();
     refreshErrors();
 }
 
-void SyncScreen::refreshButtons()
-{
+void SyncScreen::refreshButtons() {
     const AppState &s = m_ctx.state;
     const bool syncing = s.syncStatus() == QLatin1String("syncing");
     m_runningTag->setVisible(syncing);
@@ -254,8 +250,7 @@ void SyncScreen::refreshButtons()
     m_push->setEnabled(s.isOnline() && !syncing && s.pendingSyncCount() > 0);
 }
 
-void SyncScreen::refreshFigures()
-{
+void SyncScreen::refreshFigures() {
     const AppState &s = m_ctx.state;
     auto set = [this](const QString &name, const QString &value, const QString &line, const QString &color) {
         auto *v = findChild<QLabel *>(name + QStringLiteral("Value"));
@@ -279,19 +274,18 @@ void SyncScreen::refreshFigures()
                : QStringLiteral("Aucune synchronisation effectuée"),
         QLatin1String(colors::teal));
     set(QStringLiteral("figureConflicts"), QString::number(m_conflictCount),
-        m_conflictCount > 0 ? QStringLiteral("Résolution manuelle requise") : QStringLiteral("Aucun conflit détecté"),
+        m_conflictCount > 0 ? QStringLiteral("Résolution manuelle requise")
+                            : QStringLiteral("Aucun conflit détecté"),
         QLatin1String(m_conflictCount > 0 ? colors::failure : colors::success));
 }
 
-void SyncScreen::refreshErrors()
-{
+void SyncScreen::refreshErrors() {
     const QStringList errors = m_ctx.state.lastSyncErrors();
     m_errorsPanel->setVisible(!errors.isEmpty());
     m_errorLines->setText(errors.join(QLatin1Char('\n')));
 }
 
-void SyncScreen::reloadQueue()
-{
+void SyncScreen::reloadQueue() {
     try {
         m_queue = m_ctx.store.sync.queue();
     } catch (const Error &e) {
@@ -305,8 +299,7 @@ void SyncScreen::reloadQueue()
     fillQueue();
 }
 
-void SyncScreen::fillQueue()
-{
+void SyncScreen::fillQueue() {
     m_queueTitle->setText((*m_tr)("sync_queue") + QStringLiteral(" (%1)").arg(m_queue.size()));
     const bool empty = m_queue.isEmpty();
     m_clear->setVisible(!empty);
@@ -343,8 +336,7 @@ void SyncScreen::fillQueue()
     }
 }
 
-void SyncScreen::reloadConflicts()
-{
+void SyncScreen::reloadConflicts() {
     if (!m_ctx.backend) {
         m_conflicts = {};
         m_conflictCount = 0;
@@ -362,8 +354,7 @@ void SyncScreen::reloadConflicts()
     refreshFigures();
 }
 
-void SyncScreen::fillConflicts()
-{
+void SyncScreen::fillConflicts() {
     while (QLayoutItem *item = m_conflictRows->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -378,7 +369,8 @@ void SyncScreen::fillConflicts()
         row->setObjectName(QStringLiteral("conflictRow_") + id);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 4, 0, 4);
-        h->addWidget(new QLabel(syncfmt::entityIcon(type) + QLatin1Char(' ') + syncfmt::entityLabel(type), row));
+        h->addWidget(
+            new QLabel(syncfmt::entityIcon(type) + QLatin1Char(' ') + syncfmt::entityLabel(type), row));
         auto *tag = new QLabel(QStringLiteral("CONFLIT"), row);
         tag->setProperty("role", QStringLiteral("tag"));
         tag->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
@@ -393,7 +385,8 @@ void SyncScreen::fillConflicts()
         const bool busy = m_resolving.contains(type + QLatin1Char('/') + id);
         keep->setEnabled(!busy);
         accept->setEnabled(!busy);
-        connect(keep, &QPushButton::clicked, this, [this, type, id] { resolve(type, id, QStringLiteral("keep_local")); });
+        connect(keep, &QPushButton::clicked, this,
+                [this, type, id] { resolve(type, id, QStringLiteral("keep_local")); });
         connect(accept, &QPushButton::clicked, this,
                 [this, type, id] { resolve(type, id, QStringLiteral("accept_server")); });
         h->addWidget(keep);
@@ -402,8 +395,7 @@ void SyncScreen::fillConflicts()
     }
 }
 
-void SyncScreen::resolve(const QString &entityType, const QString &entityId, const QString &resolution)
-{
+void SyncScreen::resolve(const QString &entityType, const QString &entityId, const QString &resolution) {
     if (!m_ctx.backend)
         return;
     const QString key = entityType + QLatin1Char('/') + entityId;

@@ -1,0 +1,96 @@
+// `hestal --screenshot` from the outside: a PNG of the asked size, bad requests refused, and the
+// user's stored preferences left as they were.
+#include "TestSupport.h"
+
+#include <QtTest>
+
+using namespace hestal;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+Run shoot(const QStringList &args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(test::binPath(QStringLiteral("hestal")), args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
+}
+
+// Width and height from the PNG header (IHDR comes first).
+QSize pngSize(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = f.read(24);
+    if (head.size() < 24 || !head.startsWith("\x89PNG"))
+        return {};
+    auto be32 = [&](int at) {
+        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16) |
+               (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
+    };
+    return QSize(int(be32(16)), int(be32(20)));
+}
+
+} // namespace
+
+class ScreenshotTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rendersRoutes_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("sync, Arabic, light")
+            << "/sync" << QStringList{"--lang", "ar", "--theme", "light"} << QSize(1280, 800);
+        QTest::newRow("detail with id, minimum size")
+            << "/animals/detail?id=42" << QStringList{"--size", "960x600"} << QSize(960, 600);
+        QTest::newRow("start screen") << "/" << QStringList{"--lang", "en"} << QSize(1280, 800);
+        QTest::newRow("unknown page") << "/nowhere" << QStringList{} << QSize(1280, 800);
+    }
+
+    void rendersRoutes() {
+        QFETCH(QString, route);
+        QFETCH(QStringList, extra);
+        QFETCH(QSize, size);
+        test::TempDataDir dir;
+        const QString out = dir.file(QStringLiteral("shot.png"));
+        const Run r =
+            shoot(QStringList{"--data-dir", dir.path(), "--screenshot", route, "--out", out} + extra);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(pngSize(out), size);
+        // The language and theme of a screenshot never reach the stored preferences.
+        QVERIFY(!QFile::exists(dir.paths().localStorage()));
+    }
+
+    void refusesBadRequests_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("unknown language") << QStringList{"--lang", "de"};
+        QTest::newRow("unknown theme") << QStringList{"--theme", "blue"};
+        QTest::newRow("bad size") << QStringList{"--size", "big"};
+    }
+
+    void refusesBadRequests() {
+        QFETCH(QStringList, args);
+        test::TempDataDir dir;
+        const QString out = dir.file(QStringLiteral("shot.png"));
+        const Run r =
+            shoot(QStringList{"--data-dir", dir.path(), "--screenshot", "/sync", "--out", out} + args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.err.contains("usage: hestal --screenshot"));
+        QVERIFY(!QFile::exists(out));
+    }
+};
+
+QTEST_GUILESS_MAIN(ScreenshotTest)
+#include "tst_screenshot.moc"

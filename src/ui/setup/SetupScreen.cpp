@@ -51,6 +51,14 @@ SetupScreen::SetupScreen(UiContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("setupScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 16, 24, 16);
+    // The theme switch sits in the top corner: right, or left in a right-to-left window.
+    m_themeSwitch = new QToolButton(this);
+    m_themeSwitch->setObjectName(QStringLiteral("setupThemeSwitch"));
+    m_themeSwitch->setIconSize(QSize(20, 20));
+    auto *top = new QHBoxLayout;
+    top->addStretch(1);
+    top->addWidget(m_themeSwitch);
+    outer->addLayout(top);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("setupStack"));
     m_stack->addWidget(buildForm());
@@ -59,10 +67,6 @@ SetupScreen::SetupScreen(UiContext &ctx, QWidget *parent)
     outer->addWidget(m_stack, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
-    // The theme switch floats in the top corner of the window.
-    m_themeSwitch = new QToolButton(this);
-    m_themeSwitch->setObjectName(QStringLiteral("setupThemeSwitch"));
-    m_themeSwitch->setIconSize(QSize(20, 20));
     connect(m_themeSwitch, &QToolButton::clicked, this, [this] {
         m_ctx.state.setTheme(m_ctx.state.theme() == QLatin1String("dark") ? QStringLiteral("light")
                                                                           : QStringLiteral("dark"));
@@ -338,15 +342,6 @@ void SetupScreen::refreshEye() {
                                       : QStringLiteral("Afficher le mot de passe"));
     m_eye->setIcon(Icons::icon(m_passwordShown ? QStringLiteral("eye-off") : QStringLiteral("eye"),
                                Theme::current().muted, 18));
-}
-
-void SetupScreen::resizeEvent(QResizeEvent *event) {
-    Screen::resizeEvent(event);
-    // Top right corner; top left in a right-to-left window.
-    const int x =
-        layoutDirection() == Qt::RightToLeft ? 16 : width() - m_themeSwitch->sizeHint().width() - 16;
-    m_themeSwitch->move(x, 16);
-    m_themeSwitch->raise();
 }
 
 } // namespace hestal::ui

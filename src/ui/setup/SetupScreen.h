@@ -28,9 +28,6 @@ public:
     static QString messageFor(const QString &error, const Tr &tr);
     QString mode() const { return m_mode; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QWidget *buildForm();
     QWidget *buildPulling();

@@ -96,6 +96,8 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent)
     m_pendingBadge->setObjectName(QStringLiteral("syncPendingBadge"));
     m_pendingBadge->setProperty("role", QStringLiteral("countBadge"));
     m_pendingBadge->setAlignment(Qt::AlignCenter);
+    m_pendingBadge->setFixedHeight(18);
+    m_pendingBadge->setMinimumWidth(18);
     auto *syncRow = new QHBoxLayout(sync);
     syncRow->setContentsMargins(8, 0, 8, 0);
     syncRow->addStretch(1);

@@ -29,7 +29,8 @@ using namespace hestal;
 
 namespace {
 
-long peakRssKb() {
+long peakRssKb()
+{
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
@@ -42,7 +43,8 @@ long peakRssKb() {
 // Prints "painted" on the first paint of the watched widget.
 class FirstPaint : public QObject {
 public:
-    bool eventFilter(QObject *o, QEvent *e) override {
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
         if (e->type() == QEvent::Paint && !m_done) {
             m_done = true;
             std::printf("painted\n");
@@ -55,14 +57,16 @@ private:
     bool m_done = false;
 };
 
-void settle(int ms) {
+void settle(int ms)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-int runBare(int argc, char **argv) {
+int runBare(int argc, char **argv)
+{
     QApplication app(argc, argv);
     QWidget w;
     auto *layout = new QVBoxLayout(&w);
@@ -77,7 +81,8 @@ int runBare(int argc, char **argv) {
     return 0;
 }
 
-int runShell(int argc, char **argv, const QString &dataDir) {
+int runShell(int argc, char **argv, const QString &dataDir)
+{
     QApplication app(argc, argv);
     AppPaths paths{dataDir};
     std::unique_ptr<Database> db = openLocalDatabase(paths);
@@ -122,7 +127,8 @@ int runShell(int argc, char **argv, const QString &dataDir) {
     return 0;
 }
 
-void seedHerd(const QString &dataDir) {
+void seedHerd(const QString &dataDir)
+{
     AppPaths paths{dataDir};
     std::unique_ptr<Database> db = openLocalDatabase(paths);
     db->transaction([&] {
@@ -151,7 +157,8 @@ struct ChildFigures {
     double switchMs = -1;
 };
 
-ChildFigures runChild(const QString &mode, const QString &dataDir) {
+ChildFigures runChild(const QString &mode, const QString &dataDir)
+{
     ChildFigures out;
     QProcess p;
     QElapsedTimer t;
@@ -174,14 +181,16 @@ ChildFigures runChild(const QString &mode, const QString &dataDir) {
     return out;
 }
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
         qputenv("QT_QPA_PLATFORM",
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));

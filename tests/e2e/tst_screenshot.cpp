@@ -13,7 +13,8 @@ struct Run {
     QByteArray err;
 };
 
-Run shoot(const QStringList &args) {
+Run shoot(const QStringList &args)
+{
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -27,7 +28,8 @@ Run shoot(const QStringList &args) {
 }
 
 // Width and height from the PNG header (IHDR comes first).
-QSize pngSize(const QString &path) {
+QSize pngSize(const QString &path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -47,7 +49,8 @@ class ScreenshotTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void rendersRoutes_data() {
+    void rendersRoutes_data()
+    {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QSize>("size");
@@ -59,7 +62,8 @@ private Q_SLOTS:
         QTest::newRow("unknown page") << "/nowhere" << QStringList{} << QSize(1280, 800);
     }
 
-    void rendersRoutes() {
+    void rendersRoutes()
+    {
         QFETCH(QString, route);
         QFETCH(QStringList, extra);
         QFETCH(QSize, size);
@@ -73,14 +77,16 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir.paths().localStorage()));
     }
 
-    void refusesBadRequests_data() {
+    void refusesBadRequests_data()
+    {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("unknown language") << QStringList{"--lang", "de"};
         QTest::newRow("unknown theme") << QStringList{"--theme", "blue"};
         QTest::newRow("bad size") << QStringList{"--size", "big"};
     }
 
-    void refusesBadRequests() {
+    void refusesBadRequests()
+    {
         QFETCH(QStringList, args);
         test::TempDataDir dir;
         const QString out = dir.file(QStringLiteral("shot.png"));

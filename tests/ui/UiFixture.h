@@ -43,11 +43,13 @@ public:
     std::function<void()> onSyncNow;
     QList<Done> pendingPulls;
 
-    int count(const QString &what) const {
+    int count(const QString &what) const
+    {
         return int(std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.what == what; }));
     }
 
-    void signIn(const QString &url, const QString &phone, const QString &, Done done) override {
+    void signIn(const QString &url, const QString &phone, const QString &, Done done) override
+    {
         calls.append({QStringLiteral("signIn"), url, phone});
         const QString error = signInAnswer(url);
         if (error.isEmpty() && state) {
@@ -58,7 +60,8 @@ public:
         }
         done(error);
     }
-    void pull(const QString &url, const QString &token, Progress progress, Done done) override {
+    void pull(const QString &url, const QString &token, Progress progress, Done done) override
+    {
         calls.append({QStringLiteral("pull"), url, token});
         if (progress)
             progress(QStringLiteral("animal"), 120);
@@ -68,12 +71,14 @@ public:
         }
         done(pullAnswers.isEmpty() ? QString() : pullAnswers.takeFirst());
     }
-    void checkHealth(const QString &url, int, std::function<void(bool)> done) override {
+    void checkHealth(const QString &url, int, std::function<void(bool)> done) override
+    {
         calls.append({QStringLiteral("health"), url, {}});
         if (healthAnswer)
             done(*healthAnswer);
     }
-    void syncNow() override {
+    void syncNow() override
+    {
         calls.append({QStringLiteral("syncNow"), {}, {}});
         if (onSyncNow)
             onSyncNow();
@@ -83,7 +88,8 @@ public:
     QJsonArray conflicts() override { return conflictList; }
     int conflictCount() override { return int(conflictList.size()); }
     void resolveConflict(const QString &type, const QString &id, const QString &resolution,
-                         Done done) override {
+                         Done done) override
+    {
         calls.append({QStringLiteral("resolve:") + resolution, type, id});
         done({});
     }
@@ -112,7 +118,8 @@ struct UiFixture {
 
     UiFixture() { backend.state = &state; }
 
-    static ui::Timings fastTimings() {
+    static ui::Timings fastTimings()
+    {
         ui::Timings t;
         t.splashProgressMs = 40;
         t.splashWaitMs = 40;
@@ -126,13 +133,15 @@ struct UiFixture {
         return t;
     }
 
-    void signIn() {
+    void signIn()
+    {
         state.setApiUrl(QStringLiteral("https://api-qa.mevra.dz/api/v1"));
         state.setToken(QStringLiteral("tok-0"));
     }
 
     // A window opened straight on an address, as after the start screen.
-    std::unique_ptr<ui::MainWindow> window(const QString &address) {
+    std::unique_ptr<ui::MainWindow> window(const QString &address)
+    {
         auto w = std::make_unique<ui::MainWindow>(ctx);
         w->markRestored();
         w->show();
@@ -142,7 +151,8 @@ struct UiFixture {
     }
 };
 
-template <typename T> T *find(QWidget *root, const QString &name) {
+template <typename T> T *find(QWidget *root, const QString &name)
+{
     T *w = root->findChild<T *>(name);
     if (!w)
         qWarning("no widget named %s", qPrintable(name));

@@ -36,18 +36,21 @@ private Q_SLOTS:
 
 namespace {
 void addNotification(Database &db, const QString &id, const QString &type, const QString &createdAt,
-                     int read = 0, const QString &link = QStringLiteral("/cycles")) {
+                     int read = 0, const QString &link = QStringLiteral("/cycles"))
+{
     db.execute(QStringLiteral("INSERT INTO notifications(id, type, title, message, link, read, created_at) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
                {id, type, QString(QStringLiteral("Titre ") + id), QString(QStringLiteral("Message ") + id),
                 link, read, createdAt});
 }
 
-int unread(Database &db) {
+int unread(Database &db)
+{
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE read = 0")).toInt();
 }
 
-QStringList rowIds(QWidget *panel) {
+QStringList rowIds(QWidget *panel)
+{
     QStringList ids;
     for (QWidget *w : panel->findChildren<QWidget *>())
         if (w->objectName().startsWith(QLatin1String("notifRow_")))
@@ -56,7 +59,8 @@ QStringList rowIds(QWidget *panel) {
 }
 } // namespace
 
-void TestNotifications::ages_data() {
+void TestNotifications::ages_data()
+{
     QTest::addColumn<QString>("createdAt");
     QTest::addColumn<QString>("shown");
     // The fixture's now is 2024-03-05T08:15:30.123Z.
@@ -74,7 +78,8 @@ void TestNotifications::ages_data() {
                             << "Il y a 3j";
 }
 
-void TestNotifications::ages() {
+void TestNotifications::ages()
+{
     QFETCH(QString, createdAt);
     QFETCH(QString, shown);
     UiFixture f;
@@ -82,7 +87,8 @@ void TestNotifications::ages() {
     QCOMPARE(ui::notif::age(createdAt, f.clock.now(), tr), shown);
 }
 
-void TestNotifications::badgeText_data() {
+void TestNotifications::badgeText_data()
+{
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("text");
     QTest::newRow("none") << 0 << "";
@@ -91,13 +97,15 @@ void TestNotifications::badgeText_data() {
     QTest::newRow("100") << 100 << "99+";
 }
 
-void TestNotifications::badgeText() {
+void TestNotifications::badgeText()
+{
     QFETCH(int, count);
     QFETCH(QString, text);
     QCOMPARE(ui::notif::badgeText(count), text);
 }
 
-void TestNotifications::bellRunsGeneratorAndCounts() {
+void TestNotifications::bellRunsGeneratorAndCounts()
+{
     UiFixture f;
     int runs = 0;
     f.ctx.generateAlerts = [&] {
@@ -115,7 +123,8 @@ void TestNotifications::bellRunsGeneratorAndCounts() {
     QVERIFY(runs >= 1);
 }
 
-void TestNotifications::failingGeneratorKeepsLastCount() {
+void TestNotifications::failingGeneratorKeepsLastCount()
+{
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
@@ -130,7 +139,8 @@ void TestNotifications::failingGeneratorKeepsLastCount() {
     QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notificationBadge"))->text(), QStringLiteral("1"));
 }
 
-void TestNotifications::panelTabsRowsAndFooter() {
+void TestNotifications::panelTabsRowsAndFooter()
+{
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("old"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-01T08:00:00.000Z"));
@@ -172,7 +182,8 @@ void TestNotifications::panelTabsRowsAndFooter() {
     QVERIFY(!panel->isVisible());
 }
 
-void TestNotifications::panelEmptyTexts() {
+void TestNotifications::panelEmptyTexts()
+{
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("h"), QStringLiteral("health_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
@@ -192,7 +203,8 @@ void TestNotifications::panelEmptyTexts() {
     QVERIFY(!find<QPushButton>(panel, QStringLiteral("notifMarkAll"))->isVisibleTo(panel));
 }
 
-void TestNotifications::rowClickMarksReadAndOpensLink() {
+void TestNotifications::rowClickMarksReadAndOpensLink()
+{
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"), 0, QStringLiteral("/inseminations"));
@@ -214,7 +226,8 @@ void TestNotifications::rowClickMarksReadAndOpensLink() {
     QCOMPARE(bell->count(), 0);
 }
 
-void TestNotifications::markAllRead() {
+void TestNotifications::markAllRead()
+{
     UiFixture f;
     for (const char *id : {"a", "b", "c"})
         addNotification(f.database.db(), QString::fromLatin1(id), QStringLiteral("reproduction_alert"),
@@ -229,7 +242,8 @@ void TestNotifications::markAllRead() {
     QVERIFY(bell->panel()->findChildren<QLabel *>(QStringLiteral("notifRowUnread")).isEmpty());
 }
 
-void TestNotifications::failingListKeepsPanel() {
+void TestNotifications::failingListKeepsPanel()
+{
     UiFixture f;
     addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
@@ -243,7 +257,8 @@ void TestNotifications::failingListKeepsPanel() {
     QCOMPARE(bell->count(), 1);
 }
 
-void TestNotifications::cardPicksByPriorityThenNewest() {
+void TestNotifications::cardPicksByPriorityThenNewest()
+{
     QList<QJsonObject> rows;
     auto row = [](const char *id, const char *type, const char *at, int read = 0) {
         return QJsonObject{{QStringLiteral("id"), QLatin1String(id)},
@@ -266,7 +281,8 @@ void TestNotifications::cardPicksByPriorityThenNewest() {
     QCOMPARE(ui::notif::pickForCard(rows, {}), 5);
 }
 
-void TestNotifications::cardViewAndLater() {
+void TestNotifications::cardViewAndLater()
+{
     UiFixture f;
     f.ctx.timings.popupFirstCheckMs = 10;
     f.state.storePoppedNotifications({QStringLiteral("seen-before")});
@@ -309,7 +325,8 @@ void TestNotifications::cardViewAndLater() {
     QCOMPARE(f.state.poppedNotifications(), (QStringList{"seen-before", "r1", "i1"}));
 }
 
-void TestNotifications::previewShortcut() {
+void TestNotifications::previewShortcut()
+{
     UiFixture f;
     auto w = f.window(QStringLiteral("/dashboard"));
     w->activateWindow();
@@ -326,7 +343,8 @@ void TestNotifications::previewShortcut() {
     QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT COUNT(*) FROM notifications")).toInt(), 0);
 }
 
-void TestNotifications::cardCornerFollowsDirection() {
+void TestNotifications::cardCornerFollowsDirection()
+{
     UiFixture f;
     auto w = f.window(QStringLiteral("/dashboard"));
     ui::NotificationCard *card = w->shell()->card();

@@ -30,7 +30,8 @@ namespace {
 struct SettingsPage {
     UiFixture f;
     std::unique_ptr<ui::MainWindow> w;
-    explicit SettingsPage(const std::function<void(UiFixture &)> &prepare = {}) {
+    explicit SettingsPage(const std::function<void(UiFixture &)> &prepare = {})
+    {
         if (prepare)
             prepare(f);
         w = f.window(QStringLiteral("/settings"));
@@ -40,7 +41,8 @@ struct SettingsPage {
 };
 } // namespace
 
-void TestSettings::nameSplit_data() {
+void TestSettings::nameSplit_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("first");
@@ -55,7 +57,8 @@ void TestSettings::nameSplit_data() {
                                   << "Amina";
 }
 
-void TestSettings::nameSplit() {
+void TestSettings::nameSplit()
+{
     QFETCH(QString, name);
     QFETCH(QString, last);
     QFETCH(QString, first);
@@ -63,7 +66,8 @@ void TestSettings::nameSplit() {
     QCOMPARE(ui::SettingsScreen::firstNameOf(name), first);
 }
 
-void TestSettings::profileTab() {
+void TestSettings::profileTab()
+{
     SettingsPage empty;
     QCOMPARE(empty.text(QStringLiteral("profileName")), QStringLiteral("0550000000"));
     QCOMPARE(empty.text(QStringLiteral("profileAnimals")), QStringLiteral("0"));
@@ -88,7 +92,8 @@ void TestSettings::profileTab() {
     QCOMPARE(p.text(QStringLiteral("profileRole")), QStringLiteral("Veterinaire"));
 }
 
-void TestSettings::tabsInOrder() {
+void TestSettings::tabsInOrder()
+{
     SettingsPage p;
     QStringList labels;
     for (const char *tab : {"profile", "server", "preferences", "data", "about"})
@@ -102,7 +107,8 @@ void TestSettings::tabsInOrder() {
     QVERIFY(p.get<QLabel>(QStringLiteral("aboutValue0"))->isVisible());
 }
 
-void TestSettings::saveAddress_data() {
+void TestSettings::saveAddress_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("error");
@@ -122,7 +128,8 @@ void TestSettings::saveAddress_data() {
         << "http://localhost.evil.dz/api" << before << "L'URL de l'API doit utiliser HTTPS.";
 }
 
-void TestSettings::saveAddress() {
+void TestSettings::saveAddress()
+{
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QFETCH(QString, error);
@@ -143,7 +150,8 @@ void TestSettings::saveAddress() {
     }
 }
 
-void TestSettings::connectionTest_data() {
+void TestSettings::connectionTest_data()
+{
     QTest::addColumn<int>("answer"); // -1: the server hangs
     QTest::addColumn<QString>("shown");
     QTest::newRow("healthy") << 1 << "✓ Connecté";
@@ -151,7 +159,8 @@ void TestSettings::connectionTest_data() {
     QTest::newRow("hanging server") << -1 << "✗ Erreur";
 }
 
-void TestSettings::connectionTest() {
+void TestSettings::connectionTest()
+{
     QFETCH(int, answer);
     QFETCH(QString, shown);
     SettingsPage p;
@@ -174,7 +183,8 @@ void TestSettings::connectionTest() {
     QCOMPARE(p.f.state.apiUrl(), QStringLiteral("https://api-qa.mevra.dz/api/v1"));
 }
 
-void TestSettings::languageButtons() {
+void TestSettings::languageButtons()
+{
     SettingsPage p;
     QTest::mouseClick(p.get(QStringLiteral("settingsTab_preferences")), Qt::LeftButton);
     QCOMPARE(p.text(QStringLiteral("settingsLanguageLabel")), QStringLiteral("Langue de l'interface"));
@@ -190,7 +200,8 @@ void TestSettings::languageButtons() {
     QCOMPARE(p.text(QStringLiteral("settingsLanguageLabel")), QStringLiteral("Interface language"));
 }
 
-void TestSettings::dataActions() {
+void TestSettings::dataActions()
+{
     SettingsPage p;
     QTest::mouseClick(p.get(QStringLiteral("settingsTab_data")), Qt::LeftButton);
     // Without a token the refresh does nothing.
@@ -212,7 +223,8 @@ void TestSettings::dataActions() {
     QCOMPARE(p.get<QMessageBox>(QStringLiteral("settingsPullResult"))->text(), QStringLiteral("Succès !"));
 }
 
-void TestSettings::aboutTable() {
+void TestSettings::aboutTable()
+{
     SettingsPage p;
     QStringList rows;
     for (int i = 0; i < 5; ++i)

@@ -35,7 +35,8 @@ struct SetupForm {
     QPushButton *button(const char *name) { return find<QPushButton>(w.get(), QString::fromLatin1(name)); }
     QLabel *label(const char *name) { return find<QLabel>(w.get(), QString::fromLatin1(name)); }
     void fill(const QString &url, const QString &phone = QStringLiteral("0661234567"),
-              const QString &password = QStringLiteral("secret")) {
+              const QString &password = QStringLiteral("secret"))
+    {
         edit("setupServerUrl")->setText(url);
         QTest::keyClicks(edit("setupPhone"), phone);
         QTest::keyClicks(edit("setupPassword"), password);
@@ -44,7 +45,8 @@ struct SetupForm {
 };
 } // namespace
 
-void TestSetup::errorMessages_data() {
+void TestSetup::errorMessages_data()
+{
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("shown");
     QTest::newRow("wrong credentials among other words") << "Login failed: invalid_credentials (code 401)"
@@ -76,7 +78,8 @@ void TestSetup::errorMessages_data() {
                                  << "Erreur HTTP 502";
 }
 
-void TestSetup::errorMessages() {
+void TestSetup::errorMessages()
+{
     QFETCH(QString, error);
     QFETCH(QString, shown);
     UiFixture f;
@@ -84,7 +87,8 @@ void TestSetup::errorMessages() {
     QCOMPARE(ui::SetupScreen::messageFor(error, tr), shown);
 }
 
-void TestSetup::formTextsAndPrefill() {
+void TestSetup::formTextsAndPrefill()
+{
     UiFixture f;
     f.state.setLastApiUrl(QStringLiteral("https://farm.mevra-test.dz/api/v1"));
     auto w = f.window(QStringLiteral("/setup"));
@@ -110,7 +114,8 @@ void TestSetup::formTextsAndPrefill() {
              QStringLiteral("https://api-qa.mevra.dz/api/v1"));
 }
 
-void TestSetup::passwordEye() {
+void TestSetup::passwordEye()
+{
     SetupForm s;
     auto *eye = find<QToolButton>(s.w.get(), QStringLiteral("setupPasswordEye"));
     QCOMPARE(s.edit("setupPassword")->echoMode(), QLineEdit::Password);
@@ -120,7 +125,8 @@ void TestSetup::passwordEye() {
     QCOMPARE(eye->toolTip(), QStringLiteral("Masquer le mot de passe"));
 }
 
-void TestSetup::plainHttpOnLanRefusedWithoutRequest() {
+void TestSetup::plainHttpOnLanRefusedWithoutRequest()
+{
     SetupForm s;
     s.fill(QStringLiteral("http://192.168.1.20:3000/api/v1"));
     QVERIFY(s.button("setupSubmit")->isEnabled());
@@ -131,7 +137,8 @@ void TestSetup::plainHttpOnLanRefusedWithoutRequest() {
     QVERIFY(s.f.state.token().isEmpty());
 }
 
-void TestSetup::signInFailureShown_data() {
+void TestSetup::signInFailureShown_data()
+{
     QTest::addColumn<QString>("serverError");
     QTest::addColumn<QString>("shown");
     QTest::newRow("unreachable") << "Failed to fetch: Connection refused"
@@ -144,7 +151,8 @@ void TestSetup::signInFailureShown_data() {
                               << "Aucun token reçu du serveur";
 }
 
-void TestSetup::signInFailureShown() {
+void TestSetup::signInFailureShown()
+{
     QFETCH(QString, serverError);
     QFETCH(QString, shown);
     SetupForm s;
@@ -159,7 +167,8 @@ void TestSetup::signInFailureShown() {
     QCOMPARE(s.button("setupSubmit")->text(), QStringLiteral("Se connecter"));
 }
 
-void TestSetup::trailingSlashStrippedAndDownloadUsesIt() {
+void TestSetup::trailingSlashStrippedAndDownloadUsesIt()
+{
     SetupForm s;
     s.fill(QStringLiteral("http://127.0.0.1:8080/api/v1/"));
     s.submit();
@@ -172,7 +181,8 @@ void TestSetup::trailingSlashStrippedAndDownloadUsesIt() {
     QCOMPARE(s.w->router().history(), QStringList{QStringLiteral("/dashboard")});
 }
 
-void TestSetup::failedDownloadThenRetry() {
+void TestSetup::failedDownloadThenRetry()
+{
     SetupForm s;
     s.f.backend.answerPulls = false;
     s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1"));
@@ -196,7 +206,8 @@ void TestSetup::failedDownloadThenRetry() {
     QTRY_COMPARE(s.w->router().current().path, QStringLiteral("/dashboard"));
 }
 
-void TestSetup::continueOffline() {
+void TestSetup::continueOffline()
+{
     SetupForm s;
     s.f.backend.pullAnswers = {QStringLiteral("Pull HTTP 500")};
     s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1"));

@@ -39,14 +39,16 @@ private Q_SLOTS:
     void refusedTokenDuringSyncOpensSetup();
 };
 
-void TestShell::startScreenChoosesSetupOrDashboard_data() {
+void TestShell::startScreenChoosesSetupOrDashboard_data()
+{
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<QString>("expected");
     QTest::newRow("first start") << false << "/setup";
     QTest::newRow("stored token and address") << true << "/dashboard";
 }
 
-void TestShell::startScreenChoosesSetupOrDashboard() {
+void TestShell::startScreenChoosesSetupOrDashboard()
+{
     QFETCH(bool, signedIn);
     QFETCH(QString, expected);
     UiFixture f;
@@ -69,7 +71,8 @@ void TestShell::startScreenChoosesSetupOrDashboard() {
     QTRY_VERIFY(w.findChild<ui::StartScreen *>() == nullptr);
 }
 
-void TestShell::routesAndQueries_data() {
+void TestShell::routesAndQueries_data()
+{
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("id");
@@ -107,7 +110,8 @@ void TestShell::routesAndQueries_data() {
                           << "nav/heat-detection";
 }
 
-void TestShell::routesAndQueries() {
+void TestShell::routesAndQueries()
+{
     QFETCH(QString, address);
     QFETCH(QString, path);
     QFETCH(QString, id);
@@ -127,7 +131,8 @@ void TestShell::routesAndQueries() {
     }
 }
 
-void TestShell::unknownPathShowsNotFound() {
+void TestShell::unknownPathShowsNotFound()
+{
     UiFixture f;
     auto w = f.window(QStringLiteral("/nowhere?id=3"));
     QCOMPARE(w->currentPage()->objectName(), QStringLiteral("notFoundPage"));
@@ -138,7 +143,8 @@ void TestShell::unknownPathShowsNotFound() {
     QCOMPARE(w->router().current().path, QStringLiteral("/dashboard"));
 }
 
-void TestShell::sidebarOrderAndHighlight() {
+void TestShell::sidebarOrderAndHighlight()
+{
     UiFixture f;
     auto w = f.window(QStringLiteral("/dashboard"));
     QStringList labels;
@@ -163,7 +169,8 @@ void TestShell::sidebarOrderAndHighlight() {
     QCOMPARE(badge->text(), QStringLiteral("4"));
 }
 
-void TestShell::languageSwitchRetranslatesAndMirrors() {
+void TestShell::languageSwitchRetranslatesAndMirrors()
+{
     UiFixture f;
     auto w = f.window(QStringLiteral("/sync"));
     auto *animals = find<QPushButton>(w.get(), QStringLiteral("nav/animals"));
@@ -182,7 +189,8 @@ void TestShell::languageSwitchRetranslatesAndMirrors() {
     QCOMPARE(title->text(), QStringLiteral("État de la Synchronisation"));
 }
 
-void TestShell::syncBadgeStates_data() {
+void TestShell::syncBadgeStates_data()
+{
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("pending");
@@ -212,7 +220,8 @@ void TestShell::syncBadgeStates_data() {
                                              << "Dernière sync : 08:15";
 }
 
-void TestShell::syncBadgeStates() {
+void TestShell::syncBadgeStates()
+{
     QFETCH(bool, online);
     QFETCH(QString, status);
     QFETCH(int, pending);
@@ -232,7 +241,8 @@ void TestShell::syncBadgeStates() {
     QCOMPARE(badge->toolTip(), tooltip);
 }
 
-void TestShell::syncBadgeClickRule() {
+void TestShell::syncBadgeClickRule()
+{
     UiFixture f;
     f.signIn();
     auto w = f.window(QStringLiteral("/dashboard"));
@@ -251,7 +261,8 @@ void TestShell::syncBadgeClickRule() {
     QCOMPARE(f.backend.count(QStringLiteral("syncNow")), 1);
 }
 
-void TestShell::offlineBanner_data() {
+void TestShell::offlineBanner_data()
+{
     QTest::addColumn<bool>("online");
     QTest::addColumn<int>("pending");
     QTest::addColumn<QString>("text");
@@ -267,7 +278,8 @@ void TestShell::offlineBanner_data() {
     QTest::newRow("online") << true << 3 << QString();
 }
 
-void TestShell::offlineBanner() {
+void TestShell::offlineBanner()
+{
     QFETCH(bool, online);
     QFETCH(int, pending);
     QFETCH(QString, text);
@@ -281,7 +293,8 @@ void TestShell::offlineBanner() {
         QCOMPARE(banner->text(), text);
 }
 
-void TestShell::userRow_data() {
+void TestShell::userRow_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QString>("shown");
@@ -296,7 +309,8 @@ void TestShell::userRow_data() {
                                  << "كريم";
 }
 
-void TestShell::userRow() {
+void TestShell::userRow()
+{
     QFETCH(QString, name);
     QFETCH(QString, letter);
     QFETCH(QString, shown);
@@ -314,7 +328,8 @@ void TestShell::userRow() {
     QCOMPARE(find<QToolButton>(&w, QStringLiteral("logoutButton"))->toolTip(), QStringLiteral("Déconnexion"));
 }
 
-void TestShell::themeSwitchPersists() {
+void TestShell::themeSwitchPersists()
+{
     UiFixture f;
     auto w = f.window(QStringLiteral("/dashboard"));
     auto *sw = find<QToolButton>(w.get(), QStringLiteral("themeSwitch"));
@@ -332,7 +347,8 @@ void TestShell::themeSwitchPersists() {
     QCOMPARE(f.state.theme(), QStringLiteral("dark"));
 }
 
-void TestShell::signOutOpensSetup() {
+void TestShell::signOutOpensSetup()
+{
     UiFixture f;
     f.signIn();
     f.state.setUserName(QStringLiteral("Karim"));
@@ -347,7 +363,8 @@ void TestShell::signOutOpensSetup() {
     QCOMPARE(f.state.apiUrl(), QStringLiteral("https://api-qa.mevra.dz/api/v1"));
 }
 
-void TestShell::refusedTokenDuringSyncOpensSetup() {
+void TestShell::refusedTokenDuringSyncOpensSetup()
+{
     UiFixture f;
     f.signIn();
     // What the sync controller does when the server answers 401 during a run.

@@ -25,7 +25,8 @@ private Q_SLOTS:
 
 namespace {
 void addEntry(Database &db, const QString &key, const QString &type, const QString &id, const QString &op,
-              const QString &status, int attempts, const QVariant &error) {
+              const QString &status, int attempts, const QVariant &error)
+{
     db.execute(
         QStringLiteral("INSERT INTO change_log(idempotency_key, entity_type, entity_id, operation, status, "
                        "attempts, error_message, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
@@ -33,12 +34,14 @@ void addEntry(Database &db, const QString &key, const QString &type, const QStri
         {key, type, id, op, status, attempts, error});
 }
 
-QString cell(QTableWidget *t, int r, int c) {
+QString cell(QTableWidget *t, int r, int c)
+{
     return t->item(r, c)->text();
 }
 } // namespace
 
-void TestSyncScreen::buttonRules_data() {
+void TestSyncScreen::buttonRules_data()
+{
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("pending");
@@ -51,7 +54,8 @@ void TestSyncScreen::buttonRules_data() {
     QTest::newRow("running") << true << "syncing" << 2 << "Sync en cours…" << false << true;
 }
 
-void TestSyncScreen::buttonRules() {
+void TestSyncScreen::buttonRules()
+{
     QFETCH(bool, online);
     QFETCH(QString, status);
     QFETCH(int, pending);
@@ -78,7 +82,8 @@ void TestSyncScreen::buttonRules() {
     QCOMPARE(f.backend.count(QStringLiteral("pull")), pullEnabled ? 1 : 0);
 }
 
-void TestSyncScreen::figures() {
+void TestSyncScreen::figures()
+{
     UiFixture f;
     f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("animal")},
                                           {QStringLiteral("entityId"), QStringLiteral("a1")}}};
@@ -104,7 +109,8 @@ void TestSyncScreen::figures() {
     QCOMPARE(line("figureLast"), QStringLiteral("Toutes les données envoyées avec succès"));
 }
 
-void TestSyncScreen::openingClearsErrorsAndIgnoreButton() {
+void TestSyncScreen::openingClearsErrorsAndIgnoreButton()
+{
     UiFixture f;
     f.state.setLastSyncErrors({QStringLiteral("Push HTTP 422: bad record")});
     auto w = f.window(QStringLiteral("/sync"));
@@ -125,7 +131,8 @@ void TestSyncScreen::openingClearsErrorsAndIgnoreButton() {
     QVERIFY(!panel->isVisible());
 }
 
-void TestSyncScreen::queueTable() {
+void TestSyncScreen::queueTable()
+{
     UiFixture f;
     addEntry(f.database.db(), "k1", "animal", "0b7c6d1e-1111-4a2b-9c3d-abcdefabcdef", "CREATE", "pending", 0,
              {});
@@ -158,7 +165,8 @@ void TestSyncScreen::queueTable() {
     QVERIFY(!find<QWidget>(w.get(), QStringLiteral("syncQueueEmpty"))->isVisible());
 }
 
-void TestSyncScreen::clearQueueKeepsConflicts() {
+void TestSyncScreen::clearQueueKeepsConflicts()
+{
     UiFixture f;
     addEntry(f.database.db(), "k1", "animal", "a1", "UPDATE", "pending", 0, {});
     addEntry(f.database.db(), "k2", "animal", "a2", "UPDATE", "conflict", 1, {});
@@ -179,7 +187,8 @@ void TestSyncScreen::clearQueueKeepsConflicts() {
     QVERIFY(find<QPushButton>(w.get(), QStringLiteral("conflictKeepLocal_a2")));
 }
 
-void TestSyncScreen::resolveConflict() {
+void TestSyncScreen::resolveConflict()
+{
     UiFixture f;
     f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("milk_production")},
                                           {QStringLiteral("entityId"), QStringLiteral("m9")}}};
@@ -208,7 +217,8 @@ void TestSyncScreen::resolveConflict() {
     QCOMPARE(ui::syncfmt::entityIcon(QStringLiteral("widget")), QStringLiteral("📄"));
 }
 
-void TestSyncScreen::refreshFromServer() {
+void TestSyncScreen::refreshFromServer()
+{
     UiFixture f;
     f.signIn();
     f.backend.answerPulls = false;

@@ -20,7 +20,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(hestal::build::productName));
     QApplication::setApplicationVersion(QString::fromLatin1(hestal::build::version));

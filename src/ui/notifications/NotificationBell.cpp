@@ -18,7 +18,8 @@
 namespace hestal::ui {
 
 NotificationBell::NotificationBell(UiContext &ctx, Tr &tr, QWidget *parent)
-    : QToolButton(parent), m_ctx(ctx), m_tr(tr), m_badge(new QLabel(this)) {
+    : QToolButton(parent), m_ctx(ctx), m_tr(tr), m_badge(new QLabel(this))
+{
     setObjectName(QStringLiteral("notificationBell"));
     setToolTip(QStringLiteral("Notifications"));
     setIconSize(QSize(18, 18));
@@ -35,11 +36,13 @@ NotificationBell::NotificationBell(UiContext &ctx, Tr &tr, QWidget *parent)
     QTimer::singleShot(0, this, &NotificationBell::cycle);
 }
 
-NotificationPanel *NotificationBell::panel() const {
+NotificationPanel *NotificationBell::panel() const
+{
     return m_panel;
 }
 
-void NotificationBell::cycle() {
+void NotificationBell::cycle()
+{
     try {
         if (m_ctx.generateAlerts)
             m_ctx.generateAlerts();
@@ -51,14 +54,16 @@ void NotificationBell::cycle() {
     }
 }
 
-void NotificationBell::setCount(int count) {
+void NotificationBell::setCount(int count)
+{
     m_count = qMax(0, count);
     m_badge->setText(notif::badgeText(m_count));
     m_badge->setVisible(m_count > 0);
     placeBadge();
 }
 
-void NotificationBell::togglePanel() {
+void NotificationBell::togglePanel()
+{
     if (m_panel && m_panel->isVisible()) {
         m_panel->hide();
         return;
@@ -87,7 +92,8 @@ void NotificationBell::togglePanel() {
     m_panel->show();
 }
 
-void NotificationBell::placeBadge() {
+void NotificationBell::placeBadge()
+{
     m_badge->adjustSize();
     const int w = qMax(16, m_badge->width());
     m_badge->resize(w, 16);
@@ -96,12 +102,14 @@ void NotificationBell::placeBadge() {
     m_badge->raise();
 }
 
-void NotificationBell::resizeEvent(QResizeEvent *event) {
+void NotificationBell::resizeEvent(QResizeEvent *event)
+{
     QToolButton::resizeEvent(event);
     placeBadge();
 }
 
-void NotificationBell::changeEvent(QEvent *event) {
+void NotificationBell::changeEvent(QEvent *event)
+{
     if (event->type() == QEvent::StyleChange)
         setIcon(Icons::icon(QStringLiteral("bell"), Theme::current().muted, 18));
     else if (event->type() == QEvent::LayoutDirectionChange)

@@ -20,7 +20,8 @@
 namespace hestal::ui {
 
 namespace {
-QString cardColor(const QString &type) {
+QString cardColor(const QString &type)
+{
     if (type == QLatin1String("health_alert"))
         return QStringLiteral("#ef4444");
     if (type == QLatin1String("info"))
@@ -28,7 +29,8 @@ QString cardColor(const QString &type) {
     return QStringLiteral("#f59e0b");
 }
 
-const char *typeLabelKey(const QString &type) {
+const char *typeLabelKey(const QString &type)
+{
     if (type == QLatin1String("health_alert"))
         return "notif_type_health";
     if (type == QLatin1String("info"))
@@ -40,7 +42,8 @@ const char *typeLabelKey(const QString &type) {
 NotificationCard::NotificationCard(UiContext &ctx, Tr &tr, QWidget *parent)
     : QFrame(parent), m_ctx(ctx), m_tr(tr), m_eyebrow(new QLabel(this)), m_badge(new QLabel(this)),
       m_new(new QLabel(this)), m_title(new QLabel(this)), m_message(new QLabel(this)),
-      m_view(new QPushButton(this)), m_later(new QPushButton(this)), m_close(new QToolButton(this)) {
+      m_view(new QPushButton(this)), m_later(new QPushButton(this)), m_close(new QToolButton(this))
+{
     setObjectName(QStringLiteral("notificationCard"));
     setFixedWidth(340);
     auto *v = new QVBoxLayout(this);
@@ -88,7 +91,8 @@ NotificationCard::NotificationCard(UiContext &ctx, Tr &tr, QWidget *parent)
     connect(&m_timer, &QTimer::timeout, this, &NotificationCard::check);
 }
 
-void NotificationCard::start() {
+void NotificationCard::start()
+{
     m_shown = m_ctx.state.poppedNotifications();
     try {
         if (m_ctx.generateAlerts)
@@ -104,7 +108,8 @@ void NotificationCard::start() {
     });
 }
 
-void NotificationCard::check() {
+void NotificationCard::check()
+{
     if (isVisible())
         return;
     QList<QJsonObject> rows;
@@ -126,7 +131,8 @@ void NotificationCard::check() {
     present(row);
 }
 
-void NotificationCard::showPreview() {
+void NotificationCard::showPreview()
+{
     m_preview = true;
     present(QJsonObject{
         {QStringLiteral("id"), QStringLiteral("preview")},
@@ -137,7 +143,8 @@ void NotificationCard::showPreview() {
         {QStringLiteral("link"), QStringLiteral("/inseminations")}});
 }
 
-void NotificationCard::present(const QJsonObject &row) {
+void NotificationCard::present(const QJsonObject &row)
+{
     m_current = row;
     refreshTexts();
     adjustSize();
@@ -146,7 +153,8 @@ void NotificationCard::present(const QJsonObject &row) {
     raise();
 }
 
-void NotificationCard::refreshTexts() {
+void NotificationCard::refreshTexts()
+{
     const QString type = m_current.value(QLatin1String("type")).toString();
     const QString color = cardColor(type);
     m_eyebrow->setText(m_tr(typeLabelKey(type)).toUpper());
@@ -168,7 +176,8 @@ void NotificationCard::refreshTexts() {
     m_close->setIcon(Icons::icon(QStringLiteral("close"), Theme::current().muted, 14));
 }
 
-void NotificationCard::place() {
+void NotificationCard::place()
+{
     if (!parentWidget())
         return;
     const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
@@ -177,7 +186,8 @@ void NotificationCard::place() {
     move(rtl ? margin : area.width() - width() - margin, area.height() - height() - margin);
 }
 
-void NotificationCard::view() {
+void NotificationCard::view()
+{
     const QString link = m_current.value(QLatin1String("link")).toString();
     if (!m_preview) {
         try {
@@ -191,7 +201,8 @@ void NotificationCard::view() {
         Q_EMIT openLink(link);
 }
 
-void NotificationCard::dismiss() {
+void NotificationCard::dismiss()
+{
     // Not marked read; its id is in the shown set, so it does not come back as a card.
     hide();
 }

@@ -5,7 +5,8 @@
 namespace hestal::ui::notif {
 
 namespace {
-QDateTime parse(const QString &stamp) {
+QDateTime parse(const QString &stamp)
+{
     QDateTime t = QDateTime::fromString(stamp, Qt::ISODateWithMs);
     if (!t.isValid())
         t = QDateTime::fromString(stamp, Qt::ISODate);
@@ -13,7 +14,8 @@ QDateTime parse(const QString &stamp) {
 }
 } // namespace
 
-QString age(const QString &createdAt, const QDateTime &now, const Tr &tr) {
+QString age(const QString &createdAt, const QDateTime &now, const Tr &tr)
+{
     const QDateTime t = parse(createdAt);
     const qint64 seconds = t.isValid() ? qMax<qint64>(0, t.secsTo(now)) : 0;
     auto with = [&](const char *key, qint64 n) {
@@ -28,7 +30,8 @@ QString age(const QString &createdAt, const QDateTime &now, const Tr &tr) {
     return with("notif_ago_d", seconds / 86400);
 }
 
-QString barColor(const QString &type) {
+QString barColor(const QString &type)
+{
     if (type == QLatin1String("health_alert"))
         return QStringLiteral("#f87171");
     if (type == QLatin1String("info"))
@@ -36,7 +39,8 @@ QString barColor(const QString &type) {
     return QStringLiteral("#fbbf24");
 }
 
-QString iconColor(const QString &type) {
+QString iconColor(const QString &type)
+{
     if (type == QLatin1String("health_alert"))
         return QStringLiteral("#ef4444");
     if (type == QLatin1String("info"))
@@ -44,7 +48,8 @@ QString iconColor(const QString &type) {
     return QStringLiteral("#f59e0b");
 }
 
-QString icon(const QString &type) {
+QString icon(const QString &type)
+{
     if (type == QLatin1String("reproduction_alert"))
         return QStringLiteral("alert");
     if (type == QLatin1String("health_alert"))
@@ -52,7 +57,8 @@ QString icon(const QString &type) {
     return QStringLiteral("bell");
 }
 
-int priority(const QString &type) {
+int priority(const QString &type)
+{
     if (type == QLatin1String("health_alert"))
         return 3;
     if (type == QLatin1String("reproduction_alert"))
@@ -62,7 +68,8 @@ int priority(const QString &type) {
     return 0;
 }
 
-int pickForCard(const QList<QJsonObject> &rows, const QStringList &shown) {
+int pickForCard(const QList<QJsonObject> &rows, const QStringList &shown)
+{
     int best = -1;
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject &r = rows[i];
@@ -83,7 +90,8 @@ int pickForCard(const QList<QJsonObject> &rows, const QStringList &shown) {
     return best;
 }
 
-QString badgeText(int count) {
+QString badgeText(int count)
+{
     if (count <= 0)
         return {};
     return count > 99 ? QStringLiteral("99+") : QString::number(count);

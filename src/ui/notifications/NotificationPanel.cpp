@@ -21,12 +21,14 @@
 namespace hestal::ui {
 
 namespace {
-bool inTab(const QJsonObject &row, const QString &tab) {
+bool inTab(const QJsonObject &row, const QString &tab)
+{
     return tab == QLatin1String("all") ||
            row.value(QLatin1String("type")).toString() == QLatin1String("reproduction_alert");
 }
 
-bool unread(const QJsonObject &row) {
+bool unread(const QJsonObject &row)
+{
     return row.value(QLatin1String("read")).toInt() == 0;
 }
 
@@ -37,7 +39,8 @@ public:
     using QFrame::QFrame;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override {
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
         if (e->button() == Qt::LeftButton && onClick)
             onClick();
     }
@@ -45,7 +48,8 @@ protected:
 } // namespace
 
 NotificationPanel::NotificationPanel(UiContext &ctx, Tr &tr, QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_ctx(ctx), m_tr(tr) {
+    : QFrame(parent, Qt::Popup), m_ctx(ctx), m_tr(tr)
+{
     setObjectName(QStringLiteral("notificationPanel"));
     setFixedSize(380, 460);
     auto *v = new QVBoxLayout(this);
@@ -98,7 +102,8 @@ NotificationPanel::NotificationPanel(UiContext &ctx, Tr &tr, QWidget *parent)
     m_tr.bind(this, [this] { fill(); });
 }
 
-void NotificationPanel::reload() {
+void NotificationPanel::reload()
+{
     try {
         m_rows = m_ctx.store.notifications.list(50);
     } catch (const Error &e) {
@@ -109,16 +114,19 @@ void NotificationPanel::reload() {
     Q_EMIT unreadChanged(unreadCount());
 }
 
-int NotificationPanel::unreadCount() const {
+int NotificationPanel::unreadCount() const
+{
     return int(std::count_if(m_rows.begin(), m_rows.end(), unread));
 }
 
-void NotificationPanel::selectTab(const QString &tab) {
+void NotificationPanel::selectTab(const QString &tab)
+{
     m_tab = tab;
     fill();
 }
 
-void NotificationPanel::fill() {
+void NotificationPanel::fill()
+{
     const int unreadAll = unreadCount();
     const int unreadRepro = int(std::count_if(m_rows.begin(), m_rows.end(), [](const QJsonObject &r) {
         return unread(r) && inTab(r, QStringLiteral("reproduction"));
@@ -227,7 +235,8 @@ void NotificationPanel::fill() {
     m_list->addStretch(1);
 }
 
-void NotificationPanel::markAllRead() {
+void NotificationPanel::markAllRead()
+{
     try {
         m_ctx.store.notifications.markAllRead();
     } catch (const Error &e) {
@@ -240,7 +249,8 @@ void NotificationPanel::markAllRead() {
     Q_EMIT unreadChanged(0);
 }
 
-void NotificationPanel::activate(const QString &id) {
+void NotificationPanel::activate(const QString &id)
+{
     QString link;
     for (QJsonObject &r : m_rows) {
         if (r.value(QLatin1String("id")).toString() != id)

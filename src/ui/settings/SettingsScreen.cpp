@@ -23,14 +23,16 @@
 namespace hestal::ui {
 
 namespace {
-QFrame *card(QWidget *parent, const QString &name) {
+QFrame *card(QWidget *parent, const QString &name)
+{
     auto *f = new QFrame(parent);
     f->setObjectName(name);
     f->setProperty("card", true);
     return f;
 }
 
-QLabel *label(QWidget *parent, const QString &name, const QString &role = {}) {
+QLabel *label(QWidget *parent, const QString &name, const QString &role = {})
+{
     auto *l = new QLabel(parent);
     l->setObjectName(name);
     if (!role.isEmpty())
@@ -40,7 +42,8 @@ QLabel *label(QWidget *parent, const QString &name, const QString &role = {}) {
 } // namespace
 
 SettingsScreen::SettingsScreen(UiContext &ctx, QWidget *parent)
-    : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)) {
+    : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
+{
     setObjectName(QStringLiteral("settingsScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +101,8 @@ SettingsScreen::SettingsScreen(UiContext &ctx, QWidget *parent)
     selectTab(QStringLiteral("profile"));
 }
 
-void SettingsScreen::selectTab(const QString &tab) {
+void SettingsScreen::selectTab(const QString &tab)
+{
     for (int i = 0; i < m_tabButtons.size(); ++i) {
         const bool active = m_tabButtons[i].first == tab;
         m_tabButtons[i].second->setProperty("active", active);
@@ -108,7 +112,8 @@ void SettingsScreen::selectTab(const QString &tab) {
     }
 }
 
-QString SettingsScreen::lastNameOf(const QString &userName) {
+QString SettingsScreen::lastNameOf(const QString &userName)
+{
     QStringList words = userName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 2)
         return QStringLiteral("—");
@@ -116,11 +121,13 @@ QString SettingsScreen::lastNameOf(const QString &userName) {
     return words.join(QLatin1Char(' '));
 }
 
-QString SettingsScreen::firstNameOf(const QString &userName) {
+QString SettingsScreen::firstNameOf(const QString &userName)
+{
     return userName.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
 }
 
-QWidget *SettingsScreen::buildProfile() {
+QWidget *SettingsScreen::buildProfile()
+{
     auto *c = card(this, QStringLiteral("profileCard"));
     m_profile = c;
     auto *v = new QVBoxLayout(c);
@@ -167,7 +174,8 @@ QWidget *SettingsScreen::buildProfile() {
     return c;
 }
 
-void SettingsScreen::refreshProfile() {
+void SettingsScreen::refreshProfile()
+{
     if (!m_profile)
         return;
     const AppState &s = m_ctx.state;
@@ -190,7 +198,8 @@ void SettingsScreen::refreshProfile() {
     set("profileEmail", s.email().isEmpty() ? notProvided : s.email());
 }
 
-QWidget *SettingsScreen::buildServer() {
+QWidget *SettingsScreen::buildServer()
+{
     auto *c = card(this, QStringLiteral("serverCard"));
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(24, 20, 24, 20);
@@ -222,7 +231,8 @@ QWidget *SettingsScreen::buildServer() {
     return c;
 }
 
-void SettingsScreen::refreshTest() {
+void SettingsScreen::refreshTest()
+{
     if (!m_test)
         return;
     if (m_testState == QLatin1String("testing"))
@@ -238,7 +248,8 @@ void SettingsScreen::refreshTest() {
                             : (*m_tr)("action_save"));
 }
 
-void SettingsScreen::save() {
+void SettingsScreen::save()
+{
     const QString url = url::stripOneSlash(m_apiUrl->text().trimmed());
     if (!url.isEmpty() && !url::isAcceptable(url)) {
         // The previous address stays in force.
@@ -252,7 +263,8 @@ void SettingsScreen::save() {
     refreshTest();
 }
 
-void SettingsScreen::testConnection() {
+void SettingsScreen::testConnection()
+{
     m_testState = QStringLiteral("testing");
     refreshTest();
     const quint64 generation = ++m_testGeneration;
@@ -273,7 +285,8 @@ void SettingsScreen::testConnection() {
     m_ctx.backend->checkHealth(m_apiUrl->text().trimmed(), m_ctx.timings.healthTimeoutMs, done);
 }
 
-QWidget *SettingsScreen::buildPreferences() {
+QWidget *SettingsScreen::buildPreferences()
+{
     auto *c = card(this, QStringLiteral("preferencesCard"));
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(24, 20, 24, 20);
@@ -300,14 +313,16 @@ QWidget *SettingsScreen::buildPreferences() {
     return c;
 }
 
-void SettingsScreen::refreshLanguageButtons() {
+void SettingsScreen::refreshLanguageButtons()
+{
     for (const auto &[lang, button] : m_languageButtons) {
         button->setProperty("primary", lang == m_ctx.lang.language());
         Theme::repolish(button);
     }
 }
 
-QWidget *SettingsScreen::buildData() {
+QWidget *SettingsScreen::buildData()
+{
     auto *c = card(this, QStringLiteral("dataCard"));
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(24, 20, 24, 20);
@@ -346,7 +361,8 @@ QWidget *SettingsScreen::buildData() {
     return c;
 }
 
-void SettingsScreen::pull() {
+void SettingsScreen::pull()
+{
     if (m_ctx.state.token().isEmpty() || !m_ctx.backend)
         return;
     QPointer<SettingsScreen> self(this);
@@ -363,7 +379,8 @@ void SettingsScreen::pull() {
     });
 }
 
-QWidget *SettingsScreen::buildAbout() {
+QWidget *SettingsScreen::buildAbout()
+{
     auto *c = card(this, QStringLiteral("aboutCard"));
     auto *grid = new QGridLayout(c);
     grid->setContentsMargins(24, 20, 24, 20);

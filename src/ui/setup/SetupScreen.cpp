@@ -26,7 +26,8 @@ namespace hestal::ui {
 
 namespace {
 // The first download names what it is pulling.
-QString entityLabel(const QString &entityType) {
+QString entityLabel(const QString &entityType)
+{
     static const QHash<QString, QString> labels = {
         {QStringLiteral("elevage"), QStringLiteral("élevages")},
         {QStringLiteral("animal"), QStringLiteral("animaux")},
@@ -38,7 +39,8 @@ QString entityLabel(const QString &entityType) {
     return labels.value(entityType, entityType);
 }
 
-QLabel *fieldLabel(Tr &tr, const char *key, QWidget *parent) {
+QLabel *fieldLabel(Tr &tr, const char *key, QWidget *parent)
+{
     auto *l = new QLabel(parent);
     l->setProperty("role", QStringLiteral("muted"));
     tr.text(l, key);
@@ -47,7 +49,8 @@ QLabel *fieldLabel(Tr &tr, const char *key, QWidget *parent) {
 } // namespace
 
 SetupScreen::SetupScreen(UiContext &ctx, QWidget *parent)
-    : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)) {
+    : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
+{
     setObjectName(QStringLiteral("setupScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 16, 24, 16);
@@ -76,7 +79,8 @@ SetupScreen::SetupScreen(UiContext &ctx, QWidget *parent)
     QTimer::singleShot(0, m_phone, [this] { m_phone->setFocus(); });
 }
 
-QWidget *SetupScreen::buildForm() {
+QWidget *SetupScreen::buildForm()
+{
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("setupCard"));
     card->setProperty("card", true);
@@ -181,7 +185,8 @@ QWidget *SetupScreen::buildForm() {
     return card;
 }
 
-QWidget *SetupScreen::buildPulling() {
+QWidget *SetupScreen::buildPulling()
+{
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("setupPullCard"));
     card->setProperty("card", true);
@@ -217,7 +222,8 @@ QWidget *SetupScreen::buildPulling() {
     return card;
 }
 
-QString SetupScreen::messageFor(const QString &error, const Tr &tr) {
+QString SetupScreen::messageFor(const QString &error, const Tr &tr)
+{
     static const std::pair<const char *, const char *> table[] = {
         {"invalid_credentials", "error_invalid_credentials"},
         {"user_not_found", "error_user_not_found"},
@@ -236,7 +242,8 @@ QString SetupScreen::messageFor(const QString &error, const Tr &tr) {
     return error;
 }
 
-void SetupScreen::updateSubmit() {
+void SetupScreen::updateSubmit()
+{
     // The form is sent only with a well-formed absolute address and both credentials.
     const QUrl u(m_url->text().trimmed(), QUrl::StrictMode);
     const bool valid = u.isValid() && !u.scheme().isEmpty() && !u.host().isEmpty() &&
@@ -244,12 +251,14 @@ void SetupScreen::updateSubmit() {
     m_submit->setEnabled(valid && !m_submitting);
 }
 
-void SetupScreen::setError(const QString &message) {
+void SetupScreen::setError(const QString &message)
+{
     m_error->setText(message);
     m_error->setVisible(!message.isEmpty());
 }
 
-void SetupScreen::submit() {
+void SetupScreen::submit()
+{
     if (m_submitting || !m_submit->isEnabled())
         return;
     setError({});
@@ -287,7 +296,8 @@ void SetupScreen::submit() {
         });
 }
 
-void SetupScreen::startDownload() {
+void SetupScreen::startDownload()
+{
     m_retry->hide();
     m_offline->hide();
     m_spinner->show();
@@ -325,7 +335,8 @@ void SetupScreen::startDownload() {
         });
 }
 
-void SetupScreen::refreshThemeSwitch() {
+void SetupScreen::refreshThemeSwitch()
+{
     const bool dark = m_ctx.state.theme() != QLatin1String("light");
     m_themeSwitch->setToolTip(dark ? QStringLiteral("Passer en mode clair")
                                    : QStringLiteral("Passer en mode sombre"));
@@ -334,7 +345,8 @@ void SetupScreen::refreshThemeSwitch() {
     refreshEye();
 }
 
-void SetupScreen::refreshEye() {
+void SetupScreen::refreshEye()
+{
     if (!m_eye)
         return;
     m_password->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);

@@ -11,7 +11,8 @@
 namespace hestal::ui {
 
 TopBar::TopBar(Tr &tr, const QString &icon, const char *titleKey, const QString &fixedTitle, QWidget *parent)
-    : QWidget(parent), m_iconName(icon), m_icon(new QLabel(this)), m_title(new QLabel(this)) {
+    : QWidget(parent), m_iconName(icon), m_icon(new QLabel(this)), m_title(new QLabel(this))
+{
     setObjectName(QStringLiteral("topBar"));
     setAttribute(Qt::WA_StyledBackground);
     m_icon->setObjectName(QStringLiteral("topBarIcon"));
@@ -32,19 +33,22 @@ TopBar::TopBar(Tr &tr, const QString &icon, const char *titleKey, const QString 
     refreshIcon();
 }
 
-void TopBar::setIconColor(const QColor &color) {
+void TopBar::setIconColor(const QColor &color)
+{
     m_iconColor = color;
     refreshIcon();
 }
 
-void TopBar::changeEvent(QEvent *event) {
+void TopBar::changeEvent(QEvent *event)
+{
     // A theme switch restyles the app: the icon follows the new accent colour.
     if (event->type() == QEvent::StyleChange)
         refreshIcon();
     QWidget::changeEvent(event);
 }
 
-void TopBar::refreshIcon() {
+void TopBar::refreshIcon()
+{
     if (m_iconName.isEmpty()) {
         m_icon->hide();
         return;

@@ -17,7 +17,8 @@
 namespace hestal::ui {
 
 MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
-    : QMainWindow(parent), m_ctx(ctx), m_router(new Router(this)), m_pages(new QStackedWidget(this)) {
+    : QMainWindow(parent), m_ctx(ctx), m_router(new Router(this)), m_pages(new QStackedWidget(this))
+{
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("MEVRA — Gestion Élevage"));
     resize(kInitialWidth, kInitialHeight);
@@ -40,36 +41,43 @@ MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::applyAppearance(UiContext &ctx) {
+void MainWindow::applyAppearance(UiContext &ctx)
+{
     Theme::apply(ctx.state.theme());
     QApplication::setLayoutDirection(ctx.lang.layoutDirection());
 }
 
-ShellFrame *MainWindow::shell() const {
+ShellFrame *MainWindow::shell() const
+{
     return m_shell;
 }
 
-QWidget *MainWindow::currentPage() const {
+QWidget *MainWindow::currentPage() const
+{
     return m_pages->currentWidget();
 }
 
-void MainWindow::open(const QString &address, bool replace) {
+void MainWindow::open(const QString &address, bool replace)
+{
     m_router->navigate(address, replace);
 }
 
-void MainWindow::markRestored() {
+void MainWindow::markRestored()
+{
     m_restored = true;
     if (m_shell)
         m_shell->sidebar()->setRestored(true);
 }
 
-void MainWindow::setPage(QWidget *page) {
+void MainWindow::setPage(QWidget *page)
+{
     if (m_pages->indexOf(page) < 0)
         m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
 }
 
-void MainWindow::showRoute(const Route &route) {
+void MainWindow::showRoute(const Route &route)
+{
     const RouteInfo *info = findRoute(route.path);
     if (!info) {
         if (!m_notFound) {
@@ -126,7 +134,8 @@ void MainWindow::showRoute(const Route &route) {
     setPage(m_shell);
 }
 
-void MainWindow::signOut() {
+void MainWindow::signOut()
+{
     m_ctx.state.logout();
     if (m_router->current().path != QLatin1String("/setup"))
         open(QStringLiteral("/setup"));

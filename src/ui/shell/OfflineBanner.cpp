@@ -4,7 +4,8 @@
 
 namespace hestal::ui {
 
-OfflineBanner::OfflineBanner(AppState &state, QWidget *parent) : QLabel(parent), m_state(state) {
+OfflineBanner::OfflineBanner(AppState &state, QWidget *parent) : QLabel(parent), m_state(state)
+{
     setObjectName(QStringLiteral("offlineBanner"));
     setTextFormat(Qt::RichText);
     setAlignment(Qt::AlignCenter);
@@ -14,7 +15,8 @@ OfflineBanner::OfflineBanner(AppState &state, QWidget *parent) : QLabel(parent),
     refresh();
 }
 
-QString OfflineBanner::textFor(int pending) {
+QString OfflineBanner::textFor(int pending)
+{
     QString text = QStringLiteral("Mode hors ligne");
     if (pending > 0)
         text += QStringLiteral("\u00a0—\u00a0<b>%1 modification%2</b> en attente de synchronisation")
@@ -23,7 +25,8 @@ QString OfflineBanner::textFor(int pending) {
     return text;
 }
 
-void OfflineBanner::refresh() {
+void OfflineBanner::refresh()
+{
     setText(textFor(m_state.pendingSyncCount()));
     setVisible(!m_state.isOnline());
 }

@@ -11,8 +11,8 @@
 
 namespace hestal::ui {
 
-PlaceholderScreen::PlaceholderScreen(UiContext &ctx, const RouteInfo &route, QWidget *parent)
-    : Screen(parent) {
+PlaceholderScreen::PlaceholderScreen(UiContext &ctx, const RouteInfo &route, QWidget *parent) : Screen(parent)
+{
     setObjectName(QStringLiteral("screen"));
     auto *tr = new Tr(ctx.lang, this);
     auto *layout = new QVBoxLayout(this);
@@ -22,7 +22,8 @@ PlaceholderScreen::PlaceholderScreen(UiContext &ctx, const RouteInfo &route, QWi
     layout->addStretch(1);
 }
 
-NotFoundPage::NotFoundPage(const QString &address, QWidget *parent) : QWidget(parent) {
+NotFoundPage::NotFoundPage(const QString &address, QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("notFoundPage"));
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);
@@ -49,7 +50,8 @@ NotFoundPage::NotFoundPage(const QString &address, QWidget *parent) : QWidget(pa
     setAddress(address);
 }
 
-void NotFoundPage::setAddress(const QString &address) {
+void NotFoundPage::setAddress(const QString &address)
+{
     m_address->setText(address);
 }
 

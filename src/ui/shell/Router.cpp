@@ -4,7 +4,8 @@
 
 namespace hestal::ui {
 
-Route Route::parse(const QString &address) {
+Route Route::parse(const QString &address)
+{
     const QUrl url(address.startsWith(QLatin1Char('/')) ? address : QLatin1Char('/') + address);
     Route r;
     r.path = url.path();
@@ -17,12 +18,14 @@ Route Route::parse(const QString &address) {
     return r;
 }
 
-QString Route::toString() const {
+QString Route::toString() const
+{
     const QString q = query.toString(QUrl::FullyEncoded);
     return q.isEmpty() ? path : path + QLatin1Char('?') + q;
 }
 
-const QList<RouteInfo> &routeTable() {
+const QList<RouteInfo> &routeTable()
+{
     static const QList<RouteInfo> table = {
         {"/", "", "", "", false},
         {"/setup", "", "", "", false},
@@ -44,14 +47,16 @@ const QList<RouteInfo> &routeTable() {
     return table;
 }
 
-const RouteInfo *findRoute(const QString &path) {
+const RouteInfo *findRoute(const QString &path)
+{
     for (const RouteInfo &r : routeTable())
         if (path == QLatin1String(r.path))
             return &r;
     return nullptr;
 }
 
-void Router::navigate(const QString &address, bool replace) {
+void Router::navigate(const QString &address, bool replace)
+{
     const Route next = Route::parse(address);
     if (replace && !m_history.isEmpty())
         m_history.removeLast();
@@ -60,7 +65,8 @@ void Router::navigate(const QString &address, bool replace) {
     Q_EMIT routeChanged(m_current);
 }
 
-bool Router::back() {
+bool Router::back()
+{
     if (m_history.size() < 2)
         return false;
     m_history.removeLast();

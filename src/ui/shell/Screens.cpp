@@ -10,7 +10,8 @@
 
 namespace hestal::ui {
 
-QWidget *createScreen(UiContext &ctx, const Route &route, const RouteInfo &info, QWidget *parent) {
+QWidget *createScreen(UiContext &ctx, const Route &route, const RouteInfo &info, QWidget *parent)
+{
     Q_UNUSED(route);
     const QString path = QString::fromLatin1(info.path);
     if (path == QLatin1String("/setup"))

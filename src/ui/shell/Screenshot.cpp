@@ -14,7 +14,8 @@
 namespace hestal::ui {
 
 namespace {
-void settle(int ms) {
+void settle(int ms)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
@@ -22,7 +23,8 @@ void settle(int ms) {
 }
 } // namespace
 
-int renderScreenshot(UiContext &ctx, const ScreenshotRequest &request) {
+int renderScreenshot(UiContext &ctx, const ScreenshotRequest &request)
+{
     static const QStringList languages = {QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("ar")};
     static const QStringList themes = {QStringLiteral("dark"), QStringLiteral("light")};
     const QRegularExpressionMatch size =

@@ -24,7 +24,8 @@ namespace hestal::ui {
 
 ShellFrame::ShellFrame(UiContext &ctx, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)), m_sidebar(new Sidebar(ctx, this)),
-      m_banner(new OfflineBanner(ctx.state)) {
+      m_banner(new OfflineBanner(ctx.state))
+{
     setObjectName(QStringLiteral("shell"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -64,19 +65,22 @@ ShellFrame::ShellFrame(UiContext &ctx, QWidget *parent)
     }
 }
 
-void ShellFrame::resizeEvent(QResizeEvent *event) {
+void ShellFrame::resizeEvent(QResizeEvent *event)
+{
     QWidget::resizeEvent(event);
     m_card->place();
 }
 
-void ShellFrame::changeEvent(QEvent *event) {
+void ShellFrame::changeEvent(QEvent *event)
+{
     // The card moves to the other corner when the direction flips.
     if (event->type() == QEvent::LayoutDirectionChange)
         m_card->place();
     QWidget::changeEvent(event);
 }
 
-void ShellFrame::showRoute(const Route &route, const RouteInfo &info) {
+void ShellFrame::showRoute(const Route &route, const RouteInfo &info)
+{
     if (m_screen) {
         m_content->removeWidget(m_screen);
         m_screen->hide();

@@ -28,7 +28,8 @@ public:
     QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
         style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
@@ -36,15 +37,16 @@ protected:
     }
 };
 
-QLabel *sectionLabel(const QString &text, QWidget *parent) {
+QLabel *sectionLabel(const QString &text, QWidget *parent)
+{
     auto *l = new QLabel(text, parent);
     l->setProperty("role", QStringLiteral("section"));
     return l;
 }
 } // namespace
 
-Sidebar::Sidebar(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)) {
+Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
+{
     setObjectName(QStringLiteral("sidebar"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedWidth(232);
@@ -151,7 +153,8 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent)
 }
 
 QPushButton *Sidebar::addEntry(QVBoxLayout *layout, const QString &path, const QString &icon, const char *key,
-                               const QString &fixedLabel) {
+                               const QString &fixedLabel)
+{
     auto *b = new QPushButton(layout->parentWidget());
     b->setObjectName(QStringLiteral("nav") + path);
     b->setProperty("nav", true);
@@ -167,14 +170,16 @@ QPushButton *Sidebar::addEntry(QVBoxLayout *layout, const QString &path, const Q
     return b;
 }
 
-QPushButton *Sidebar::entry(const QString &path) const {
+QPushButton *Sidebar::entry(const QString &path) const
+{
     for (const Entry &e : m_entries)
         if (e.path == path)
             return e.button;
     return nullptr;
 }
 
-void Sidebar::setCurrentPath(const QString &path) {
+void Sidebar::setCurrentPath(const QString &path)
+{
     m_currentPath = path;
     for (const Entry &e : m_entries) {
         const bool active = path.startsWith(e.path);
@@ -186,21 +191,25 @@ void Sidebar::setCurrentPath(const QString &path) {
     refreshIcons();
 }
 
-void Sidebar::setRestored(bool restored) {
+void Sidebar::setRestored(bool restored)
+{
     m_restored = restored;
     refreshUser();
 }
 
-void Sidebar::setBell(QWidget *bell) {
+void Sidebar::setBell(QWidget *bell)
+{
     m_footerRow->insertWidget(1, bell);
 }
 
-QString Sidebar::avatarLetter(const QString &userName) {
+QString Sidebar::avatarLetter(const QString &userName)
+{
     const QString trimmed = userName.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
 }
 
-void Sidebar::refreshUser() {
+void Sidebar::refreshUser()
+{
     const QString name = m_ctx.state.userName();
     if (!m_restored) {
         m_avatar->setText(QStringLiteral("…"));
@@ -212,20 +221,23 @@ void Sidebar::refreshUser() {
     m_userName->setToolTip(m_userName->text());
 }
 
-void Sidebar::refreshTheme() {
+void Sidebar::refreshTheme()
+{
     const bool dark = m_ctx.state.theme() != QLatin1String("light");
     m_themeSwitch->setToolTip(dark ? QStringLiteral("Mode clair") : QStringLiteral("Mode sombre"));
     m_themeSwitch->setProperty("mode", dark ? QStringLiteral("sun") : QStringLiteral("moon"));
     refreshIcons();
 }
 
-void Sidebar::refreshPending() {
+void Sidebar::refreshPending()
+{
     const int n = m_ctx.state.pendingSyncCount();
     m_pendingBadge->setText(QString::number(n));
     m_pendingBadge->setVisible(n > 0);
 }
 
-void Sidebar::refreshIcons() {
+void Sidebar::refreshIcons()
+{
     const Palette &p = Theme::current();
     for (const Entry &e : m_entries)
         e.button->setIcon(
@@ -235,7 +247,8 @@ void Sidebar::refreshIcons() {
     m_logout->setIcon(Icons::icon(QStringLiteral("logout"), p.muted, 18));
 }
 
-void Sidebar::refreshDirection() {
+void Sidebar::refreshDirection()
+{
     const bool rtl = m_ctx.lang.isRightToLeft();
     setProperty("rtl", rtl);
     Theme::repolish(this);
@@ -247,7 +260,8 @@ void Sidebar::refreshDirection() {
     Theme::repolish(m_brand);
 }
 
-void Sidebar::changeEvent(QEvent *event) {
+void Sidebar::changeEvent(QEvent *event)
+{
     if (event->type() == QEvent::StyleChange)
         refreshIcons();
     QWidget::changeEvent(event);

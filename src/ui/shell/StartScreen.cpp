@@ -12,7 +12,8 @@
 namespace hestal::ui {
 
 StartScreen::StartScreen(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_bar(new QProgressBar(this)), m_status(new QLabel(this)) {
+    : QWidget(parent), m_ctx(ctx), m_bar(new QProgressBar(this)), m_status(new QLabel(this))
+{
     setObjectName(QStringLiteral("startScreen"));
     setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QVBoxLayout(this);
@@ -50,11 +51,13 @@ StartScreen::StartScreen(UiContext &ctx, QWidget *parent)
     connect(&m_ticker, &QTimer::timeout, this, &StartScreen::tick);
 }
 
-int StartScreen::progress() const {
+int StartScreen::progress() const
+{
     return m_bar->value();
 }
 
-void StartScreen::begin() {
+void StartScreen::begin()
+{
     if (m_begun)
         return;
     m_begun = true;
@@ -68,7 +71,8 @@ void StartScreen::begin() {
     });
 }
 
-void StartScreen::tick() {
+void StartScreen::tick()
+{
     const qint64 total = qMax(1, m_ctx.timings.splashProgressMs);
     const int value = int(qMin<qint64>(95, m_clock.elapsed() * 95 / total));
     m_bar->setValue(value);
@@ -76,7 +80,8 @@ void StartScreen::tick() {
         m_ticker.stop();
 }
 
-void StartScreen::finish() {
+void StartScreen::finish()
+{
     if (m_done)
         return;
     m_done = true;
@@ -86,7 +91,8 @@ void StartScreen::finish() {
     Q_EMIT finished(m_ctx.state.isSignedIn() ? QStringLiteral("/dashboard") : QStringLiteral("/setup"));
 }
 
-void StartScreen::paintEvent(QPaintEvent *event) {
+void StartScreen::paintEvent(QPaintEvent *event)
+{
     QPainter p(this);
     static const QPixmap splash = Icons::picture(QStringLiteral("splash"), QSize(1280, 800), 1.0);
     // Cover the window, keeping the picture's proportions.

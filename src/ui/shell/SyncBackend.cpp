@@ -34,23 +34,27 @@ SyncBackend::SyncBackend(AppState &state, RecordStore &store, const Clock &clock
                          QObject *parent)
     : QObject(parent), m_state(state), m_store(store), m_clock(clock), m_path(std::move(databasePath)),
       m_network(std::make_unique<NetworkStatus>()),
-      m_runner(std::make_unique<ThreadedSyncRunner>(m_path, clock)) {
+      m_runner(std::make_unique<ThreadedSyncRunner>(m_path, clock))
+{
     m_controller = std::make_unique<AutoSyncController>(
         state, *m_runner, [this] { return m_store.sync.count() + m_store.sync.getConflictCount(); }, clock);
 }
 
-SyncBackend::~SyncBackend() {
+SyncBackend::~SyncBackend()
+{
     // Threads hold references to this object; they end first.
     for (auto &t : m_threads)
         t->wait();
 }
 
-void SyncBackend::start() {
+void SyncBackend::start()
+{
     m_state.setOnline(m_network->isOnline());
     m_controller->start(m_network.get());
 }
 
-void SyncBackend::runOffThread(std::function<void()> work) {
+void SyncBackend::runOffThread(std::function<void()> work)
+{
     // Finished threads are dropped as new ones start.
     m_threads.remove_if([](const std::unique_ptr<QThread> &t) { return t->isFinished(); });
     auto thread = std::unique_ptr<QThread>(QThread::create(std::move(work)));
@@ -58,7 +62,8 @@ void SyncBackend::runOffThread(std::function<void()> work) {
     m_threads.push_back(std::move(thread));
 }
 
-void SyncBackend::signIn(const QString &baseUrl, const QString &phone, const QString &password, Done done) {
+void SyncBackend::signIn(const QString &baseUrl, const QString &phone, const QString &password, Done done)
+{
     QPointer<SyncBackend> self(this);
     runOffThread([self, baseUrl, phone, password, done] {
         // The sign-in rules run against a scratch state on this thread; the window's state is
@@ -100,7 +105,8 @@ void SyncBackend::signIn(const QString &baseUrl, const QString &phone, const QSt
 namespace {
 // Rows per synchronised table, read on the window's connection while a download runs (the
 // database is in WAL mode, so reading never waits on the writer).
-std::array<qint64, kEntityTypes.size()> tableCounts(RecordStore &store) {
+std::array<qint64, kEntityTypes.size()> tableCounts(RecordStore &store)
+{
     std::array<qint64, kEntityTypes.size()> counts{};
     for (size_t i = 0; i < kEntityTypes.size(); ++i) {
         try {
@@ -116,7 +122,8 @@ std::array<qint64, kEntityTypes.size()> tableCounts(RecordStore &store) {
 }
 } // namespace
 
-void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress progress, Done done) {
+void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress progress, Done done)
+{
     // Progress: the entity type whose table grew last and the records received so far.
     QTimer *watch = nullptr;
     if (progress) {
@@ -166,7 +173,8 @@ void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress pr
     });
 }
 
-void SyncBackend::checkHealth(const QString &baseUrl, int, std::function<void(bool)> done) {
+void SyncBackend::checkHealth(const QString &baseUrl, int, std::function<void(bool)> done)
+{
     QPointer<SyncBackend> self(this);
     runOffThread([self, baseUrl, done] {
         bool ok = false;
@@ -181,28 +189,34 @@ void SyncBackend::checkHealth(const QString &baseUrl, int, std::function<void(bo
     });
 }
 
-void SyncBackend::syncNow() {
+void SyncBackend::syncNow()
+{
     m_controller->runNow();
 }
 
-void SyncBackend::refreshSyncCount() {
+void SyncBackend::refreshSyncCount()
+{
     m_controller->refreshCount();
 }
 
-bool SyncBackend::syncRunning() const {
+bool SyncBackend::syncRunning() const
+{
     return m_runner->busy() || SyncEngine::runInProgress();
 }
 
-QJsonArray SyncBackend::conflicts() {
+QJsonArray SyncBackend::conflicts()
+{
     return m_store.sync.getConflicts();
 }
 
-int SyncBackend::conflictCount() {
+int SyncBackend::conflictCount()
+{
     return m_store.sync.getConflictCount();
 }
 
 void SyncBackend::resolveConflict(const QString &entityType, const QString &entityId,
-                                  const QString &resolution, Done done) {
+                                  const QString &resolution, Done done)
+{
     const QString path = m_path;
     const Clock &clock = m_clock;
     const QString apiUrl = m_state.apiUrl();

@@ -12,7 +12,8 @@
 
 namespace hestal::ui {
 
-SyncBadge::SyncBadge(UiContext &ctx, Tr &tr, QWidget *parent) : QPushButton(parent), m_ctx(ctx), m_tr(tr) {
+SyncBadge::SyncBadge(UiContext &ctx, Tr &tr, QWidget *parent) : QPushButton(parent), m_ctx(ctx), m_tr(tr)
+{
     setObjectName(QStringLiteral("syncBadge"));
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(16, 16));
@@ -25,7 +26,8 @@ SyncBadge::SyncBadge(UiContext &ctx, Tr &tr, QWidget *parent) : QPushButton(pare
     tr.bind(this, [this] { refresh(); });
 }
 
-QString SyncBadge::stateOf(const AppState &state) {
+QString SyncBadge::stateOf(const AppState &state)
+{
     if (!state.isOnline())
         return QStringLiteral("offline");
     if (state.syncStatus() == QLatin1String("syncing"))
@@ -35,7 +37,8 @@ QString SyncBadge::stateOf(const AppState &state) {
     return QStringLiteral("online");
 }
 
-QString SyncBadge::clockTime(const QString &iso) {
+QString SyncBadge::clockTime(const QString &iso)
+{
     if (iso.isEmpty())
         return {};
     QDateTime t = QDateTime::fromString(iso, Qt::ISODateWithMs);
@@ -46,7 +49,8 @@ QString SyncBadge::clockTime(const QString &iso) {
     return t.toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
-void SyncBadge::refresh() {
+void SyncBadge::refresh()
+{
     const AppState &s = m_ctx.state;
     m_state = stateOf(s);
     const QString time = clockTime(s.lastSyncedAt());
@@ -76,7 +80,8 @@ void SyncBadge::refresh() {
     }
 }
 
-void SyncBadge::onClicked() {
+void SyncBadge::onClicked()
+{
     // Offline or already running: a click starts nothing.
     const AppState &s = m_ctx.state;
     if (!s.isOnline() || s.syncStatus() == QLatin1String("syncing") || !m_ctx.backend ||
@@ -85,7 +90,8 @@ void SyncBadge::onClicked() {
     m_ctx.backend->syncNow();
 }
 
-void SyncBadge::changeEvent(QEvent *event) {
+void SyncBadge::changeEvent(QEvent *event)
+{
     if (event->type() == QEvent::StyleChange && m_state == QLatin1String("syncing"))
         setIcon(Icons::icon(QStringLiteral("sync"), Theme::current().accent, 16));
     QPushButton::changeEvent(event);

@@ -11,7 +11,8 @@ namespace {
 Palette g_current = Theme::palette(QStringLiteral("dark"));
 }
 
-Palette Theme::palette(const QString &name) {
+Palette Theme::palette(const QString &name)
+{
     if (name == QLatin1String("light"))
         return Palette{QStringLiteral("light"), QColor("#f1f5f9"), QColor("#ffffff"), QColor("#ffffff"),
                        QColor("#f8fafc"),       QColor("#e2e8f0"), QColor("#0f172a"), QColor("#64748b"),
@@ -21,7 +22,8 @@ Palette Theme::palette(const QString &name) {
                    QColor("#10b981"),      QColor("#052e1f"), QColor("#1f2a3c"), QColor("#38bdf8")};
 }
 
-QString Theme::styleSheet(const Palette &p) {
+QString Theme::styleSheet(const Palette &p)
+{
     // One type scale (12/13/15/20/26 px) and an 8-px spacing grid across every screen.
     QString css = QStringLiteral(R"(
 QWidget { color: @text; font-size: 13px; }
@@ -102,7 +104,8 @@ QWidget#startScreen QLabel { color: #e5e7eb; }
     return css;
 }
 
-void Theme::apply(const QString &name) {
+void Theme::apply(const QString &name)
+{
     g_current = palette(name);
     QPalette pal = qApp->palette();
     pal.setColor(QPalette::Window, g_current.window);
@@ -118,11 +121,13 @@ void Theme::apply(const QString &name) {
     qApp->setStyleSheet(styleSheet(g_current));
 }
 
-const Palette &Theme::current() {
+const Palette &Theme::current()
+{
     return g_current;
 }
 
-void Theme::repolish(QWidget *w) {
+void Theme::repolish(QWidget *w)
+{
     w->style()->unpolish(w);
     w->style()->polish(w);
     w->update();

@@ -8,40 +8,48 @@
 
 namespace hestal::ui {
 
-Tr::Tr(LanguageState &lang, QObject *parent) : QObject(parent), m_lang(lang) {
+Tr::Tr(LanguageState &lang, QObject *parent) : QObject(parent), m_lang(lang)
+{
     connect(&m_lang, &LanguageState::languageChanged, this, &Tr::applyAll);
 }
 
-QString Tr::operator()(const QString &key) const {
+QString Tr::operator()(const QString &key) const
+{
     return m_lang.text(key);
 }
 
-void Tr::text(QLabel *label, const char *key, const QString &prefix, const QString &suffix) {
+void Tr::text(QLabel *label, const char *key, const QString &prefix, const QString &suffix)
+{
     const QString k = QString::fromLatin1(key);
     bind(label, [this, label, k, prefix, suffix] { label->setText(prefix + m_lang.text(k) + suffix); });
 }
 
-void Tr::text(QAbstractButton *button, const char *key, const QString &prefix, const QString &suffix) {
+void Tr::text(QAbstractButton *button, const char *key, const QString &prefix, const QString &suffix)
+{
     const QString k = QString::fromLatin1(key);
     bind(button, [this, button, k, prefix, suffix] { button->setText(prefix + m_lang.text(k) + suffix); });
 }
 
-void Tr::toolTip(QWidget *widget, const char *key) {
+void Tr::toolTip(QWidget *widget, const char *key)
+{
     const QString k = QString::fromLatin1(key);
     bind(widget, [this, widget, k] { widget->setToolTip(m_lang.text(k)); });
 }
 
-void Tr::placeholder(QLineEdit *edit, const char *key) {
+void Tr::placeholder(QLineEdit *edit, const char *key)
+{
     const QString k = QString::fromLatin1(key);
     bind(edit, [this, edit, k] { edit->setPlaceholderText(m_lang.text(k)); });
 }
 
-void Tr::bind(QObject *owner, std::function<void()> apply) {
+void Tr::bind(QObject *owner, std::function<void()> apply)
+{
     apply();
     m_bindings.push_back({QPointer<QObject>(owner), std::move(apply)});
 }
 
-void Tr::applyAll() {
+void Tr::applyAll()
+{
     // Bindings whose widget is gone are dropped on the way.
     std::erase_if(m_bindings, [](const Binding &b) { return b.owner.isNull(); });
     const auto bindings = m_bindings; // an apply may add bindings

@@ -8,7 +8,8 @@
 
 namespace hestal::ui::syncfmt {
 
-QString dateTime(const QString &stamp, const QString &language) {
+QString dateTime(const QString &stamp, const QString &language)
+{
     QDateTime t = QDateTime::fromString(stamp, Qt::ISODateWithMs);
     if (!t.isValid()) {
         t = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -21,7 +22,8 @@ QString dateTime(const QString &stamp, const QString &language) {
     return locale.toString(t.toLocalTime(), QStringLiteral("dd MMM HH:mm"));
 }
 
-QString operationLabel(const QString &operation) {
+QString operationLabel(const QString &operation)
+{
     if (operation == QLatin1String("CREATE"))
         return QStringLiteral("Créer");
     if (operation == QLatin1String("UPDATE"))
@@ -31,7 +33,8 @@ QString operationLabel(const QString &operation) {
     return operation;
 }
 
-QString operationColor(const QString &operation) {
+QString operationColor(const QString &operation)
+{
     if (operation == QLatin1String("CREATE"))
         return QString::fromLatin1(colors::success);
     if (operation == QLatin1String("UPDATE"))
@@ -41,7 +44,8 @@ QString operationColor(const QString &operation) {
     return {};
 }
 
-QString errorCell(const QString &error) {
+QString errorCell(const QString &error)
+{
     if (error.isEmpty())
         return QStringLiteral("—");
     if (error.contains(QLatin1String("Failed to fetch")) || error.contains(QLatin1String("TypeError")))
@@ -49,7 +53,8 @@ QString errorCell(const QString &error) {
     return QStringLiteral("⚠ ") + error;
 }
 
-QString entityLabel(const QString &entityType) {
+QString entityLabel(const QString &entityType)
+{
     static const QHash<QString, QString> labels = {
         {QStringLiteral("elevage"), QStringLiteral("Élevage")},
         {QStringLiteral("animal"), QStringLiteral("Animal")},
@@ -61,7 +66,8 @@ QString entityLabel(const QString &entityType) {
     return labels.value(entityType, entityType);
 }
 
-QString entityIcon(const QString &entityType) {
+QString entityIcon(const QString &entityType)
+{
     static const QHash<QString, QString> icons = {
         {QStringLiteral("elevage"), QStringLiteral("🏠")},
         {QStringLiteral("animal"), QStringLiteral("🐄")},

@@ -26,14 +26,16 @@
 namespace hestal::ui {
 
 namespace {
-QFrame *panel(QWidget *parent, const QString &name) {
+QFrame *panel(QWidget *parent, const QString &name)
+{
     auto *f = new QFrame(parent);
     f->setObjectName(name);
     f->setProperty("card", true);
     return f;
 }
 
-QLabel *named(QLabel *l, const QString &name, const QString &role = {}) {
+QLabel *named(QLabel *l, const QString &name, const QString &role = {})
+{
     l->setObjectName(name);
     if (!role.isEmpty())
         l->setProperty("role", role);
@@ -42,7 +44,8 @@ QLabel *named(QLabel *l, const QString &name, const QString &role = {}) {
 } // namespace
 
 SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
-    : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)) {
+    : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
+{
     setObjectName(QStringLiteral("syncScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -212,7 +215,8 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     s.setLastSyncErrors({});
 }
 
-QWidget *SyncScreen::figure(const QString &name, const char *labelKey, const QString &fixedLabel) {
+QWidget *SyncScreen::figure(const QString &name, const char *labelKey, const QString &fixedLabel)
+{
     auto *f = panel(this, name);
     f->setMinimumWidth(150);
     auto *v = new QVBoxLayout(f);
@@ -233,13 +237,15 @@ QWidget *SyncScreen::figure(const QString &name, const char *labelKey, const QSt
     return f;
 }
 
-void SyncScreen::refresh() {
+void SyncScreen::refresh()
+{
     refreshButtons();
     refreshFigures();
     refreshErrors();
 }
 
-void SyncScreen::refreshButtons() {
+void SyncScreen::refreshButtons()
+{
     const AppState &s = m_ctx.state;
     const bool syncing = s.syncStatus() == QLatin1String("syncing");
     m_runningTag->setVisible(syncing);
@@ -250,7 +256,8 @@ void SyncScreen::refreshButtons() {
     m_push->setEnabled(s.isOnline() && !syncing && s.pendingSyncCount() > 0);
 }
 
-void SyncScreen::refreshFigures() {
+void SyncScreen::refreshFigures()
+{
     const AppState &s = m_ctx.state;
     auto set = [this](const QString &name, const QString &value, const QString &line, const QString &color) {
         auto *v = findChild<QLabel *>(name + QStringLiteral("Value"));
@@ -279,13 +286,15 @@ void SyncScreen::refreshFigures() {
         QLatin1String(m_conflictCount > 0 ? colors::failure : colors::success));
 }
 
-void SyncScreen::refreshErrors() {
+void SyncScreen::refreshErrors()
+{
     const QStringList errors = m_ctx.state.lastSyncErrors();
     m_errorsPanel->setVisible(!errors.isEmpty());
     m_errorLines->setText(errors.join(QLatin1Char('\n')));
 }
 
-void SyncScreen::reloadQueue() {
+void SyncScreen::reloadQueue()
+{
     try {
         m_queue = m_ctx.store.sync.queue();
     } catch (const Error &e) {
@@ -299,7 +308,8 @@ void SyncScreen::reloadQueue() {
     fillQueue();
 }
 
-void SyncScreen::fillQueue() {
+void SyncScreen::fillQueue()
+{
     m_queueTitle->setText((*m_tr)("sync_queue") + QStringLiteral(" (%1)").arg(m_queue.size()));
     const bool empty = m_queue.isEmpty();
     m_clear->setVisible(!empty);
@@ -336,7 +346,8 @@ void SyncScreen::fillQueue() {
     }
 }
 
-void SyncScreen::reloadConflicts() {
+void SyncScreen::reloadConflicts()
+{
     if (!m_ctx.backend) {
         m_conflicts = {};
         m_conflictCount = 0;
@@ -354,7 +365,8 @@ void SyncScreen::reloadConflicts() {
     refreshFigures();
 }
 
-void SyncScreen::fillConflicts() {
+void SyncScreen::fillConflicts()
+{
     while (QLayoutItem *item = m_conflictRows->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -395,7 +407,8 @@ void SyncScreen::fillConflicts() {
     }
 }
 
-void SyncScreen::resolve(const QString &entityType, const QString &entityId, const QString &resolution) {
+void SyncScreen::resolve(const QString &entityType, const QString &entityId, const QString &resolution)
+{
     if (!m_ctx.backend)
         return;
     const QString key = entityType + QLatin1Char('/') + entityId;

@@ -98,12 +98,10 @@ int main(int argc, char **argv)
     store.notifications.setNotifier(notifier.get());
     ctx.generateAlerts = [&store] { store.notifications.sync(); };
 
-#ifdef HESTAL_HAVE_SYNC_ENGINE
     // Sign-in, downloads and the automatic sync, off the GUI thread.
     hestal::ui::SyncBackend backend(state, store, hestal::SystemClock::instance(), paths.database());
     ctx.backend = &backend;
     backend.start();
-#endif
 
     hestal::ui::MainWindow window(ctx);
     window.show();

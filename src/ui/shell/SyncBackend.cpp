@@ -1,6 +1,5 @@
 #include "shell/SyncBackend.h"
 
-#ifdef HESTAL_HAVE_SYNC_ENGINE
 #include "db/AppState.h"
 #include "db/KeyValueFile.h"
 #include "db/RecordStore.h"
@@ -237,4 +236,3 @@ void SyncBackend::resolveConflict(const QString &entityType, const QString &enti
 }
 
 } // namespace hestal::ui
-#endif

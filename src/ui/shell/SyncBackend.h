@@ -3,8 +3,6 @@
 // conflict resolution each run on a thread of their own with their own connection and transport;
 // synchronisation runs go through the automatic-sync controller. Results come back to the GUI
 // thread as queued calls, so the window never waits on the network.
-#if __has_include("sync/AutoSyncController.h")
-#define HESTAL_HAVE_SYNC_ENGINE 1
 #include "shell/Backend.h"
 
 #include <QObject>
@@ -60,4 +58,3 @@ private:
 };
 
 } // namespace hestal::ui
-#endif

@@ -1,5 +1,6 @@
 #pragma once
-#include <QRegularExpression>
+#include "sync/ApiClient.h"
+
 #include <QString>
 
 namespace hestal::ui::url {
@@ -7,20 +8,16 @@ namespace hestal::ui::url {
 inline constexpr const char *kHttpsRequired = "L'URL de l'API doit utiliser HTTPS.";
 
 // The address without one trailing slash.
-inline QString stripOneSlash(QString url)
+inline QString stripOneSlash(const QString &url)
 {
-    if (url.endsWith(QLatin1Char('/')))
-        url.chop(1);
-    return url;
+    return ApiClient::normalizeBaseUrl(url);
 }
 
-// https:// in any case, or plain http:// to localhost / 127.0.0.1 with an optional port.
+// https:// in any case, or plain http:// to localhost / 127.0.0.1 with an optional port: the
+// rule of the API client, checked here too so a refused address never reaches the network.
 inline bool isAcceptable(const QString &url)
 {
-    static const QRegularExpression rule(
-        QStringLiteral("^(https://|http://(localhost|127\\.0\\.0\\.1)(:\\d+)?(/|$))"),
-        QRegularExpression::CaseInsensitiveOption);
-    return rule.match(stripOneSlash(url)).hasMatch();
+    return ApiClient::isAcceptableBaseUrl(url);
 }
 
 } // namespace hestal::ui::url

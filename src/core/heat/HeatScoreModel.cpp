@@ -13,8 +13,8 @@ bool atLeast(double value, double bound) {
 }
 } // namespace
 
-const std::array<HeatFeatureSpec, 7> &HeatScoreModel::features() {
-    static const std::array<HeatFeatureSpec, 7> specs{{
+const std::array<HeatFeatureDef, 7> &HeatScoreModel::features() {
+    static const std::array<HeatFeatureDef, 7> specs{{
         {"activity", "activity_index", "activity_index", 0.28, &HeatFeatures::activity},
         {"mounts", "mount_count", "mount_count", 0.20, &HeatFeatures::mounts},
         {"posture", "posture_ratio", "posture_ratio", 0.16, &HeatFeatures::posture},
@@ -29,13 +29,13 @@ const std::array<HeatFeatureSpec, 7> &HeatScoreModel::features() {
 HeatScoreResult HeatScoreModel::compute(const HeatFeatures &input, double alertThreshold) {
     HeatScoreResult r;
     int strongSigns = 0;
-    for (const HeatFeatureSpec &spec : features()) {
+    for (const HeatFeatureDef &def : features()) {
         HeatFeatureResult f;
-        f.key = QLatin1String(spec.key);
-        f.raw = input.*spec.value;
+        f.key = QLatin1String(def.key);
+        f.raw = input.*def.value;
         f.normalized = f.raw; // inputs already arrive on the 0–3 scale
-        f.weight = spec.weight;
-        f.contribution = spec.weight * f.normalized;
+        f.weight = def.weight;
+        f.contribution = def.weight * f.normalized;
         r.rawScore += f.contribution;
         if (f.normalized > kStrongSign)
             ++strongSigns;

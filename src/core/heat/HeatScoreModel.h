@@ -18,7 +18,7 @@ struct HeatFeatures {
     double entropy = 0;
 };
 
-struct HeatFeatureSpec {
+struct HeatFeatureDef {
     const char *input;  // input name: activity, mounts, ...
     const char *key;    // feature key of the result: activity_index, mount_count, ...
     const char *column; // column of heat_events
@@ -56,7 +56,7 @@ public:
     static constexpr double kStrongSign = 1.5;      // a feature counts for confidence above this
 
     // The seven features in display order, with their weights (summing to 1).
-    static const std::array<HeatFeatureSpec, 7> &features();
+    static const std::array<HeatFeatureDef, 7> &features();
 
     static HeatScoreResult compute(const HeatFeatures &input, double alertThreshold = kDefaultAlertThreshold);
 };

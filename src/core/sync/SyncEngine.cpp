@@ -153,7 +153,11 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
                                  QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1"),
                              {entityType})
                      .isValid();
-            const auto reset = qScopeGuard([this] { m_noOpenEntries = false; });
+            m_pageNow = m_clock.nowIso();
+            const auto reset = qScopeGuard([this] {
+                m_noOpenEntries = false;
+                m_pageNow.clear();
+            });
             for (const QJsonValue &v : data) {
                 const QJsonObject record = v.toObject();
                 const QString outcome = applyServerRecord(entityType, record);
@@ -247,7 +251,7 @@ QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObje
     if (!exists) {
         if (!deletedAt.isEmpty() || hasUnresolved(entityType, id, true))
             return skipped;
-        const LocalRow row = toLocalRow(entityType, record, m_clock.nowIso());
+        const LocalRow row = toLocalRow(entityType, record, m_pageNow.isEmpty() ? m_clock.nowIso() : m_pageNow);
         Params params;
         params.reserve(row.size());
         for (const auto &[column, value] : row)
@@ -293,7 +297,8 @@ QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObje
             {deletedAt, version, jsonToBind(record.value(QLatin1String("updatedAt"))), id});
         return applied;
     }
-    if (!updateFromServer(table, toLocalRow(entityType, record, m_clock.nowIso()))) {
+    if (!updateFromServer(table,
+                          toLocalRow(entityType, record, m_pageNow.isEmpty() ? m_clock.nowIso() : m_pageNow))) {
         qWarning().noquote()
             << QStringLiteral("Pull %1: record %2 lacks required fields; skipped").arg(entityType, id);
         return skipped;

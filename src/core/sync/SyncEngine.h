@@ -77,6 +77,8 @@ private:
     // Set while a page is applied and the type has no open change-log entry at all: then no
     // record of the page needs its own look-up in the change log.
     bool m_noOpenEntries = false;
+    // "Now" of the page being applied: taken once per page, not once per record.
+    QString m_pageNow;
     QHash<QString, QString> m_insertSql;
     HttpTransport *m_http;
     PayloadContext m_context;

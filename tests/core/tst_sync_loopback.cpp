@@ -27,6 +27,22 @@ QString column(Database &db, const QString &table, const QString &col, const QSt
         .toString();
 }
 
+// After a first sync, renames one animal locally ("Locale") and on the server ("Serveur");
+// returns its id.
+QString editOnBothSides(SyncFixture &f)
+{
+    f.run();
+    const QString id = f.server.records(QStringLiteral("animal"))
+                           .first()
+                           .toObject()
+                           .value(QLatin1String("id"))
+                           .toString();
+    f.store.animals.update({{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
+    f.server.upsert(QStringLiteral("animal"),
+                    {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+    return id;
+}
+
 } // namespace
 
 class TestSyncLoopback : public QObject {
@@ -171,16 +187,7 @@ private Q_SLOTS:
         QFETCH(QString, resolution);
         QFETCH(QString, expectedName);
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
-        f.run();
-        const QString id = f.server.records(QStringLiteral("animal"))
-                               .first()
-                               .toObject()
-                               .value(QLatin1String("id"))
-                               .toString();
-        f.store.animals.update(
-            {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
-        f.server.upsert(QStringLiteral("animal"),
-                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        const QString id = editOnBothSides(f);
 
         const SyncResult r = f.run();
         // Flagged by the pull, then answered "conflict" to the push of the stale change.
@@ -225,16 +232,7 @@ private Q_SLOTS:
     void acceptServerOfflineStillClearsLocalState()
     {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
-        f.run();
-        const QString id = f.server.records(QStringLiteral("animal"))
-                               .first()
-                               .toObject()
-                               .value(QLatin1String("id"))
-                               .toString();
-        f.store.animals.update(
-            {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
-        f.server.upsert(QStringLiteral("animal"),
-                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        const QString id = editOnBothSides(f);
         f.run();
         const QString url = f.server.apiUrl();
         f.server.kill();
@@ -249,16 +247,7 @@ private Q_SLOTS:
     void conflictDetectedByPushAlone()
     {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
-        f.run();
-        const QString id = f.server.records(QStringLiteral("animal"))
-                               .first()
-                               .toObject()
-                               .value(QLatin1String("id"))
-                               .toString();
-        f.store.animals.update(
-            {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
-        f.server.upsert(QStringLiteral("animal"),
-                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        const QString id = editOnBothSides(f);
         // The animal pull fails, so only the push can see the newer server version.
         f.server.setFaults({QJsonObject{{QStringLiteral("path"), QStringLiteral("/sync/pull")},
                                         {QStringLiteral("entity"), QStringLiteral("animal")},

@@ -93,6 +93,9 @@ int main(int argc, char **argv)
     httplib::Server server;
     // Short keep-alive, so a stop does not wait long on idle client connections.
     server.set_keep_alive_timeout(1);
+    // Headers and body leave in separate writes: without this a small answer waits for the
+    // client's delayed acknowledgement (about 40 ms on Linux).
+    server.set_tcp_nodelay(true);
     refserver::installRoutes(server, state, faults, p.isSet(admin), stopping);
 
     int chosen = p.value(port).toInt();

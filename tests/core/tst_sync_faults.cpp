@@ -64,6 +64,33 @@ private Q_SLOTS:
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM milk_productions")).toInt(), 1200);
     }
 
+    void databaseFailureKeepsEarlierPagesOfTheGroup()
+    {
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("200"), QStringLiteral("--milk-per-animal"),
+                       QStringLiteral("6")});
+        // Three milk pages arrive together; a record of the second one cannot be written.
+        const QJsonArray milk = f.server.records(QStringLiteral("milk_production"));
+        const QString poisoned = milk.at(700).toObject().value(QLatin1String("id")).toString();
+        f.db().execute(QStringLiteral("CREATE TEMP TRIGGER refuse_one BEFORE INSERT ON milk_productions "
+                                      "WHEN NEW.id = '") +
+                       poisoned + QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+        const SyncResult r = f.run();
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY2(r.errors.first().startsWith(QLatin1String("Pull milk_production failed: Error: ")) &&
+                     r.errors.first().contains(QLatin1String("disk says no")),
+                 qPrintable(r.errors.first()));
+        // The first page stays with its cursor; nothing of the failing page was kept.
+        QCOMPARE(f.pullCount(QStringLiteral("milk_production")), 1);
+        const QJsonObject last = milk.at(499).toObject();
+        QCOMPARE(f.mark(QStringLiteral("milk_production")),
+                 last.value(QLatin1String("updatedAt")).toString() + QLatin1Char('|') +
+                     last.value(QLatin1String("id")).toString());
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM milk_productions")).toInt(), 500);
+        QVERIFY(f.pullCount(QStringLiteral("sante")) > 0);
+        f.db().execute(QStringLiteral("DROP TRIGGER temp.refuse_one"));
+        recoverAndCompare(f);
+    }
+
     void brokenAnswers_data()
     {
         QTest::addColumn<QString>("action");

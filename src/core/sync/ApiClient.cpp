@@ -70,8 +70,16 @@ QJsonObject ApiClient::responseRecord(const QJsonObject &body)
     return data.isObject() ? data.toObject() : body;
 }
 
-QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, const QString &sinceId,
-                                int limit)
+QJsonObject PendingPage::take()
+{
+    const HttpResponse response = m_response->wait();
+    if (!response.ok())
+        throw Error(QStringLiteral("Pull HTTP %1").arg(response.status));
+    return ApiClient::parseObject(response.body, "Pull");
+}
+
+PendingPage ApiClient::startPullPage(const QString &entity, const QString &since, const QString &sinceId,
+                                     int limit)
 {
     // Each value is percent-encoded as a URI component ("+" and "|" included).
     const auto enc = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
@@ -79,10 +87,13 @@ QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, con
     const QString path = QStringLiteral("/sync/pull?entity=") + enc(entity) + QStringLiteral("&since=") +
                          enc(since) + QStringLiteral("&sinceId=") + enc(sinceId) + QStringLiteral("&limit=") +
                          QString::number(limit);
-    const HttpResponse response = m_http.send(request("GET", path, true));
-    if (!response.ok())
-        throw Error(QStringLiteral("Pull HTTP %1").arg(response.status));
-    return parseObject(response.body, "Pull");
+    return PendingPage(m_http.start(request("GET", path, true)));
+}
+
+QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, const QString &sinceId,
+                                int limit)
+{
+    return startPullPage(entity, since, sinceId, limit).take();
 }
 
 QJsonObject ApiClient::push(const QString &deviceId, const QJsonArray &changes)

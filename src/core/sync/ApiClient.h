@@ -9,6 +9,17 @@ namespace hestal {
 
 class AppState;
 
+// A pull page on its way (see ApiClient::startPullPage).
+class PendingPage {
+public:
+    explicit PendingPage(std::unique_ptr<PendingResponse> response) : m_response(std::move(response)) {}
+    // The page's body; throws "Pull HTTP <status>" or a transport/JSON error.
+    QJsonObject take();
+
+private:
+    std::unique_ptr<PendingResponse> m_response;
+};
+
 // The app's access to the server API: base URL, bearer token and the calls the app makes.
 // No call is retried here; retry policy belongs to the automatic sync.
 class ApiClient {
@@ -32,6 +43,9 @@ public:
     // GET /sync/pull for one page; throws "Pull HTTP <status>" or a transport/JSON error.
     QJsonObject pullPage(const QString &entity, const QString &since, const QString &sinceId,
                          int limit = kPageSize);
+    // The same request, sent now and read later: the next page travels while one is applied.
+    PendingPage startPullPage(const QString &entity, const QString &since, const QString &sinceId,
+                              int limit = kPageSize);
     // POST /sync/push; throws "Push HTTP <status>: <body>" or a transport/JSON error.
     QJsonObject push(const QString &deviceId, const QJsonArray &changes);
     // POST /auth/login; returns the status and the parsed body (an empty record when unreadable).

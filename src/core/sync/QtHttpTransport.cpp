@@ -3,6 +3,7 @@
 #include "sync/HttpScope.h"
 #include "util/Error.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +11,58 @@
 #include <QTimer>
 
 namespace hestal {
+
+namespace {
+
+class QtPendingResponse final : public PendingResponse {
+public:
+    QtPendingResponse(QNetworkReply *reply, int timeoutMs) : m_reply(reply), m_timeoutMs(timeoutMs)
+    {
+        m_started.start();
+    }
+
+    HttpResponse wait() override
+    {
+        QNetworkReply *reply = m_reply.get();
+        bool timedOut = false;
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QTimer timer;
+            timer.setSingleShot(true);
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+                timedOut = true;
+                reply->abort();
+            });
+            timer.start(int(std::max<qint64>(0, m_timeoutMs - m_started.elapsed())));
+            if (!reply->isFinished())
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+            timer.stop();
+        }
+        if (timedOut)
+            throw Error(QStringLiteral("Failed to fetch (no answer within %1 ms)").arg(m_timeoutMs));
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply->error();
+        // Errors below 200 are transport failures (refused, reset, TLS, time-out, proxy): even
+        // when a status line arrived, the answer is incomplete and must not be trusted.
+        const bool transportFailure = error != QNetworkReply::NoError && int(error) < 200;
+        if (transportFailure || !status.isValid())
+            throw Error(QStringLiteral("Failed to fetch (%1)").arg(reply->errorString()));
+
+        HttpResponse response;
+        response.status = status.toInt();
+        response.body = reply->readAll();
+        return response;
+    }
+
+private:
+    std::unique_ptr<QNetworkReply> m_reply;
+    int m_timeoutMs;
+    QElapsedTimer m_started;
+};
+
+} // namespace
 
 QtHttpTransport::QtHttpTransport() : m_nam(std::make_unique<QNetworkAccessManager>())
 {
@@ -20,6 +73,12 @@ QtHttpTransport::~QtHttpTransport() = default;
 
 HttpResponse QtHttpTransport::send(const HttpRequest &request)
 {
+    return start(request)->wait();
+}
+
+std::unique_ptr<PendingResponse> QtHttpTransport::start(const HttpRequest &request)
+{
+    // Refused before anything is sent.
     requireUrlAllowed(request.url);
 
     QNetworkRequest req(request.url);
@@ -32,38 +91,7 @@ HttpResponse QtHttpTransport::send(const HttpRequest &request)
         reply = m_nam->sendCustomRequest(req, request.method);
     else
         reply = m_nam->sendCustomRequest(req, request.method, request.body);
-    std::unique_ptr<QNetworkReply> guard(reply);
-
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    const int timeoutMs = request.timeoutMs > 0 ? request.timeoutMs : 30000;
-    timer.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
-
-    if (timedOut)
-        throw Error(QStringLiteral("Failed to fetch (no answer within %1 ms)").arg(timeoutMs));
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    // Errors below 200 are transport failures (refused, reset, TLS, time-out, proxy): even when
-    // a status line arrived, the answer is incomplete and must not be trusted.
-    const bool transportFailure = error != QNetworkReply::NoError && int(error) < 200;
-    if (transportFailure || !status.isValid())
-        throw Error(QStringLiteral("Failed to fetch (%1)").arg(reply->errorString()));
-
-    HttpResponse response;
-    response.status = status.toInt();
-    response.body = reply->readAll();
-    return response;
+    return std::make_unique<QtPendingResponse>(reply, request.timeoutMs > 0 ? request.timeoutMs : 30000);
 }
 
 } // namespace hestal

@@ -13,6 +13,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace hestal {
 
@@ -122,6 +123,12 @@ SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token,
 
 // ---- pull ------------------------------------------------------------------------------------
 
+// One received page and the cursor stored with it.
+struct SyncEngine::FetchedPage {
+    QJsonArray data;
+    QString mark;
+};
+
 SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &entityType)
 {
     const QVariant stored = m_db.scalar(
@@ -133,57 +140,113 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
     QString since = bar < 0 ? mark : mark.left(bar);
     QString sinceId = bar < 0 ? QString() : mark.mid(bar + 1);
 
+    // The next page is requested before the received ones are applied, so the server prepares
+    // it while we write. Received pages are written in groups, each page with its cursor: a
+    // group commits at once (a commit costs far more than a page), and an interrupted group is
+    // simply pulled again.
     PullCounts total;
-    bool more = true;
-    while (more) {
-        const QJsonObject page = api.pullPage(entityType, since, sinceId);
-        const QJsonObject meta = page.value(QLatin1String("meta")).toObject();
-        more = meta.value(QLatin1String("hasMore")).toBool();
-        const QJsonArray data = page.value(QLatin1String("data")).toArray();
-        if (data.isEmpty())
-            break;
-
-        const QString before = since + QLatin1Char('|') + sinceId;
-        PullCounts counts;
-        // The page and its cursor commit together: an interrupted page is simply pulled again.
-        m_db.transaction([&] {
-            // BEGIN IMMEDIATE holds the write lock: no entry can appear while the page applies.
-            m_noOpenEntries =
-                !m_db.scalar(QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND ") +
-                                 QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1"),
-                             {entityType})
-                     .isValid();
-            m_pageNow = m_clock.nowIso();
-            const auto reset = qScopeGuard([this] {
-                m_noOpenEntries = false;
-                m_pageNow.clear();
-            });
-            for (const QJsonValue &v : data) {
-                const QJsonObject record = v.toObject();
-                const QString outcome = applyServerRecord(entityType, record);
-                if (outcome == QLatin1String("applied"))
-                    ++counts.applied;
-                else if (outcome == QLatin1String("conflict"))
-                    ++counts.conflicts;
-                since = record.value(QLatin1String("updatedAt")).toString();
-                sinceId = record.value(QLatin1String("id")).toString();
+    std::optional<PendingPage> next;
+    const auto request = [&] {
+        try {
+            next.emplace(api.startPullPage(entityType, since, sinceId));
+        } catch (const Error &) {
+            next.emplace(std::make_unique<SettledResponse>(std::current_exception()));
+        }
+    };
+    request();
+    while (next) {
+        QList<FetchedPage> group;
+        qsizetype received = 0;
+        std::optional<Error> failure;
+        try {
+            while (next && received < kRecordsPerCommit) {
+                const QJsonObject page = next->take();
+                next.reset();
+                const QJsonObject meta = page.value(QLatin1String("meta")).toObject();
+                const bool more = meta.value(QLatin1String("hasMore")).toBool();
+                QJsonArray data = page.value(QLatin1String("data")).toArray();
+                if (data.isEmpty())
+                    break;
+                const QString before = since + QLatin1Char('|') + sinceId;
+                const QJsonObject last = data.last().toObject();
+                since = last.value(QLatin1String("updatedAt")).toString();
+                sinceId = last.value(QLatin1String("id")).toString();
+                QString pageMark = since + QLatin1Char('|') + sinceId;
+                const QString serverTime = meta.value(QLatin1String("serverTime")).toString();
+                // Without a server time the last record is the only safe cursor.
+                if (!more && !serverTime.isEmpty())
+                    pageMark = serverTime + QLatin1Char('|');
+                received += data.size();
+                group.append({std::move(data), std::move(pageMark)});
+                if (!more)
+                    break;
+                // A server that says "more" without moving the cursor would keep us here for ever.
+                if (since + QLatin1Char('|') + sinceId == before) {
+                    failure = Error(QStringLiteral("the server did not advance the pull cursor"));
+                    break;
+                }
+                request();
             }
-            QString next = since + QLatin1Char('|') + sinceId;
-            const QString serverTime = meta.value(QLatin1String("serverTime")).toString();
-            // Without a server time the last record is the only safe cursor.
-            if (!more && !serverTime.isEmpty())
-                next = serverTime + QLatin1Char('|');
-            m_db.execute(QStringLiteral("UPDATE sync_metadata SET high_water_mark = ?1, last_pull_at = ?2, "
-                                        "pull_count = pull_count + 1 WHERE entity_type = ?3"),
-                         {next, m_clock.nowIso(), entityType});
-        });
+        } catch (const Error &e) {
+            // The pages received before the failure are still written.
+            next.reset();
+            failure = e;
+        }
+        const PullCounts counts = applyPages(entityType, group);
         total.applied += counts.applied;
         total.conflicts += counts.conflicts;
-        // A server that says "more" without moving the cursor would keep us here for ever.
-        if (more && since + QLatin1Char('|') + sinceId == before)
-            throw Error(QStringLiteral("the server did not advance the pull cursor"));
+        if (failure)
+            throw *failure;
     }
     return total;
+}
+
+SyncEngine::PullCounts SyncEngine::applyPages(const QString &entityType, const QList<FetchedPage> &pages)
+{
+    PullCounts counts;
+    if (pages.isEmpty())
+        return counts;
+    std::optional<Error> failure;
+    m_db.transaction([&] {
+        // BEGIN IMMEDIATE holds the write lock: no entry can appear while the pages apply.
+        m_noOpenEntries =
+            !m_db.scalar(QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND ") +
+                             QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1"),
+                         {entityType})
+                 .isValid();
+        const auto reset = qScopeGuard([this] {
+            m_noOpenEntries = false;
+            m_pageNow.clear();
+        });
+        for (const FetchedPage &page : pages) {
+            PullCounts pageCounts;
+            try {
+                // A page and its cursor stand or fall together; the pages before it stay.
+                m_db.transaction([&] {
+                    m_pageNow = m_clock.nowIso();
+                    for (const QJsonValue &v : page.data) {
+                        const QString outcome = applyServerRecord(entityType, v.toObject());
+                        if (outcome == QLatin1String("applied"))
+                            ++pageCounts.applied;
+                        else if (outcome == QLatin1String("conflict"))
+                            ++pageCounts.conflicts;
+                    }
+                    m_db.execute(
+                        QStringLiteral("UPDATE sync_metadata SET high_water_mark = ?1, last_pull_at = ?2, "
+                                       "pull_count = pull_count + 1 WHERE entity_type = ?3"),
+                        {page.mark, m_pageNow, entityType});
+                });
+            } catch (const Error &e) {
+                failure = e;
+                break;
+            }
+            counts.applied += pageCounts.applied;
+            counts.conflicts += pageCounts.conflicts;
+        }
+    });
+    if (failure)
+        throw *failure;
+    return counts;
 }
 
 bool SyncEngine::hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly)

@@ -41,7 +41,8 @@ public:
         int applied = 0;
         int conflicts = 0;
     };
-    // One entity type from its stored cursor; each page commits with its cursor.
+    // One entity type from its stored cursor; each page is written with its cursor, pages are
+    // committed in groups of about kRecordsPerCommit records.
     PullCounts pullEntity(ApiClient &api, const QString &entityType);
     // "applied", "conflict" or "skipped".
     QString applyServerRecord(const QString &entityType, const QJsonObject &record);
@@ -66,9 +67,12 @@ public:
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
     static constexpr int kPushBatch = 100;
+    static constexpr int kRecordsPerCommit = 5000;
     static constexpr const char *kEpoch = "1970-01-01T00:00:00.000Z";
 
 private:
+    struct FetchedPage;
+    PullCounts applyPages(const QString &entityType, const QList<FetchedPage> &pages);
     bool updateFromServer(const QString &table, const LocalRow &row);
     bool hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly);
 

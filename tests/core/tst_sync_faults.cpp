@@ -4,6 +4,9 @@
 #include "SyncCompare.h"
 #include "SyncFixture.h"
 
+#include "host/Startup.h"
+
+#include <QThread>
 #include <QtTest>
 
 using namespace hestal;
@@ -88,6 +91,43 @@ private Q_SLOTS:
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM milk_productions")).toInt(), 500);
         QVERIFY(f.pullCount(QStringLiteral("sante")) > 0);
         f.db().execute(QStringLiteral("DROP TRIGGER temp.refuse_one"));
+        recoverAndCompare(f);
+    }
+
+    void slowServerLeavesTheDatabaseWritable()
+    {
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("200"), QStringLiteral("--milk-per-animal"),
+                       QStringLiteral("6")});
+        // The second milk page takes three seconds to come.
+        QJsonObject slow = rule(QStringLiteral("/sync/pull"), QStringLiteral("delay"),
+                                QStringLiteral("milk_production"), 1);
+        slow.insert(QStringLiteral("delayMs"), 3000);
+        f.server.setFaults({slow});
+
+        // The run has its own connection and transport on a worker, as in the app.
+        SyncResult result;
+        const QString path = f.local.path();
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            auto db = Database::open(path, localDatabaseOptions());
+            QtHttpTransport http;
+            SyncEngine engine(*db, SystemClock::instance(), &http);
+            result = engine.runSyncCycle(f.server.apiUrl(), f.token, QStringLiteral("desktop-test"));
+        }));
+        worker->start();
+
+        // The first page is committed while the second is awaited...
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM milk_productions")).toInt() >= 500, 20000);
+        // ...and a screen's write goes through at once, not after the server's delay.
+        Database::Options impatient = localDatabaseOptions();
+        impatient.busyTimeoutMs = 1000;
+        auto other = Database::open(path, impatient);
+        RecordStore store(*other, SystemClock::instance());
+        store.elevages.create({{QStringLiteral("name"), QStringLiteral("Ferme du Col")}});
+        QVERIFY2(worker->isRunning(), "the pull should still be waiting for its second milk page");
+        QVERIFY(worker->wait(30000));
+        QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM milk_productions")).toInt(), 1200);
         recoverAndCompare(f);
     }
 

@@ -15,6 +15,8 @@ public:
     explicit PendingPage(std::unique_ptr<PendingResponse> response) : m_response(std::move(response)) {}
     // The page's body; throws "Pull HTTP <status>" or a transport/JSON error.
     QJsonObject take();
+    // Waits at most `ms`; true once take() would not wait.
+    bool ready(int ms) { return m_response->waitFor(ms); }
 
 private:
     std::unique_ptr<PendingResponse> m_response;

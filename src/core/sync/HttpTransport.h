@@ -27,6 +27,8 @@ class PendingResponse {
 public:
     virtual ~PendingResponse() = default;
     virtual HttpResponse wait() = 0;
+    // Waits at most `ms` for the answer; true once wait() would return (or throw) at once.
+    virtual bool waitFor(int ms) = 0;
 };
 
 // An answer (or failure) that is already known.
@@ -40,6 +42,7 @@ public:
             std::rethrow_exception(m_failure);
         return m_response;
     }
+    bool waitFor(int) override { return true; }
 
 private:
     HttpResponse m_response;

@@ -21,26 +21,30 @@ public:
         m_started.start();
     }
 
+    bool waitFor(int ms) override
+    {
+        if (m_reply->isFinished() || remainingMs() == 0)
+            return true;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(m_reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(int(std::min<qint64>(ms, remainingMs())));
+        if (!m_reply->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return m_reply->isFinished() || remainingMs() == 0;
+    }
+
     HttpResponse wait() override
     {
         QNetworkReply *reply = m_reply.get();
-        bool timedOut = false;
-        if (!reply->isFinished()) {
-            QEventLoop loop;
-            QTimer timer;
-            timer.setSingleShot(true);
-            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-                timedOut = true;
-                reply->abort();
-            });
-            timer.start(int(std::max<qint64>(0, m_timeoutMs - m_started.elapsed())));
-            if (!reply->isFinished())
-                loop.exec(QEventLoop::ExcludeUserInputEvents);
-            timer.stop();
+        while (!waitFor(int(remainingMs()))) {
         }
-        if (timedOut)
+        if (!reply->isFinished()) {
+            reply->abort();
             throw Error(QStringLiteral("Failed to fetch (no answer within %1 ms)").arg(m_timeoutMs));
+        }
 
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = reply->error();
@@ -57,6 +61,8 @@ public:
     }
 
 private:
+    qint64 remainingMs() const { return std::max<qint64>(0, m_timeoutMs - m_started.elapsed()); }
+
     std::unique_ptr<QNetworkReply> m_reply;
     int m_timeoutMs;
     QElapsedTimer m_started;

@@ -123,12 +123,6 @@ SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token,
 
 // ---- pull ------------------------------------------------------------------------------------
 
-// One received page and the cursor stored with it.
-struct SyncEngine::FetchedPage {
-    QJsonArray data;
-    QString mark;
-};
-
 SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &entityType)
 {
     const QVariant stored = m_db.scalar(
@@ -140,11 +134,10 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
     QString since = bar < 0 ? mark : mark.left(bar);
     QString sinceId = bar < 0 ? QString() : mark.mid(bar + 1);
 
-    // The next page is requested before the received ones are applied, so the server prepares
-    // it while we write. Received pages are written in groups, each page with its cursor: a
-    // group commits at once (a commit costs far more than a page), and an interrupted group is
-    // simply pulled again.
-    PullCounts total;
+    // The next page is requested before the received one is written, so the server prepares
+    // it while we write. Pages are written each with its cursor, and committed in groups: a
+    // commit costs more than a page. The write lock is never held through a long wait for the
+    // server, and an interrupted group is simply pulled again.
     std::optional<PendingPage> next;
     const auto request = [&] {
         try {
@@ -153,99 +146,97 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
             next.emplace(std::make_unique<SettledResponse>(std::current_exception()));
         }
     };
+    std::optional<Database::Transaction> group;
+    qsizetype inGroup = 0;
+    const auto resetGroupState = qScopeGuard([this] {
+        m_noOpenEntries = false;
+        m_pageNow.clear();
+    });
+    const auto closeGroup = [&] {
+        if (!group)
+            return;
+        m_noOpenEntries = false;
+        inGroup = 0;
+        group->commit();
+        group.reset();
+    };
+
+    PullCounts total;
     request();
-    while (next) {
-        QList<FetchedPage> group;
-        qsizetype received = 0;
-        std::optional<Error> failure;
-        try {
-            while (next && received < kRecordsPerCommit) {
-                const QJsonObject page = next->take();
-                next.reset();
-                const QJsonObject meta = page.value(QLatin1String("meta")).toObject();
-                const bool more = meta.value(QLatin1String("hasMore")).toBool();
-                QJsonArray data = page.value(QLatin1String("data")).toArray();
-                if (data.isEmpty())
-                    break;
-                const QString before = since + QLatin1Char('|') + sinceId;
-                const QJsonObject last = data.last().toObject();
-                since = last.value(QLatin1String("updatedAt")).toString();
-                sinceId = last.value(QLatin1String("id")).toString();
-                QString pageMark = since + QLatin1Char('|') + sinceId;
-                const QString serverTime = meta.value(QLatin1String("serverTime")).toString();
-                // Without a server time the last record is the only safe cursor.
-                if (!more && !serverTime.isEmpty())
-                    pageMark = serverTime + QLatin1Char('|');
-                received += data.size();
-                group.append({std::move(data), std::move(pageMark)});
-                if (!more)
-                    break;
-                // A server that says "more" without moving the cursor would keep us here for ever.
-                if (since + QLatin1Char('|') + sinceId == before) {
-                    failure = Error(QStringLiteral("the server did not advance the pull cursor"));
-                    break;
-                }
-                request();
-            }
-        } catch (const Error &e) {
-            // The pages received before the failure are still written.
+    try {
+        while (next) {
+            if (group && !next->ready(kGroupWaitMs))
+                closeGroup();
+            const QJsonObject page = next->take();
             next.reset();
-            failure = e;
+            const QJsonObject meta = page.value(QLatin1String("meta")).toObject();
+            const bool more = meta.value(QLatin1String("hasMore")).toBool();
+            const QJsonArray data = page.value(QLatin1String("data")).toArray();
+            if (data.isEmpty())
+                break;
+
+            const QString before = since + QLatin1Char('|') + sinceId;
+            const QJsonObject last = data.last().toObject();
+            since = last.value(QLatin1String("updatedAt")).toString();
+            sinceId = last.value(QLatin1String("id")).toString();
+            QString pageMark = since + QLatin1Char('|') + sinceId;
+            const QString serverTime = meta.value(QLatin1String("serverTime")).toString();
+            // Without a server time the last record is the only safe cursor.
+            if (!more && !serverTime.isEmpty())
+                pageMark = serverTime + QLatin1Char('|');
+            // A server that says "more" without moving the cursor would keep us here for ever.
+            const bool stuck = more && pageMark == before;
+            if (more && !stuck)
+                request();
+
+            if (!group) {
+                group.emplace(m_db);
+                // BEGIN IMMEDIATE holds the write lock: no entry can appear while the group
+                // is written.
+                m_noOpenEntries =
+                    !m_db.scalar(QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND ") +
+                                     QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1"),
+                                 {entityType})
+                         .isValid();
+            }
+            const PullCounts counts = applyPage(entityType, data, pageMark);
+            total.applied += counts.applied;
+            total.conflicts += counts.conflicts;
+            inGroup += data.size();
+            if (inGroup >= kRecordsPerCommit)
+                closeGroup();
+            if (stuck)
+                throw Error(QStringLiteral("the server did not advance the pull cursor"));
         }
-        const PullCounts counts = applyPages(entityType, group);
-        total.applied += counts.applied;
-        total.conflicts += counts.conflicts;
-        if (failure)
-            throw *failure;
+        closeGroup();
+    } catch (const Error &) {
+        // The pages written before the failure stay, with their cursor.
+        next.reset();
+        closeGroup();
+        throw;
     }
     return total;
 }
 
-SyncEngine::PullCounts SyncEngine::applyPages(const QString &entityType, const QList<FetchedPage> &pages)
+SyncEngine::PullCounts SyncEngine::applyPage(const QString &entityType, const QJsonArray &data,
+                                            const QString &mark)
 {
     PullCounts counts;
-    if (pages.isEmpty())
-        return counts;
-    std::optional<Error> failure;
+    // A page and its cursor stand or fall together.
     m_db.transaction([&] {
-        // BEGIN IMMEDIATE holds the write lock: no entry can appear while the pages apply.
-        m_noOpenEntries =
-            !m_db.scalar(QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND ") +
-                             QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1"),
-                         {entityType})
-                 .isValid();
-        const auto reset = qScopeGuard([this] {
-            m_noOpenEntries = false;
-            m_pageNow.clear();
-        });
-        for (const FetchedPage &page : pages) {
-            PullCounts pageCounts;
-            try {
-                // A page and its cursor stand or fall together; the pages before it stay.
-                m_db.transaction([&] {
-                    m_pageNow = m_clock.nowIso();
-                    for (const QJsonValue &v : page.data) {
-                        const QString outcome = applyServerRecord(entityType, v.toObject());
-                        if (outcome == QLatin1String("applied"))
-                            ++pageCounts.applied;
-                        else if (outcome == QLatin1String("conflict"))
-                            ++pageCounts.conflicts;
-                    }
-                    m_db.execute(
-                        QStringLiteral("UPDATE sync_metadata SET high_water_mark = ?1, last_pull_at = ?2, "
-                                       "pull_count = pull_count + 1 WHERE entity_type = ?3"),
-                        {page.mark, m_pageNow, entityType});
-                });
-            } catch (const Error &e) {
-                failure = e;
-                break;
-            }
-            counts.applied += pageCounts.applied;
-            counts.conflicts += pageCounts.conflicts;
+        m_pageNow = m_clock.nowIso();
+        for (const QJsonValue &v : data) {
+            const QString outcome = applyServerRecord(entityType, v.toObject());
+            if (outcome == QLatin1String("applied"))
+                ++counts.applied;
+            else if (outcome == QLatin1String("conflict"))
+                ++counts.conflicts;
         }
+        m_db.execute(QStringLiteral("UPDATE sync_metadata SET high_water_mark = ?1, last_pull_at = ?2, "
+                                    "pull_count = pull_count + 1 WHERE entity_type = ?3"),
+                     {mark, m_pageNow, entityType});
     });
-    if (failure)
-        throw *failure;
+    m_pageNow.clear();
     return counts;
 }
 

@@ -68,11 +68,13 @@ public:
 
     static constexpr int kPushBatch = 100;
     static constexpr int kRecordsPerCommit = 5000;
+    // How long an open group waits for the next page before it commits first.
+    static constexpr int kGroupWaitMs = 100;
     static constexpr const char *kEpoch = "1970-01-01T00:00:00.000Z";
 
 private:
-    struct FetchedPage;
-    PullCounts applyPages(const QString &entityType, const QList<FetchedPage> &pages);
+    // One page and its cursor, in one savepoint.
+    PullCounts applyPage(const QString &entityType, const QJsonArray &data, const QString &mark);
     bool updateFromServer(const QString &table, const LocalRow &row);
     bool hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly);
 

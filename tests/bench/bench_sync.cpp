@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <memory>
 #include <cstdio>
 
 using namespace hestal;
@@ -71,25 +73,44 @@ int main(int argc, char **argv)
                              QStringLiteral("--seed-minimal")});
     const QString token = server.login();
 
-    TempDatabase local;
+    // Medians of three pulls, each into a fresh database, and of three floors.
+    constexpr int kRuns = 3;
+    QList<double> pulls, floors;
+    int pulledRecords = 0;
+    std::unique_ptr<TempDatabase> kept;
     QtHttpTransport http;
-    SyncEngine engine(local.db(), SystemClock::instance(), &http);
     QElapsedTimer t;
-    t.start();
-    const SyncResult pulled = engine.runSyncCycle(server.apiUrl(), token, QStringLiteral("desktop-bench"));
-    const double pullSeconds = t.nsecsElapsed() / 1e9;
-    if (!pulled.errors.isEmpty())
-        std::printf("pull errors: %s\n", qPrintable(pulled.errors.join(QLatin1String("; "))));
-
+    for (int run = 0; run < kRuns; ++run) {
+        auto local = std::make_unique<TempDatabase>();
+        SyncEngine engine(local->db(), SystemClock::instance(), &http);
+        t.restart();
+        const SyncResult pulled = engine.runSyncCycle(server.apiUrl(), token, QStringLiteral("desktop-bench"));
+        pulls << t.nsecsElapsed() / 1e9;
+        pulledRecords = pulled.pulled;
+        if (!pulled.errors.isEmpty())
+            std::printf("pull errors: %s\n", qPrintable(pulled.errors.join(QLatin1String("; "))));
+        kept = std::move(local);
+    }
+    const QJsonObject records = server.allRecords();
     int rows = 0;
-    const double floor = floorSeconds(server.allRecords(), &rows);
-    std::printf("pull: %d records in %.2f s = %.0f records/s end to end (target >= 20000)\n", pulled.pulled,
-                pullSeconds, pulled.pulled / pullSeconds);
-    std::printf(
-        "floor: %d rows in %.2f s = %.0f rows/s (one prepared statement per table, one transaction)\n", rows,
-        floor, rows / floor);
+    for (int run = 0; run < kRuns; ++run)
+        floors << floorSeconds(records, &rows);
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    const double pullSeconds = median(pulls), floor = median(floors);
+    std::printf("pull: %d records in %.2f s = %.0f records/s end to end (target >= 20000; median of %d, "
+                "runs %.2f/%.2f/%.2f s)\n",
+                pulledRecords, pullSeconds, pulledRecords / pullSeconds, kRuns, pulls.at(0), pulls.at(1),
+                pulls.at(2));
+    std::printf("floor: %d rows in %.2f s = %.0f rows/s (one prepared statement per table, one transaction; "
+                "median of %d)\n",
+                rows, floor, rows / floor, kRuns);
     std::printf("ratio pull/floor: %.2fx (target <= 3x)\n", pullSeconds / floor);
 
+    TempDatabase &local = *kept;
+    SyncEngine engine(local.db(), SystemClock::instance(), &http);
     // 1,000 local changes, pushed by ten runs of one batch of 100.
     RecordStore store(local.db(), SystemClock::instance());
     const QString cow = local.db().scalar(QStringLiteral("SELECT id FROM animals LIMIT 1")).toString();

@@ -1,0 +1,121 @@
+// How the pull walks a server's pages when the server misbehaves: answers are scripted, so a
+// page can say "more" without moving the cursor or end without a server time.
+#include "TestSupport.h"
+#include "sync/HttpTransport.h"
+#include "sync/SyncEngine.h"
+#include "util/Clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace hestal;
+using namespace hestal::test;
+
+namespace {
+
+QJsonObject page(const QJsonArray &data, bool more, const QString &serverTime = {})
+{
+    QJsonObject meta{{QStringLiteral("hasMore"), more}};
+    if (!serverTime.isEmpty())
+        meta.insert(QStringLiteral("serverTime"), serverTime);
+    return {{QStringLiteral("data"), data}, {QStringLiteral("meta"), meta}};
+}
+
+// Serves the farm pages in the order given (the last one again once they run out); every other
+// type is empty and the push accepts nothing.
+class ScriptedPages : public HttpTransport {
+public:
+    QJsonArray farmPages;
+    QStringList cursors; // since|sinceId of each farm request
+    HttpResponse send(const HttpRequest &request) override
+    {
+        const QUrlQuery query(request.url);
+        if (request.url.path().endsWith(QLatin1String("/sync/push")))
+            return {200, "{\"results\":[]}"};
+        if (query.queryItemValue(QStringLiteral("entity")) != QLatin1String("elevage"))
+            return {200, QJsonDocument(page({}, false, QStringLiteral("2024-03-05T08:00:00.000Z")))
+                             .toJson(QJsonDocument::Compact)};
+        cursors << query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded) + QLatin1Char('|') +
+                       query.queryItemValue(QStringLiteral("sinceId"), QUrl::FullyDecoded);
+        const qsizetype i = std::min<qsizetype>(cursors.size() - 1, farmPages.size() - 1);
+        return {200, QJsonDocument(farmPages.at(i).toObject()).toJson(QJsonDocument::Compact)};
+    }
+};
+
+QJsonObject farm(const QString &id, const QString &updatedAt)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("_version"), 1},
+            {QStringLiteral("name"), QString(QStringLiteral("Ferme ") + id)},
+            {QStringLiteral("createdAt"), updatedAt},
+            {QStringLiteral("updatedAt"), updatedAt}};
+}
+
+const QString kT1 = QStringLiteral("2024-01-01T00:00:00.000Z");
+const QString kT2 = QStringLiteral("2024-01-02T00:00:00.000Z");
+
+} // namespace
+
+class TestSyncPages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cursorAfterPages_data()
+    {
+        QTest::addColumn<QJsonArray>("pages");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<int>("pullCount");
+        QTest::addColumn<int>("farms");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QStringList>("cursors");
+
+        const QString epoch = QStringLiteral("1970-01-01T00:00:00.000Z|");
+        QTest::newRow("final page without server time keeps the last record")
+            << QJsonArray{page({farm(QStringLiteral("f1"), kT1), farm(QStringLiteral("f2"), kT2)}, false)}
+            << kT2 + QStringLiteral("|f2") << 1 << 2 << QStringList{} << QStringList{epoch};
+        QTest::newRow("final page with server time")
+            << QJsonArray{page({farm(QStringLiteral("f1"), kT1)}, true),
+                          page({farm(QStringLiteral("f2"), kT2)}, false,
+                               QStringLiteral("2024-02-01T00:00:00.000Z"))}
+            << QStringLiteral("2024-02-01T00:00:00.000Z|") << 2 << 2 << QStringList{}
+            << QStringList{epoch, kT1 + QStringLiteral("|f1")};
+        QTest::newRow("server says more without moving the cursor")
+            << QJsonArray{page({farm(QStringLiteral("f1"), kT1)}, true)} << kT1 + QStringLiteral("|f1") << 2
+            << 1
+            << QStringList{QStringLiteral(
+                   "Pull elevage failed: Error: the server did not advance the pull cursor")}
+            << QStringList{epoch, kT1 + QStringLiteral("|f1")};
+        QTest::newRow("empty page saying more ends the pull")
+            << QJsonArray{page({}, true)} << epoch.chopped(1) << 0 << 0 << QStringList{} << QStringList{epoch};
+    }
+
+    void cursorAfterPages()
+    {
+        QFETCH(QJsonArray, pages);
+        QFETCH(QString, mark);
+        QFETCH(int, pullCount);
+        QFETCH(int, farms);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, cursors);
+
+        TempDatabase local;
+        ScriptedPages http;
+        http.farmPages = pages;
+        SyncEngine engine(local.db(), SystemClock::instance(), &http);
+        if (!errors.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(errors.first()));
+        const SyncResult r = engine.runSyncCycle(QStringLiteral("http://127.0.0.1:1/api/v1"),
+                                                 QStringLiteral("token"), QStringLiteral("desktop-test"));
+        QCOMPARE(r.errors, errors);
+        QCOMPARE(http.cursors, cursors);
+        const Row meta = *local.db().selectOne(
+            QStringLiteral("SELECT * FROM sync_metadata WHERE entity_type = 'elevage'"));
+        QCOMPARE(meta.value(QLatin1String("high_water_mark")).toString(), mark);
+        QCOMPARE(meta.value(QLatin1String("pull_count")).toInt(), pullCount);
+        QCOMPARE(local.db().scalar(QStringLiteral("SELECT COUNT(*) FROM elevages")).toInt(), farms);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncPages)
+#include "tst_sync_pages.moc"

@@ -39,6 +39,7 @@ public:
     HttpResponse wait() override
     {
         QNetworkReply *reply = m_reply.get();
+        // A timer may fire a little early: wait again until the answer or the deadline.
         while (!waitFor(int(remainingMs()))) {
         }
         if (!reply->isFinished()) {

@@ -148,14 +148,10 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
     };
     std::optional<Database::Transaction> group;
     qsizetype inGroup = 0;
-    const auto resetGroupState = qScopeGuard([this] {
-        m_noOpenEntries = false;
-        m_pageNow.clear();
-    });
+    const auto resetGroupState = qScopeGuard([this] { m_noOpenEntries = false; });
     const auto closeGroup = [&] {
         if (!group)
             return;
-        m_noOpenEntries = false;
         inGroup = 0;
         group->commit();
         group.reset();
@@ -222,9 +218,10 @@ SyncEngine::PullCounts SyncEngine::applyPage(const QString &entityType, const QJ
                                             const QString &mark)
 {
     PullCounts counts;
+    m_pageNow = m_clock.nowIso();
+    const auto clearNow = qScopeGuard([this] { m_pageNow.clear(); });
     // A page and its cursor stand or fall together.
     m_db.transaction([&] {
-        m_pageNow = m_clock.nowIso();
         for (const QJsonValue &v : data) {
             const QString outcome = applyServerRecord(entityType, v.toObject());
             if (outcome == QLatin1String("applied"))
@@ -236,7 +233,6 @@ SyncEngine::PullCounts SyncEngine::applyPage(const QString &entityType, const QJ
                                     "pull_count = pull_count + 1 WHERE entity_type = ?3"),
                      {mark, m_pageNow, entityType});
     });
-    m_pageNow.clear();
     return counts;
 }
 

@@ -31,6 +31,15 @@ QFrame *card(QWidget *parent, const QString &name)
     return f;
 }
 
+// The column of a card, with the cards' margins.
+QVBoxLayout *column(QFrame *card, int spacing)
+{
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(spacing);
+    return v;
+}
+
 QLabel *label(QWidget *parent, const QString &name, const QString &role = {})
 {
     auto *l = new QLabel(parent);
@@ -130,9 +139,7 @@ QWidget *SettingsScreen::buildProfile()
 {
     auto *c = card(this, QStringLiteral("profileCard"));
     m_profile = c;
-    auto *v = new QVBoxLayout(c);
-    v->setContentsMargins(24, 20, 24, 20);
-    v->setSpacing(12);
+    auto *v = column(c, 12);
     auto *head = new QHBoxLayout;
     head->setSpacing(16);
     auto *count = label(c, QStringLiteral("profileAnimals"));
@@ -201,9 +208,7 @@ void SettingsScreen::refreshProfile()
 QWidget *SettingsScreen::buildServer()
 {
     auto *c = card(this, QStringLiteral("serverCard"));
-    auto *v = new QVBoxLayout(c);
-    v->setContentsMargins(24, 20, 24, 20);
-    v->setSpacing(10);
+    auto *v = column(c, 10);
     auto *caption = label(c, QStringLiteral("settingsApiUrlLabel"), QStringLiteral("muted"));
     m_tr->text(caption, "settings_api_url");
     v->addWidget(caption);
@@ -288,9 +293,7 @@ void SettingsScreen::testConnection()
 QWidget *SettingsScreen::buildPreferences()
 {
     auto *c = card(this, QStringLiteral("preferencesCard"));
-    auto *v = new QVBoxLayout(c);
-    v->setContentsMargins(24, 20, 24, 20);
-    v->setSpacing(10);
+    auto *v = column(c, 10);
     auto *caption = label(c, QStringLiteral("settingsLanguageLabel"), QStringLiteral("heading"));
     m_tr->text(caption, "settings_language");
     v->addWidget(caption);
@@ -324,9 +327,7 @@ void SettingsScreen::refreshLanguageButtons()
 QWidget *SettingsScreen::buildData()
 {
     auto *c = card(this, QStringLiteral("dataCard"));
-    auto *v = new QVBoxLayout(c);
-    v->setContentsMargins(24, 20, 24, 20);
-    v->setSpacing(14);
+    auto *v = column(c, 14);
     auto *desc = label(c, QStringLiteral("settingsDataDesc"), QStringLiteral("muted"));
     m_tr->text(desc, "settings_data_desc");
     v->addWidget(desc);

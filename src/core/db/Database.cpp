@@ -18,6 +18,34 @@ QString sqliteMessage(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+ErrorKind kindOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+        return ErrorKind::Constraint;
+    case SQLITE_FULL:
+        return ErrorKind::DiskFull;
+    case SQLITE_READONLY:
+        return ErrorKind::ReadOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return ErrorKind::Corrupt;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ErrorKind::Busy;
+    case SQLITE_IOERR:
+        return ErrorKind::Io;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+// The connection's last error, with its kind.
+Error sqliteError(sqlite3 *db)
+{
+    return Error(kindOf(sqlite3_errcode(db)), sqliteMessage(db));
+}
+
 } // namespace
 
 void Statement::bind(int index, const QVariant &value)
@@ -71,7 +99,7 @@ void Statement::bind(int index, const QVariant &value)
         }
     }
     if (rc != SQLITE_OK)
-        throw Error(sqliteMessage(m_db));
+        throw sqliteError(m_db);
 }
 
 void Statement::bindAll(const Params &params)
@@ -87,9 +115,9 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString msg = sqliteMessage(m_db);
+    const Error error = sqliteError(m_db);
     sqlite3_reset(m_stmt);
-    throw Error(msg);
+    throw error;
 }
 
 void Statement::reset()
@@ -203,7 +231,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const Options &opt
     if (rc != SQLITE_OK) {
         const QString msg = raw ? sqliteMessage(raw) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(raw);
-        throw Error(path + QStringLiteral(": ") + msg);
+        throw Error(kindOf(rc), path + QStringLiteral(": ") + msg);
     }
     sqlite3_extended_result_codes(raw, 0);
     std::unique_ptr<Database> db(new Database(raw, path));
@@ -213,7 +241,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const Options &opt
         db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         // SQLite quietly opens a write-protected file read-only; every later write would fail.
         if (!options.readOnly && sqlite3_db_readonly(raw, "main") == 1)
-            throw Error(QStringLiteral("the database file is read-only"));
+            throw Error(ErrorKind::ReadOnly, QStringLiteral("the database file is read-only"));
         if (options.wal && !options.readOnly)
             db->executeScript(QStringLiteral("PRAGMA journal_mode=WAL"));
         switch (options.synchronous) {
@@ -230,7 +258,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const Options &opt
         db->executeScript(options.foreignKeys ? QStringLiteral("PRAGMA foreign_keys=ON")
                                               : QStringLiteral("PRAGMA foreign_keys=OFF"));
     } catch (const Error &e) {
-        throw Error(path + QStringLiteral(": ") + e.message());
+        throw Error(e.kind(), path + QStringLiteral(": ") + e.message());
     }
     return db;
 }
@@ -246,7 +274,7 @@ Database::~Database()
 
 void Database::fail() const
 {
-    throw Error(sqliteMessage(m_db));
+    throw sqliteError(m_db);
 }
 
 Statement &Database::prepare(const QString &sql)
@@ -316,10 +344,11 @@ Database::ExecResult Database::execute(const QString &sql, const Params &params)
 void Database::executeScript(const QString &sql)
 {
     char *err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : sqliteMessage(m_db);
         sqlite3_free(err);
-        throw Error(msg);
+        throw Error(kindOf(rc), msg);
     }
 }
 

@@ -118,7 +118,7 @@ private Q_SLOTS:
         const QJsonObject result = run.json().toObject();
         QCOMPARE(result.keys(),
                  (QStringList{QStringLiteral("conflicts"), QStringLiteral("errors"), QStringLiteral("failed"),
-                              QStringLiteral("pulled"), QStringLiteral("pushed")}));
+                              QStringLiteral("pulled"), QStringLiteral("pushed"), QStringLiteral("setAside")}));
         QVERIFY(result.value(QLatin1String("pulled")).toInt() > 5);
 
         // Errors in the result still exit 0; a run that cannot start does not.

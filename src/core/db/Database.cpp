@@ -74,7 +74,8 @@ void Statement::bind(int index, const QVariant &value)
             break;
         case QMetaType::QByteArray: {
             const QByteArray b = value.toByteArray();
-            rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            rc =
+                sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QJsonValue:
@@ -92,8 +93,8 @@ void Statement::bind(int index, const QVariant &value)
             [[fallthrough]];
         default: {
             const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(m_stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+            rc = sqlite3_bind_text64(m_stmt, index, text.constData(), sqlite3_uint64(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         }
@@ -200,7 +201,8 @@ Row Statement::row(const Layout &layout) const
         case SQLITE_TEXT: {
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
             const int len = sqlite3_column_bytes(m_stmt, c);
-            v = isAscii(text, len) ? QJsonValue(QLatin1StringView(text, len)) : QJsonValue(QString::fromUtf8(text, len));
+            v = isAscii(text, len) ? QJsonValue(QLatin1StringView(text, len))
+                                   : QJsonValue(QString::fromUtf8(text, len));
             break;
         }
         case SQLITE_BLOB:
@@ -286,8 +288,8 @@ Statement &Database::prepare(const QString &sql)
     }
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK)
         fail();
     auto *s = new Statement(m_db, stmt);
     m_cache.insert(sql, s);

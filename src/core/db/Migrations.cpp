@@ -458,6 +458,23 @@ CREATE INDEX IF NOT EXISTS idx_insem_date ON inseminations(date);
 CREATE INDEX IF NOT EXISTS idx_cycle_created ON reproduction_cycles(created_at);
 )SQL";
 
+// Server records the database refuses (a parent that never arrived, a required column left
+// empty) wait here instead of blocking their type: each pull of the type tries them again,
+// and a newer version of the record replaces the one waiting.
+const char *const kPullSetAside = R"SQL(
+CREATE TABLE IF NOT EXISTS sync_set_aside (
+    entity_type TEXT NOT NULL,
+    entity_id TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    record TEXT NOT NULL,
+    reason TEXT NOT NULL,
+    first_seen_at TEXT NOT NULL,
+    last_tried_at TEXT NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 1,
+    PRIMARY KEY (entity_type, entity_id)
+);
+)SQL";
+
 QByteArray checksum(const char *sql)
 {
     return QCryptographicHash::hash(QByteArray(sql), QCryptographicHash::Sha256).toHex();
@@ -493,6 +510,7 @@ const std::vector<Migration> &migrations()
         {11, "migrate_sync_queue_to_change_log", kQueueToChangeLog},
         {12, "add_heat_detection_tables", kHeatDetection},
         {13, "add_list_indexes", kListIndexes},
+        {14, "add_sync_set_aside", kPullSetAside},
     };
     return list;
 }

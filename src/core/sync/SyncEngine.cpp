@@ -6,6 +6,7 @@
 #include "util/Clock.h"
 #include "util/Error.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -13,6 +14,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <optional>
 
 namespace hestal {
@@ -41,16 +43,31 @@ QString errorText(const QString &message)
     return QStringLiteral("Error: ") + message;
 }
 
+// Versions are positive integers a JSON number holds exactly. Anything else (a fraction, a
+// negative, a value past 2^53) is refused: stored, it would make every later version look old.
 qint64 versionOf(const QJsonValue &v, bool *ok)
 {
-    if (v.isDouble()) {
-        *ok = true;
-        return qint64(v.toDouble());
-    }
-    if (v.isString())
-        return v.toString().toLongLong(ok);
+    constexpr qint64 kMaxVersion = (qint64(1) << 53) - 1;
     *ok = false;
-    return 0;
+    qint64 n = 0;
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || d != std::floor(d) || d < 1 || d > double(kMaxVersion))
+            return 0;
+        n = qint64(d);
+    } else if (v.isString()) {
+        const QString t = v.toString();
+        if (t.isEmpty() || t.size() > 16 ||
+            !std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return 0;
+        n = t.toLongLong();
+    } else {
+        return 0;
+    }
+    if (n < 1 || n > kMaxVersion)
+        return 0;
+    *ok = true;
+    return n;
 }
 
 QString tableOrThrow(const QString &entityType)
@@ -69,7 +86,8 @@ QJsonObject SyncResult::toJson() const
             {QStringLiteral("pushed"), pushed},
             {QStringLiteral("conflicts"), conflicts},
             {QStringLiteral("failed"), failed},
-            {QStringLiteral("errors"), QJsonArray::fromStringList(errors)}};
+            {QStringLiteral("errors"), QJsonArray::fromStringList(errors)},
+            {QStringLiteral("setAside"), setAside}};
 }
 
 SyncEngine::SyncEngine(Database &db, const Clock &clock, HttpTransport *http, PayloadContext context)
@@ -118,6 +136,7 @@ SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token,
         result.errors << text;
         qWarning().noquote() << text;
     }
+    result.setAside = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_set_aside")).toInt();
     return result;
 }
 
@@ -148,16 +167,30 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
     };
     std::optional<Database::Transaction> group;
     qsizetype inGroup = 0;
-    const auto resetGroupState = qScopeGuard([this] { m_noOpenEntries = false; });
+    const auto resetGroupState = qScopeGuard([this] {
+        m_noOpenEntries = false;
+        m_hasSetAside = false;
+    });
     const auto closeGroup = [&] {
         if (!group)
             return;
         inGroup = 0;
         group->commit();
         group.reset();
+        // Known only under the group's write lock.
+        m_noOpenEntries = false;
     };
 
     PullCounts total;
+    // Records that waited aside first: their parents may have arrived with the types before.
+    total.applied += retrySetAside(entityType);
+    m_hasSetAside = m_db.scalar(QStringLiteral("SELECT 1 FROM sync_set_aside WHERE entity_type = ?1 LIMIT 1"),
+                                {entityType})
+                        .isValid();
+    QSet<QString> cursorsSeen;
+    int pages = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
     request();
     try {
         while (next) {
@@ -180,9 +213,23 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
             // Without a server time the last record is the only safe cursor.
             if (!more && !serverTime.isEmpty())
                 pageMark = serverTime + QLatin1Char('|');
-            // A server that says "more" without moving the cursor would keep us here for ever.
-            const bool stuck = more && pageMark == before;
-            if (more && !stuck)
+            // A server that says "more" without moving the cursor, or that leads it in a circle,
+            // would keep us here for ever; so would one that never stops saying "more".
+            cursorsSeen.insert(before);
+            ++pages;
+            QString stuck;
+            if (more && pageMark != before && cursorsSeen.contains(pageMark))
+                // Storing that cursor would move the mark backwards.
+                throw Error(QStringLiteral("the server led the pull cursor back to an earlier page"));
+            if (more && pageMark == before)
+                stuck = QStringLiteral("the server did not advance the pull cursor");
+            else if (more && pages >= m_limits.maxPages)
+                stuck = QStringLiteral("the pull stopped after %1 pages; it continues at the next run")
+                            .arg(pages);
+            else if (more && elapsed.elapsed() >= m_limits.maxMs)
+                stuck = QStringLiteral("the pull stopped after %1 s; it continues at the next run")
+                            .arg(elapsed.elapsed() / 1000);
+            if (more && stuck.isEmpty())
                 request();
 
             if (!group) {
@@ -201,8 +248,8 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
             inGroup += data.size();
             if (inGroup >= kRecordsPerCommit)
                 closeGroup();
-            if (stuck)
-                throw Error(QStringLiteral("the server did not advance the pull cursor"));
+            if (!stuck.isEmpty())
+                throw Error(stuck);
         }
         closeGroup();
     } catch (const Error &) {
@@ -211,11 +258,14 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
         closeGroup();
         throw;
     }
+    // Records set aside by this pull whose parent came in a later page of the same type.
+    if (m_hasSetAside)
+        total.applied += retrySetAside(entityType);
     return total;
 }
 
 SyncEngine::PullCounts SyncEngine::applyPage(const QString &entityType, const QJsonArray &data,
-                                            const QString &mark)
+                                             const QString &mark)
 {
     PullCounts counts;
     m_pageNow = m_clock.nowIso();
@@ -279,17 +329,114 @@ QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObje
     static const QString applied = QStringLiteral("applied");
     static const QString conflict = QStringLiteral("conflict");
     static const QString skipped = QStringLiteral("skipped");
+    static const QString setAsideText = QStringLiteral("set_aside");
 
-    const QString table = tableOrThrow(entityType);
+    tableOrThrow(entityType);
     const QString id = record.value(QLatin1String("id")).toString();
     bool versionOk = false;
     const qint64 version = versionOf(record.value(QLatin1String("_version")), &versionOk);
-    // Without an id or a version a record can be neither stored nor ordered against ours.
+    // Without an id or a sound version a record can be neither stored nor ordered against ours.
     if (id.isEmpty() || !versionOk) {
         qWarning().noquote()
-            << QStringLiteral("Pull %1: record without id or _version skipped").arg(entityType);
+            << QStringLiteral("Pull %1: record %2 without id or with an unusable _version (%3) skipped")
+                   .arg(entityType, id.isEmpty() ? QStringLiteral("(no id)") : id,
+                        QString::fromUtf8(QJsonDocument(QJsonArray{record.value(QLatin1String("_version"))})
+                                              .toJson(QJsonDocument::Compact)));
         return skipped;
     }
+    QString reason;
+    const Outcome outcome = storeServerRecord(entityType, record, version, &reason);
+    switch (outcome) {
+    case Outcome::Refused:
+        setAside(entityType, id, version, record, reason);
+        return setAsideText;
+    case Outcome::Applied:
+    case Outcome::Conflict:
+    case Outcome::Skipped:
+        // A version that could be stored (or is older than the stored one) replaces any older
+        // one waiting aside.
+        if (m_hasSetAside && outcome != Outcome::Skipped)
+            m_db.execute(
+                QStringLiteral("DELETE FROM sync_set_aside WHERE entity_type = ?1 AND entity_id = ?2 AND "
+                               "version <= ?3"),
+                {entityType, id, version});
+        break;
+    }
+    return outcome == Outcome::Applied ? applied : outcome == Outcome::Conflict ? conflict : skipped;
+}
+
+void SyncEngine::setAside(const QString &entityType, const QString &id, qint64 version,
+                          const QJsonObject &record, const QString &reason)
+{
+    const QString now = m_pageNow.isEmpty() ? m_clock.nowIso() : m_pageNow;
+    const QVariant waiting = m_db.scalar(
+        QStringLiteral("SELECT version FROM sync_set_aside WHERE entity_type = ?1 AND entity_id = ?2"),
+        {entityType, id});
+    if (waiting.isValid() && waiting.toLongLong() > version)
+        return; // a newer version already waits
+    if (!waiting.isValid())
+        qWarning().noquote() << QStringLiteral(
+                                    "Pull %1: record %2 (version %3) cannot be stored yet (%4); it is "
+                                    "kept aside and tried again at the next pull")
+                                    .arg(entityType, id)
+                                    .arg(version)
+                                    .arg(reason);
+    m_db.execute(
+        QStringLiteral("INSERT INTO sync_set_aside (entity_type, entity_id, version, record, reason, "
+                       "first_seen_at, last_tried_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6) "
+                       "ON CONFLICT (entity_type, entity_id) DO UPDATE SET version = excluded.version, "
+                       "record = excluded.record, reason = excluded.reason, last_tried_at = "
+                       "excluded.last_tried_at, attempts = attempts + 1"),
+        {entityType, id, version, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)),
+         reason, now});
+    m_hasSetAside = true;
+}
+
+int SyncEngine::retrySetAside(const QString &entityType)
+{
+    tableOrThrow(entityType);
+    const Rows waiting = m_db.select(
+        QStringLiteral("SELECT entity_id, version, record FROM sync_set_aside WHERE entity_type = ?1 "
+                       "ORDER BY first_seen_at, entity_id"),
+        {entityType});
+    if (waiting.isEmpty())
+        return 0;
+    int stored = 0;
+    m_pageNow = m_clock.nowIso();
+    const auto clearNow = qScopeGuard([this] { m_pageNow.clear(); });
+    m_db.transaction([&] {
+        for (const Row &w : waiting) {
+            const QString id = w.value(QLatin1String("entity_id")).toString();
+            const qint64 version = qint64(w.value(QLatin1String("version")).toDouble());
+            const QJsonObject record =
+                QJsonDocument::fromJson(w.value(QLatin1String("record")).toString().toUtf8()).object();
+            QString reason;
+            const Outcome outcome = storeServerRecord(entityType, record, version, &reason);
+            if (outcome == Outcome::Refused) {
+                m_db.execute(
+                    QStringLiteral("UPDATE sync_set_aside SET reason = ?1, last_tried_at = ?2, attempts = "
+                                   "attempts + 1 WHERE entity_type = ?3 AND entity_id = ?4"),
+                    {reason, m_pageNow, entityType, id});
+                continue;
+            }
+            if (outcome != Outcome::Skipped)
+                ++stored;
+            m_db.execute(
+                QStringLiteral("DELETE FROM sync_set_aside WHERE entity_type = ?1 AND entity_id = ?2"),
+                {entityType, id});
+        }
+    });
+    if (stored > 0)
+        qInfo().noquote()
+            << QStringLiteral("Pull %1: %2 record(s) kept aside are now stored").arg(entityType).arg(stored);
+    return stored;
+}
+
+SyncEngine::Outcome SyncEngine::storeServerRecord(const QString &entityType, const QJsonObject &record,
+                                                  qint64 version, QString *reason)
+{
+    const QString table = tableOrThrow(entityType);
+    const QString id = record.value(QLatin1String("id")).toString();
     const QString deletedAt = record.value(QLatin1String("deletedAt")).toString();
 
     Statement &find = m_db.prepare(QStringLiteral("SELECT _server_version FROM ") + table +
@@ -298,62 +445,66 @@ QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObje
     const bool exists = find.step();
     const QVariant sv = exists ? find.value(0) : QVariant();
     find.reset();
-    if (!exists) {
-        if (!deletedAt.isEmpty() || hasUnresolved(entityType, id, true))
-            return skipped;
-        const LocalRow row = toLocalRow(entityType, record, m_pageNow.isEmpty() ? m_clock.nowIso() : m_pageNow);
-        Params params;
-        params.reserve(row.size());
-        for (const auto &[column, value] : row)
-            params << value;
-        // The column list is fixed per type, so the statement text is built once.
-        auto sql = m_insertSql.find(entityType);
-        if (sql == m_insertSql.end()) {
-            QString columns, marks;
-            for (qsizetype i = 0; i < row.size(); ++i) {
-                columns += (i ? QStringLiteral(",") : QString()) + row.at(i).first;
-                marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
+    // The database refuses a row whose parent is missing (a constraint error undoes just that
+    // statement) or ignores one that leaves a required column empty: both wait aside.
+    const auto refused = [&](const QString &why) {
+        *reason = why;
+        return Outcome::Refused;
+    };
+    try {
+        if (!exists) {
+            if (!deletedAt.isEmpty() || hasUnresolved(entityType, id, true))
+                return Outcome::Skipped;
+            const LocalRow row =
+                toLocalRow(entityType, record, m_pageNow.isEmpty() ? m_clock.nowIso() : m_pageNow);
+            Params params;
+            params.reserve(row.size());
+            for (const auto &[column, value] : row)
+                params << value;
+            // The column list is fixed per type, so the statement text is built once.
+            auto sql = m_insertSql.find(entityType);
+            if (sql == m_insertSql.end()) {
+                QString columns, marks;
+                for (qsizetype i = 0; i < row.size(); ++i) {
+                    columns += (i ? QStringLiteral(",") : QString()) + row.at(i).first;
+                    marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
+                }
+                sql = m_insertSql.insert(
+                    entityType, QStringLiteral("INSERT OR IGNORE INTO ") + table + QStringLiteral(" (") +
+                                    columns + QStringLiteral(") VALUES (") + marks + QLatin1Char(')'));
             }
-            sql = m_insertSql.insert(entityType, QStringLiteral("INSERT OR IGNORE INTO ") + table +
-                                                     QStringLiteral(" (") + columns +
-                                                     QStringLiteral(") VALUES (") + marks + QLatin1Char(')'));
+            if (m_db.execute(*sql, params).rowsAffected == 0)
+                return refused(QStringLiteral("required fields missing"));
+            return Outcome::Applied;
         }
-        const auto r = m_db.execute(*sql, params);
-        if (r.rowsAffected == 0) {
-            // A record that leaves a required column empty is dropped.
-            qWarning().noquote()
-                << QStringLiteral("Pull %1: record %2 lacks required fields; dropped").arg(entityType, id);
-            return skipped;
+
+        const qint64 serverVersion = sv.isNull() ? 0 : sv.toLongLong();
+        if (version <= serverVersion)
+            return Outcome::Skipped;
+
+        if (hasUnresolved(entityType, id, false)) {
+            m_db.execute(
+                QStringLiteral("UPDATE ") + table +
+                    QStringLiteral(" SET _conflict_state = 'pending', _server_version = ?1 WHERE id = ?2"),
+                {version, id});
+            return Outcome::Conflict;
         }
-        return applied;
+        if (!deletedAt.isEmpty()) {
+            m_db.execute(QStringLiteral("UPDATE ") + table +
+                             QStringLiteral(" SET deleted_at = ?1, _version = ?2, _server_version = ?2, "
+                                            "updated_at = ?3 WHERE id = ?4"),
+                         {deletedAt, version, jsonToBind(record.value(QLatin1String("updatedAt"))), id});
+            return Outcome::Applied;
+        }
+        if (!updateFromServer(
+                table, toLocalRow(entityType, record, m_pageNow.isEmpty() ? m_clock.nowIso() : m_pageNow)))
+            return refused(QStringLiteral("required fields missing"));
+        return Outcome::Applied;
+    } catch (const Error &e) {
+        if (e.kind() != ErrorKind::Constraint)
+            throw;
+        return refused(e.message());
     }
-
-    const qint64 serverVersion = sv.isNull() ? 0 : sv.toLongLong();
-    if (version <= serverVersion)
-        return skipped;
-
-    if (hasUnresolved(entityType, id, false)) {
-        m_db.execute(
-            QStringLiteral("UPDATE ") + table +
-                QStringLiteral(" SET _conflict_state = 'pending', _server_version = ?1 WHERE id = ?2"),
-            {version, id});
-        return conflict;
-    }
-    if (!deletedAt.isEmpty()) {
-        m_db.execute(
-            QStringLiteral("UPDATE ") + table +
-                QStringLiteral(" SET deleted_at = ?1, _version = ?2, _server_version = ?2, updated_at = ?3 "
-                               "WHERE id = ?4"),
-            {deletedAt, version, jsonToBind(record.value(QLatin1String("updatedAt"))), id});
-        return applied;
-    }
-    if (!updateFromServer(table,
-                          toLocalRow(entityType, record, m_pageNow.isEmpty() ? m_clock.nowIso() : m_pageNow))) {
-        qWarning().noquote()
-            << QStringLiteral("Pull %1: record %2 lacks required fields; skipped").arg(entityType, id);
-        return skipped;
-    }
-    return applied;
 }
 
 // ---- push ------------------------------------------------------------------------------------
@@ -369,6 +520,93 @@ struct Change {
 };
 
 } // namespace
+
+void SyncEngine::recordAccepted(const QString &entityType, const QString &entityId, qint64 representing,
+                                const QList<qint64> &entryIds, std::optional<qint64> newVersion,
+                                const QString &now)
+{
+    const QString table = tableForEntity(entityType);
+    for (const qint64 id : entryIds)
+        m_db.execute(QStringLiteral("UPDATE change_log SET status = 'pushed', pushed_at = ?1 WHERE id = ?2"),
+                     {now, id});
+    // Without the server's version nothing is known about where the record stands.
+    if (!newVersion)
+        return;
+    const qint64 n = *newVersion;
+    const QVariant stored =
+        m_db.scalar(QStringLiteral("SELECT _server_version FROM ") + table + QStringLiteral(" WHERE id = ?1"),
+                    {entityId});
+    // An earlier entry still waiting in conflict is contained in the row the server just took.
+    m_db.execute(
+        QStringLiteral("UPDATE change_log SET status = 'pushed', pushed_at = ?1 WHERE entity_type = ?2 "
+                       "AND entity_id = ?3 AND id < ?4 AND status = 'conflict'"),
+        {now, entityType, entityId, representing});
+    if (!stored.isValid())
+        return; // the row is gone locally; its delete is in the log
+    const qint64 known = stored.isNull() ? 0 : stored.toLongLong();
+    // Later entries were made on top of the change the server took: they move onto its version
+    // instead of colliding with our own change. A conflict they met was with ourselves, unless a
+    // pull has already shown a newer server version from someone else.
+    const bool newerElsewhere = known > n;
+    static const QString later = QStringLiteral("entity_type = ?2 AND entity_id = ?3 AND id > ?4 AND ") +
+                                 QLatin1String(ChangeLog::kUnresolved);
+    if (newerElsewhere)
+        m_db.execute(
+            QStringLiteral("UPDATE change_log SET base_version = ?1 WHERE status <> 'conflict' AND ") + later,
+            {n, entityType, entityId, representing});
+    else
+        m_db.execute(
+            QStringLiteral("UPDATE change_log SET base_version = ?1, attempts = CASE status WHEN "
+                           "'conflict' THEN 0 ELSE attempts END, status = CASE status WHEN 'conflict' "
+                           "THEN 'pending' ELSE status END WHERE ") +
+                later,
+            {n, entityType, entityId, representing});
+    const bool open =
+        m_db.scalar(
+                QStringLiteral("SELECT 1 FROM change_log WHERE entity_type = ?1 AND entity_id = ?2 AND ") +
+                    QLatin1String(ChangeLog::kUnresolved) + QStringLiteral(" LIMIT 1"),
+                {entityType, entityId})
+            .isValid();
+    if (newerElsewhere)
+        // Our content is at n on the server, someone else's is newer: the breeder decides.
+        m_db.execute(QStringLiteral("UPDATE ") + table +
+                         QStringLiteral(" SET _version = ?1, _conflict_state = 'pending' WHERE id = ?2"),
+                     {n, entityId});
+    else
+        m_db.execute(QStringLiteral("UPDATE ") + table +
+                         QStringLiteral(" SET _version = ?1, _server_version = ?1, _conflict_state = NULL, "
+                                        "is_synced = ?2 WHERE id = ?3"),
+                     {n, open ? 0 : 1, entityId});
+}
+
+bool SyncEngine::recordConflict(const QString &entityType, const QString &entityId, qint64 representing,
+                                std::optional<qint64> newVersion)
+{
+    const QString table = tableForEntity(entityType);
+    const QVariant stored =
+        m_db.scalar(QStringLiteral("SELECT _server_version FROM ") + table + QStringLiteral(" WHERE id = ?1"),
+                    {entityId});
+    if (!stored.isValid()) {
+        // Deleted here, changed there: no row is left to show as a conflict, and the breeder's
+        // delete stands. It goes again on top of the server's version; without that version the
+        // entry fails with the reason, visible in the queue.
+        if (newVersion)
+            m_db.execute(QStringLiteral("UPDATE change_log SET base_version = ?1 WHERE id = ?2"),
+                         {*newVersion, representing});
+        else
+            m_db.execute(
+                QStringLiteral("UPDATE change_log SET status = 'failed', attempts = attempts + 1, "
+                               "error_message = ?1 WHERE id = ?2"),
+                {QStringLiteral("the record changed on the server after it was deleted here"), representing});
+        return false;
+    }
+    const qint64 known = stored.isNull() ? 0 : stored.toLongLong();
+    m_db.execute(QStringLiteral("UPDATE ") + table +
+                     QStringLiteral(" SET _conflict_state = 'pending', _server_version = ?1 WHERE id = ?2"),
+                 {newVersion ? std::max(known, *newVersion) : known, entityId});
+    m_db.execute(QStringLiteral("UPDATE change_log SET status = 'conflict' WHERE id = ?1"), {representing});
+    return true;
+}
 
 SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId)
 {
@@ -463,28 +701,13 @@ SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId
             bool hasVersion = false;
             const qint64 newVersion = versionOf(result.value(QLatin1String("newVersion")), &hasVersion);
             if (status == QLatin1String("accepted")) {
-                if (hasVersion && newVersion > 0)
-                    m_db.execute(QStringLiteral("UPDATE ") + table +
-                                     QStringLiteral(
-                                         " SET _version = ?1, _server_version = ?1, _conflict_state = NULL, "
-                                         "is_synced = 1 WHERE id = ?2"),
-                                 {newVersion, c.entityId});
-                for (const qint64 id : c.entryIds)
-                    m_db.execute(QStringLiteral(
-                                     "UPDATE change_log SET status = 'pushed', pushed_at = ?1 WHERE id = ?2"),
-                                 {now, id});
+                recordAccepted(c.entityType, c.entityId, entryId.toLongLong(), c.entryIds,
+                               hasVersion ? std::optional<qint64>(newVersion) : std::nullopt, now);
                 ++outcome.pushed;
             } else if (status == QLatin1String("conflict")) {
-                m_db.execute(QStringLiteral("UPDATE ") + table +
-                                 QStringLiteral(" SET _conflict_state = 'pending' WHERE id = ?1"),
-                             {c.entityId});
-                if (hasVersion && newVersion > 0)
-                    m_db.execute(QStringLiteral("UPDATE ") + table +
-                                     QStringLiteral(" SET _server_version = ?1 WHERE id = ?2"),
-                                 {newVersion, c.entityId});
-                m_db.execute(QStringLiteral("UPDATE change_log SET status = 'conflict' WHERE id = ?1"),
-                             {entryId});
-                ++outcome.conflicts;
+                if (recordConflict(c.entityType, c.entityId, entryId.toLongLong(),
+                                   hasVersion ? std::optional<qint64>(newVersion) : std::nullopt))
+                    ++outcome.conflicts;
             } else if (status == QLatin1String("rejected")) {
                 QString error = result.value(QLatin1String("error")).toString();
                 if (error.isEmpty())
@@ -535,6 +758,8 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
                                  const QString &resolution, const QString &apiUrl, const QString &token)
 {
     const QString table = tableOrThrow(entityType);
+    static const QString openEntries =
+        QStringLiteral("entity_type = ?2 AND entity_id = ?3 AND ") + QLatin1String(ChangeLog::kUnresolved);
     if (resolution == QLatin1String("accept_server")) {
         std::optional<QJsonObject> found;
         if (!apiUrl.isEmpty() && !token.isEmpty() && m_http) {
@@ -542,9 +767,12 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
             if (m_timeoutMs > 0)
                 api.setTimeoutMs(m_timeoutMs);
             QString since = QLatin1String(kEpoch), sinceId;
-            // The server cannot be asked for one record: read its pages from the start.
+            QSet<QString> cursorsSeen;
+            // The server cannot be asked for one record: read its pages from the start. When
+            // they cannot be read the breeder's choice cannot be carried out: nothing changes
+            // and he is told, rather than keeping a local version he chose to drop.
             try {
-                for (;;) {
+                for (int pages = 1;; ++pages) {
                     const QJsonObject page = api.pullPage(entityType, since, sinceId);
                     const QJsonArray data = page.value(QLatin1String("data")).toArray();
                     if (data.isEmpty())
@@ -559,26 +787,43 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
                                       .value(QLatin1String("hasMore"))
                                       .toBool())
                         break;
+                    cursorsSeen.insert(since + QLatin1Char('|') + sinceId);
                     const QJsonObject last = data.last().toObject();
                     since = last.value(QLatin1String("updatedAt")).toString();
                     sinceId = last.value(QLatin1String("id")).toString();
+                    if (cursorsSeen.contains(since + QLatin1Char('|') + sinceId) ||
+                        pages >= m_limits.maxPages)
+                        throw Error(QStringLiteral("the server's pages do not end"));
                 }
             } catch (const Error &e) {
-                // Unreachable server: the local entries and the flag are still cleared below.
-                qWarning().noquote() << QStringLiteral("resolveConflict: server version unavailable:")
-                                     << e.message();
+                throw Error(QStringLiteral("The server's version of %1 %2 could not be read: %3")
+                                .arg(entityType, entityId, e.message()));
             }
         }
         m_db.transaction([&] {
-            if (found)
-                updateFromServer(table, toLocalRow(entityType, *found, m_clock.nowIso()));
+            // Every open local change of the record goes, rejected ones included: the breeder
+            // chose the server's version.
             m_db.execute(
-                QStringLiteral("DELETE FROM change_log WHERE entity_type = ?1 AND entity_id = ?2 AND status "
-                               "IN ('pending','conflict')"),
+                QStringLiteral("DELETE FROM change_log WHERE entity_type = ?1 AND entity_id = ?2 AND ") +
+                    QLatin1String(ChangeLog::kUnresolved),
                 {entityType, entityId});
             m_db.execute(QStringLiteral("UPDATE ") + table +
                              QStringLiteral(" SET _conflict_state = NULL WHERE id = ?1"),
                          {entityId});
+            if (!found)
+                return;
+            bool ok = false;
+            const qint64 version = versionOf(found->value(QLatin1String("_version")), &ok);
+            if (!ok)
+                throw Error(
+                    QStringLiteral("The server's version of %1 %2 is unusable").arg(entityType, entityId));
+            // Taken whatever version we saw last, like a pull that finds no local change.
+            m_db.execute(QStringLiteral("UPDATE ") + table +
+                             QStringLiteral(" SET _server_version = 0 WHERE id = ?1"),
+                         {entityId});
+            QString reason;
+            if (storeServerRecord(entityType, *found, version, &reason) == Outcome::Refused)
+                setAside(entityType, entityId, version, *found, reason);
         });
         return;
     }
@@ -587,13 +832,27 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
                                             QStringLiteral(" WHERE id = ?1"),
                                         {entityId});
         const qint64 serverVersion = sv.isValid() && !sv.isNull() ? sv.toLongLong() : 0;
+        // Every open entry of the record now stands on the server's version, not only the one
+        // the server answered: an older entry sent later would otherwise collide again.
+        const auto moved =
+            m_db.execute(QStringLiteral("UPDATE change_log SET base_version = ?1, attempts = CASE "
+                                        "status WHEN 'conflict' THEN 0 ELSE attempts END, status = "
+                                        "CASE status WHEN 'conflict' THEN 'pending' ELSE status END "
+                                        "WHERE ") +
+                             openEntries,
+                         {serverVersion, entityType, entityId});
+        if (!sv.isValid())
+            return;
+        // Later edits are made on top of the server's version too.
         m_db.execute(
-            QStringLiteral("UPDATE change_log SET status = 'pending', attempts = 0, base_version = ?1 WHERE "
-                           "entity_type = ?2 AND entity_id = ?3 AND status = 'conflict'"),
-            {serverVersion, entityType, entityId});
-        m_db.execute(QStringLiteral("UPDATE ") + table +
-                         QStringLiteral(" SET _conflict_state = NULL WHERE id = ?1"),
-                     {entityId});
+            QStringLiteral("UPDATE ") + table +
+                QStringLiteral(" SET _conflict_state = NULL, _version = ?1, is_synced = 0 WHERE id = ?2"),
+            {serverVersion, entityId});
+        // Nothing left to send (the change that collided was taken, or the queue was cleared):
+        // the local content goes as a new change, or it would silently stay different from the
+        // server's.
+        if (moved.rowsAffected == 0)
+            ChangeLog(m_db, m_clock).recordChange(entityType, entityId, QStringLiteral("UPDATE"));
     });
 }
 

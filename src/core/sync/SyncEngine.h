@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+#include <optional>
 
 namespace hestal {
 
@@ -20,6 +21,9 @@ struct SyncResult {
     int conflicts = 0;
     int failed = 0;
     QStringList errors;
+    // Server records the database refused that wait to be tried again (missing parent,
+    // required column left empty), counted after the run.
+    int setAside = 0;
 
     QJsonObject toJson() const;
     bool operator==(const SyncResult &) const = default;
@@ -41,11 +45,21 @@ public:
         int applied = 0;
         int conflicts = 0;
     };
+    // Bounds of one type's pull in one run: a server that keeps saying "more" cannot hold the
+    // run for ever. What arrived is kept; the next run continues from the stored cursor.
+    struct PullLimits {
+        int maxPages = 2000;
+        qint64 maxMs = 10 * 60 * 1000;
+    };
+    void setPullLimits(PullLimits limits) { m_limits = limits; }
     // One entity type from its stored cursor; each page is written with its cursor, pages are
     // committed in groups of about kRecordsPerCommit records.
     PullCounts pullEntity(ApiClient &api, const QString &entityType);
-    // "applied", "conflict" or "skipped".
+    // "applied", "conflict", "skipped", or "set_aside" when the database refuses the record: it
+    // then waits in sync_set_aside and is tried again at each pull of its type.
     QString applyServerRecord(const QString &entityType, const QJsonObject &record);
+    // Tries the records of a type that wait aside; returns how many could be stored.
+    int retrySetAside(const QString &entityType);
 
     struct PushOutcome {
         int pushed = 0;
@@ -73,6 +87,18 @@ public:
     static constexpr const char *kEpoch = "1970-01-01T00:00:00.000Z";
 
 private:
+    enum class Outcome { Applied, Conflict, Skipped, Refused };
+    // Stores one server record; a record the database refuses gives Refused and the reason.
+    Outcome storeServerRecord(const QString &entityType, const QJsonObject &record, qint64 version,
+                              QString *reason);
+    // Verdicts of the push on one record (representing entry, and the entries folded into it).
+    void recordAccepted(const QString &entityType, const QString &entityId, qint64 representing,
+                        const QList<qint64> &entryIds, std::optional<qint64> newVersion, const QString &now);
+    // False when the conflict cannot be shown (the row is gone here).
+    bool recordConflict(const QString &entityType, const QString &entityId, qint64 representing,
+                        std::optional<qint64> newVersion);
+    void setAside(const QString &entityType, const QString &id, qint64 version, const QJsonObject &record,
+                  const QString &reason);
     // One page and its cursor, in one savepoint.
     PullCounts applyPage(const QString &entityType, const QJsonArray &data, const QString &mark);
     bool updateFromServer(const QString &table, const LocalRow &row);
@@ -83,6 +109,10 @@ private:
     // Set while a page is applied and the type has no open change-log entry at all: then no
     // record of the page needs its own look-up in the change log.
     bool m_noOpenEntries = false;
+    // Set while a type with records waiting aside is pulled: a stored newer version then
+    // takes the waiting one's place.
+    bool m_hasSetAside = false;
+    PullLimits m_limits;
     // "Now" of the page being applied: taken once per page, not once per record.
     QString m_pageNow;
     QHash<QString, QString> m_insertSql;

@@ -1,0 +1,304 @@
+// Our own changes against our own changes, over real loopback HTTP: a push whose answer was
+// lost, several local edits of one record, conflicts resolved while more edits wait, a delete
+// that meets a server edit, and server records the local database cannot store yet. Every
+// scenario checks that no local change is left where it will neither be sent nor be shown.
+#include "SyncCompare.h"
+#include "SyncFixture.h"
+
+#include <QtTest>
+
+using namespace hestal;
+using namespace hestal::test;
+
+namespace {
+
+QJsonObject rule(const QString &path, const QString &action)
+{
+    return {{QStringLiteral("path"), path}, {QStringLiteral("action"), action}, {QStringLiteral("count"), 1}};
+}
+
+// Every change-log entry not pushed is pending, or in conflict on a record listed as a
+// conflict, or failed with the server's reason. Returns the entries that are none of these.
+QStringList strandedEntries(Database &db)
+{
+    QStringList out;
+    for (const Row &e :
+         db.select(QStringLiteral("SELECT * FROM change_log WHERE status <> 'pushed' AND status <> "
+                                  "'pending'"))) {
+        const QString status = e.value(QLatin1String("status")).toString();
+        const QString type = e.value(QLatin1String("entity_type")).toString();
+        const QString id = e.value(QLatin1String("entity_id")).toString();
+        if (status == QLatin1String("failed") &&
+            !e.value(QLatin1String("error_message")).toString().isEmpty())
+            continue;
+        if (status == QLatin1String("conflict")) {
+            static const QHash<QString, QString> tables{
+                {QStringLiteral("elevage"), QStringLiteral("elevages")},
+                {QStringLiteral("animal"), QStringLiteral("animals")},
+                {QStringLiteral("milk_production"), QStringLiteral("milk_productions")},
+                {QStringLiteral("sante"), QStringLiteral("sante_records")}};
+            const QVariant flag = db.scalar(QStringLiteral("SELECT _conflict_state FROM ") +
+                                                tables.value(type) + QStringLiteral(" WHERE id = ?1"),
+                                            {id});
+            if (flag.toString() == QLatin1String("pending"))
+                continue;
+        }
+        out << QStringLiteral("entry %1 %2/%3 left in '%4'")
+                   .arg(e.value(QLatin1String("id")).toInt())
+                   .arg(type, id, status);
+    }
+    return out;
+}
+
+#define VERIFY_NOTHING_STRANDED(f)                                                                           \
+    do {                                                                                                     \
+        const QStringList stranded = strandedEntries((f).db());                                              \
+        QVERIFY2(stranded.isEmpty(), qPrintable(stranded.join(QLatin1Char('\n'))));                          \
+    } while (false)
+
+#define VERIFY_IN_SYNC(f)                                                                                    \
+    do {                                                                                                     \
+        const QStringList diffs = compareWithServer((f).db(), (f).server.allRecords());                      \
+        QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(QLatin1Char('\n'))));                                \
+    } while (false)
+
+QJsonObject serverRecord(SyncFixture &f, const QString &entity, const QString &id)
+{
+    for (const QJsonValue &v : f.server.records(entity))
+        if (v.toObject().value(QLatin1String("id")).toString() == id)
+            return v.toObject();
+    return {};
+}
+
+QString firstId(SyncFixture &f, const QString &entity)
+{
+    return f.server.records(entity).first().toObject().value(QLatin1String("id")).toString();
+}
+
+void rename(SyncFixture &f, const QString &id, const QString &name)
+{
+    f.store.animals.update({{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
+}
+
+int count(SyncFixture &f, const QString &sql)
+{
+    return f.db().scalar(sql).toInt();
+}
+
+} // namespace
+
+class TestSyncOwnChanges : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The server applied our edit but its answer was lost; a second edit made meanwhile meets
+    // our own first edit on the server. It must still reach the server, and nothing may be
+    // left in conflict on a record that is not flagged.
+    void editAfterALostAnswerReachesTheServer()
+    {
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("4")});
+        f.run();
+        const QString id = firstId(f, QStringLiteral("animal"));
+        rename(f, id, QStringLiteral("L1"));
+        f.server.setFaults({rule(QStringLiteral("/sync/push"), QStringLiteral("drop_after"))});
+        QCOMPARE(f.run().pushed, 0);
+        QCOMPARE(serverRecord(f, QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
+                 QStringLiteral("L1"));
+        rename(f, id, QStringLiteral("L2"));
+        for (int i = 0; i < 3; ++i) {
+            const SyncResult r = f.run();
+            QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+            VERIFY_NOTHING_STRANDED(f);
+        }
+        QCOMPARE(serverRecord(f, QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
+                 QStringLiteral("L2"));
+        QCOMPARE(f.store.sync.count(), 0);
+        QCOMPARE(f.engine.getConflictCount(), 0);
+        QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status <> 'pushed'")), 0);
+        QCOMPARE(
+            count(f, QStringLiteral("SELECT is_synced FROM animals WHERE id = '") + id + QLatin1Char('\'')),
+            1);
+        VERIFY_IN_SYNC(f);
+    }
+
+    // A record edited here several times and once on the server; "keep local" must make the
+    // local content win at the next sync, however the entries were split.
+    void keepLocalSticks_data()
+    {
+        QTest::addColumn<bool>("pushMeetsConflict"); // else the push fails and only the pull flags it
+        QTest::addColumn<bool>("editAfterConflict");
+        QTest::addColumn<bool>("editAfterResolving");
+        QTest::newRow("push met the conflict") << true << false << false;
+        QTest::newRow("only the pull saw it") << false << false << false;
+        QTest::newRow("edited again after the conflict") << true << true << false;
+        QTest::newRow("edited again after resolving") << false << false << true;
+    }
+    void keepLocalSticks()
+    {
+        QFETCH(bool, pushMeetsConflict);
+        QFETCH(bool, editAfterConflict);
+        QFETCH(bool, editAfterResolving);
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("4")});
+        f.run();
+        const QString id = firstId(f, QStringLiteral("animal"));
+        rename(f, id, QStringLiteral("A1"));
+        rename(f, id, QStringLiteral("A2"));
+        f.server.upsert(QStringLiteral("animal"),
+                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), "Serveur"}});
+        if (!pushMeetsConflict)
+            f.server.setFaults({QJsonObject{{QStringLiteral("path"), QStringLiteral("/sync/push")},
+                                            {QStringLiteral("action"), QStringLiteral("status")},
+                                            {QStringLiteral("status"), 500}}});
+        QVERIFY(f.run().conflicts >= 1);
+        f.server.setFaults({});
+        VERIFY_NOTHING_STRANDED(f);
+        QCOMPARE(f.engine.getConflicts().size(), 1);
+        QString expected = QStringLiteral("A2");
+        if (editAfterConflict)
+            rename(f, id, expected = QStringLiteral("A3"));
+        f.engine.resolveConflict(QStringLiteral("animal"), id, QStringLiteral("keep_local"));
+        if (editAfterResolving)
+            rename(f, id, expected = QStringLiteral("A4"));
+        VERIFY_NOTHING_STRANDED(f);
+
+        const SyncResult r = f.run();
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(r.conflicts, 0);
+        QCOMPARE(serverRecord(f, QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
+                 expected);
+        QCOMPARE(f.run().conflicts, 0);
+        QCOMPARE(f.store.sync.count(), 0);
+        VERIFY_NOTHING_STRANDED(f);
+        VERIFY_IN_SYNC(f);
+    }
+
+    // Our edit was taken (answer lost) and someone else changed the record after it: the
+    // record stays a conflict for the breeder, and either choice ends with both sides equal.
+    void acceptedChangeUnderANewerServerChange_data()
+    {
+        QTest::addColumn<QString>("resolution");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("accept the server's") << "accept_server"
+                                             << "Autre";
+        QTest::newRow("keep ours") << "keep_local"
+                                   << "L1";
+    }
+    void acceptedChangeUnderANewerServerChange()
+    {
+        QFETCH(QString, resolution);
+        QFETCH(QString, expected);
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("4")});
+        f.run();
+        const QString id = firstId(f, QStringLiteral("animal"));
+        rename(f, id, QStringLiteral("L1"));
+        f.server.setFaults({rule(QStringLiteral("/sync/push"), QStringLiteral("drop_after"))});
+        f.run();
+        f.server.upsert(QStringLiteral("animal"),
+                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), "Autre"}});
+        f.run();
+        VERIFY_NOTHING_STRANDED(f);
+        QCOMPARE(f.engine.getConflicts().size(), 1);
+
+        f.engine.resolveConflict(QStringLiteral("animal"), id, resolution, f.server.apiUrl(), f.token);
+        const SyncResult r = f.run();
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(f.engine.getConflictCount(), 0);
+        QCOMPARE(f.store.animals.get(id)->value(QLatin1String("name")).toString(), expected);
+        QCOMPARE(serverRecord(f, QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
+                 expected);
+        VERIFY_IN_SYNC(f);
+    }
+
+    // "Accept the server's version" that cannot read the server changes nothing and says so,
+    // instead of keeping the local version the breeder chose to drop.
+    void acceptServerOfflineKeepsTheConflict()
+    {
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("4")});
+        f.run();
+        const QString id = firstId(f, QStringLiteral("animal"));
+        rename(f, id, QStringLiteral("Locale"));
+        f.server.upsert(QStringLiteral("animal"),
+                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), "Serveur"}});
+        f.run();
+        QCOMPARE(f.engine.getConflictCount(), 1);
+        f.server.setFaults({QJsonObject{{QStringLiteral("path"), QStringLiteral("/sync/pull")},
+                                        {QStringLiteral("action"), QStringLiteral("status")},
+                                        {QStringLiteral("status"), 500}}});
+        QVERIFY_THROWS_EXCEPTION(Error, f.engine.resolveConflict(QStringLiteral("animal"), id,
+                                                                 QStringLiteral("accept_server"),
+                                                                 f.server.apiUrl(), f.token));
+        QCOMPARE(f.engine.getConflictCount(), 1);
+        VERIFY_NOTHING_STRANDED(f);
+        f.server.setFaults({});
+        f.engine.resolveConflict(QStringLiteral("animal"), id, QStringLiteral("accept_server"),
+                                 f.server.apiUrl(), f.token);
+        QCOMPARE(f.store.animals.get(id)->value(QLatin1String("name")).toString(), QStringLiteral("Serveur"));
+        f.run();
+        VERIFY_IN_SYNC(f);
+    }
+
+    // A milk record deleted here while the server changed it: no row is left to flag, so the
+    // delete goes again on top of the server's version.
+    void deleteMeetsAServerEdit()
+    {
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("4")});
+        f.run();
+        const QString id = firstId(f, QStringLiteral("milk_production"));
+        f.store.milk.remove(id);
+        f.server.upsert(QStringLiteral("milk_production"),
+                        {{QStringLiteral("id"), id}, {QStringLiteral("quantity"), 3}});
+        for (int i = 0; i < 2; ++i) {
+            const SyncResult r = f.run();
+            QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+            VERIFY_NOTHING_STRANDED(f);
+        }
+        QVERIFY(serverRecord(f, QStringLiteral("milk_production"), id).contains(QLatin1String("deletedAt")));
+        QCOMPARE(f.store.sync.count(), 0);
+        VERIFY_IN_SYNC(f);
+    }
+
+    // Animals whose farm the server deleted cannot be stored: they wait aside, every other
+    // record arrives, and they are stored once their farm comes back.
+    void recordsWithoutTheirParentWaitAside()
+    {
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("60"), QStringLiteral("--seed-minimal")});
+        const QJsonArray farms = f.server.records(QStringLiteral("elevage"));
+        QCOMPARE(farms.size(), 2);
+        const QString gone = farms.first().toObject().value(QLatin1String("id")).toString();
+        int orphans = 0, orphanMilk = 0;
+        QSet<QString> orphanIds;
+        for (const QJsonValue &a : f.server.records(QStringLiteral("animal")))
+            if (a.toObject().value(QLatin1String("elevageId")).toString() == gone) {
+                ++orphans;
+                orphanIds.insert(a.toObject().value(QLatin1String("id")).toString());
+            }
+        const QJsonArray milk = f.server.records(QStringLiteral("milk_production"));
+        for (const QJsonValue &m : milk)
+            orphanMilk += orphanIds.contains(m.toObject().value(QLatin1String("animalId")).toString());
+        QVERIFY(orphans > 0 && orphans < 60);
+        f.server.upsert(QStringLiteral("elevage"), {{QStringLiteral("id"), gone}}, true);
+
+        for (int run = 0; run < 2; ++run) {
+            const SyncResult r = f.run();
+            QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+            QCOMPARE(r.setAside, orphans + orphanMilk);
+            QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM elevages")), 1);
+            QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM animals")), 60 - orphans);
+            QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM milk_productions")),
+                     int(milk.size()) - orphanMilk);
+        }
+        // The cursor went past them: the next pulls ask only for what is new.
+        QVERIFY(f.mark(QStringLiteral("animal")).endsWith(QLatin1Char('|')));
+
+        f.server.upsert(QStringLiteral("elevage"),
+                        {{QStringLiteral("id"), gone}, {QStringLiteral("deletedAt"), QJsonValue::Null}});
+        const SyncResult back = f.run();
+        QVERIFY2(back.errors.isEmpty(), qPrintable(back.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(back.setAside, 0);
+        QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM animals")), 60);
+        QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM milk_productions")), int(milk.size()));
+        VERIFY_IN_SYNC(f);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncOwnChanges)
+#include "tst_sync_own_changes.moc"

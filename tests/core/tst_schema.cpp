@@ -83,6 +83,9 @@ const QHash<QString, QStringList> &expectedColumns()
          {"entity_type|TEXT|0||1", "high_water_mark|TEXT|1|'1970-01-01T00:00:00.000Z'|0",
           "last_pull_at|TEXT|0||0", "last_push_at|TEXT|0||0", "last_full_sync|TEXT|0||0",
           "pull_count|INTEGER|0|0|0", "push_count|INTEGER|0|0|0", "conflict_count|INTEGER|0|0|0"}},
+        {"sync_set_aside",
+         {"entity_type|TEXT|1||1", "entity_id|TEXT|1||2", "version|INTEGER|1||0", "record|TEXT|1||0",
+          "reason|TEXT|1||0", "first_seen_at|TEXT|1||0", "last_tried_at|TEXT|1||0", "attempts|INTEGER|1|1|0"}},
         {"heat_baselines",
          {"animal_id|TEXT|0||1", "baseline_temp|REAL|1|38.5|0", "sample_count|INTEGER|1|0|0",
           "last_updated|TEXT|1|datetime('now')|0"}},
@@ -250,7 +253,8 @@ private Q_SLOTS:
                                              "ORDER BY version").arg(migrationTable));
         QCOMPARE(book.first().value("description").toString(), QString("initial_schema"));
         QCOMPARE(book.at(11).value("description").toString(), QString("add_heat_detection_tables"));
-        QCOMPARE(book.last().value("description").toString(), QString("add_list_indexes"));
+        QCOMPARE(book.at(12).value("description").toString(), QString("add_list_indexes"));
+        QCOMPARE(book.last().value("description").toString(), QString("add_sync_set_aside"));
         for (const Row &r : book) {
             QCOMPARE(r.value("success").toInt(), 1);
             QCOMPARE(r.value("checksum").toString().size(), 64);

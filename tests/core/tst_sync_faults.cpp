@@ -71,16 +71,17 @@ private Q_SLOTS:
     {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("200"), QStringLiteral("--milk-per-animal"),
                        QStringLiteral("6")});
-        // Three milk pages arrive together; a record of the second one cannot be written.
+        // Three milk pages arrive together; writing a record of the second one fails (not a
+        // refused row, which would wait aside, but a failure of the database itself).
         const QJsonArray milk = f.server.records(QStringLiteral("milk_production"));
         const QString poisoned = milk.at(700).toObject().value(QLatin1String("id")).toString();
         f.db().execute(QStringLiteral("CREATE TEMP TRIGGER refuse_one BEFORE INSERT ON milk_productions "
                                       "WHEN NEW.id = '") +
-                       poisoned + QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+                       poisoned + QStringLiteral("' BEGIN SELECT abs(-9223372036854775808); END"));
         const SyncResult r = f.run();
         QCOMPARE(r.errors.size(), 1);
         QVERIFY2(r.errors.first().startsWith(QLatin1String("Pull milk_production failed: Error: ")) &&
-                     r.errors.first().contains(QLatin1String("disk says no")),
+                     r.errors.first().contains(QLatin1String("integer overflow")),
                  qPrintable(r.errors.first()));
         // The first page stays with its cursor; nothing of the failing page was kept.
         QCOMPARE(f.pullCount(QStringLiteral("milk_production")), 1);
@@ -99,8 +100,8 @@ private Q_SLOTS:
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("200"), QStringLiteral("--milk-per-animal"),
                        QStringLiteral("6")});
         // The second milk page takes three seconds to come.
-        QJsonObject slow = rule(QStringLiteral("/sync/pull"), QStringLiteral("delay"),
-                                QStringLiteral("milk_production"), 1);
+        QJsonObject slow =
+            rule(QStringLiteral("/sync/pull"), QStringLiteral("delay"), QStringLiteral("milk_production"), 1);
         slow.insert(QStringLiteral("delayMs"), 3000);
         f.server.setFaults({slow});
 

@@ -3,6 +3,7 @@
 #include "SyncCompare.h"
 #include "SyncFixture.h"
 #include "sync/SyncRunner.h"
+#include "util/Error.h"
 
 #include <QtTest>
 
@@ -32,11 +33,8 @@ QString column(Database &db, const QString &table, const QString &col, const QSt
 QString editOnBothSides(SyncFixture &f)
 {
     f.run();
-    const QString id = f.server.records(QStringLiteral("animal"))
-                           .first()
-                           .toObject()
-                           .value(QLatin1String("id"))
-                           .toString();
+    const QString id =
+        f.server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
     f.store.animals.update({{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
     f.server.upsert(QStringLiteral("animal"),
                     {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
@@ -229,17 +227,24 @@ private Q_SLOTS:
         expectInSync(f);
     }
 
-    void acceptServerOfflineStillClearsLocalState()
+    // Accepting the server's version while the server is gone cannot be carried out: the
+    // conflict, its entries and the local content stay as they were, and the caller is told.
+    void acceptServerOfflineKeepsTheConflict()
     {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
         const QString id = editOnBothSides(f);
         f.run();
         const QString url = f.server.apiUrl();
+        const int entries =
+            f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status <> 'pushed'")).toInt();
         f.server.kill();
-        f.store.sync.resolveConflict(QStringLiteral("animal"), id, QStringLiteral("accept_server"), &f.http,
-                                     url, f.token);
-        QCOMPARE(f.store.sync.getConflictCount(), 0);
-        QCOMPARE(f.store.sync.count(), 0);
+        QVERIFY_THROWS_EXCEPTION(hestal::Error, f.store.sync.resolveConflict(QStringLiteral("animal"), id,
+                                                                             QStringLiteral("accept_server"),
+                                                                             &f.http, url, f.token));
+        QCOMPARE(f.store.sync.getConflictCount(), 1);
+        QCOMPARE(
+            f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status <> 'pushed'")).toInt(),
+            entries);
         QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("name"), id),
                  QStringLiteral("Locale"));
     }

@@ -4,6 +4,8 @@
 // scenario checks that no local change is left where it will neither be sent nor be shown.
 #include "SyncCompare.h"
 #include "SyncFixture.h"
+#include "sync/EntityTypes.h"
+#include "util/Error.h"
 
 #include <QtTest>
 
@@ -32,13 +34,8 @@ QStringList strandedEntries(Database &db)
             !e.value(QLatin1String("error_message")).toString().isEmpty())
             continue;
         if (status == QLatin1String("conflict")) {
-            static const QHash<QString, QString> tables{
-                {QStringLiteral("elevage"), QStringLiteral("elevages")},
-                {QStringLiteral("animal"), QStringLiteral("animals")},
-                {QStringLiteral("milk_production"), QStringLiteral("milk_productions")},
-                {QStringLiteral("sante"), QStringLiteral("sante_records")}};
             const QVariant flag = db.scalar(QStringLiteral("SELECT _conflict_state FROM ") +
-                                                tables.value(type) + QStringLiteral(" WHERE id = ?1"),
+                                                tableForEntity(type) + QStringLiteral(" WHERE id = ?1"),
                                             {id});
             if (flag.toString() == QLatin1String("pending"))
                 continue;
@@ -205,34 +202,6 @@ private Q_SLOTS:
         QCOMPARE(f.store.animals.get(id)->value(QLatin1String("name")).toString(), expected);
         QCOMPARE(serverRecord(f, QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
                  expected);
-        VERIFY_IN_SYNC(f);
-    }
-
-    // "Accept the server's version" that cannot read the server changes nothing and says so,
-    // instead of keeping the local version the breeder chose to drop.
-    void acceptServerOfflineKeepsTheConflict()
-    {
-        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("4")});
-        f.run();
-        const QString id = firstId(f, QStringLiteral("animal"));
-        rename(f, id, QStringLiteral("Locale"));
-        f.server.upsert(QStringLiteral("animal"),
-                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), "Serveur"}});
-        f.run();
-        QCOMPARE(f.engine.getConflictCount(), 1);
-        f.server.setFaults({QJsonObject{{QStringLiteral("path"), QStringLiteral("/sync/pull")},
-                                        {QStringLiteral("action"), QStringLiteral("status")},
-                                        {QStringLiteral("status"), 500}}});
-        QVERIFY_THROWS_EXCEPTION(Error, f.engine.resolveConflict(QStringLiteral("animal"), id,
-                                                                 QStringLiteral("accept_server"),
-                                                                 f.server.apiUrl(), f.token));
-        QCOMPARE(f.engine.getConflictCount(), 1);
-        VERIFY_NOTHING_STRANDED(f);
-        f.server.setFaults({});
-        f.engine.resolveConflict(QStringLiteral("animal"), id, QStringLiteral("accept_server"),
-                                 f.server.apiUrl(), f.token);
-        QCOMPARE(f.store.animals.get(id)->value(QLatin1String("name")).toString(), QStringLiteral("Serveur"));
-        f.run();
         VERIFY_IN_SYNC(f);
     }
 

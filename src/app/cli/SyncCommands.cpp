@@ -134,7 +134,8 @@ int resolve(Context &ctx)
             64};
     QString apiUrl, token;
     std::unique_ptr<QtHttpTransport> http;
-    if (args.at(2) == QLatin1String("accept_server") && ctx.args.option(QStringLiteral("--api-url"))) {
+    // The server's version is read from the given address, else the stored one, like sync.
+    if (args.at(2) == QLatin1String("accept_server")) {
         LocalState local(ctx.paths);
         apiUrl = apiUrlFor(ctx, local);
         token = tokenFor(local);

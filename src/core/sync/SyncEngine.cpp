@@ -822,8 +822,11 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
                              QStringLiteral(" SET _server_version = 0 WHERE id = ?1"),
                          {entityId});
             QString reason;
+            // A server version the database refuses would leave the dropped local content in
+            // place, unsynchronised: the choice fails as a whole instead.
             if (storeServerRecord(entityType, *found, version, &reason) == Outcome::Refused)
-                setAside(entityType, entityId, version, *found, reason);
+                throw Error(QStringLiteral("The server's version of %1 %2 cannot be stored here: %3")
+                                .arg(entityType, entityId, reason));
         });
         return;
     }

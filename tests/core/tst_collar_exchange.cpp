@@ -243,11 +243,16 @@ void CollarExchangeTest::oversizedAnswerIsCapped()
 {
     test::CollarSimulator sim({"--oversize", "3"});
     const Exchange e = interrogate(sim.port(), QStringLiteral("3"), 20);
-    QVERIFY2(e.result.ok, qPrintable(e.result.text));
     // Reading stops past 8192 bytes, one read buffer at most beyond it; the simulator sent 20000.
     const QString rx = e.log.last().data;
+    QCOMPARE(e.log.last().direction, QStringLiteral("RX"));
     QVERIFY2(rx.size() > 8192 && rx.size() <= 8192 + 2048, qPrintable(QString::number(rx.size())));
-    QVERIFY(e.result.text.startsWith(QLatin1String("AX:0.125")));
+    // What was read is the head of an answer whose end never came: no reading is passed on.
+    QVERIFY(!e.result.ok);
+    QCOMPARE(e.result.text,
+             QStringLiteral("Device on %1 sent more than 8192 bytes without ending its answer; "
+                            "reading dropped. Raw: %2")
+                 .arg(sim.port(), rx.left(500)));
 }
 
 void CollarExchangeTest::stopEndsTheAnswerWindow()

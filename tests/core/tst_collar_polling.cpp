@@ -73,6 +73,7 @@ class CollarPollingTest : public QObject {
 private Q_SLOTS:
     void roundsEmitFramesAndStoreThem();
     void parseErrorsAreReportedNotCounted();
+    void oversizeAnswersStoreNothing();
     void reconnectsAfterThreeFailures();
     void aSuccessResetsTheFailureCount();
     void failedReconnectionRetries();
@@ -157,6 +158,30 @@ void CollarPollingTest::parseErrorsAreReportedNotCounted()
     QVERIFY(s.log.count(EventLog::frame("1")) >= 2);
     // Three parse errors in a row are no reason to reconnect.
     QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnecting")), 0);
+}
+
+// A collar that talks past the size cap: what arrived before the cut may look like a reading,
+// but it is not a complete one, so it is neither emitted nor stored.
+void CollarPollingTest::oversizeAnswersStoreNothing()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator sim({"--collars", "2", "--oversize", "2"});
+    Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
+    // Collar 2 is asked between every two readings of collar 1.
+    QVERIFY(s.log.waitFor(EventLog::frame("1"), 3));
+    s.stop->stop();
+    s.poller.join();
+
+    QCOMPARE(s.log.count(EventLog::frame("2")), 0);
+    const SensorStore store(tdb.path());
+    QVERIFY(std::get<QList<SensorFrame>>(store.sensorFrames(QStringLiteral("2"))).isEmpty());
+    QVERIFY(
+        s.log.count(EventLog::error(QStringLiteral("Device on %1 sent more than 8192 bytes without ending "
+                                                   "its answer; reading dropped. Raw: appel au bovin 2")
+                                        .arg(sim.port()))) >= 2);
+    // The other collar of the line is read and stored as usual.
+    QCOMPARE(std::get<QList<SensorFrame>>(store.sensorFrames(QStringLiteral("1"))).size(),
+             s.log.count(EventLog::frame("1")));
 }
 
 void CollarPollingTest::reconnectsAfterThreeFailures()

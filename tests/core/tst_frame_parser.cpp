@@ -78,6 +78,12 @@ void FrameParserTest::parses_data()
     QTest::addColumn<Expect>("expect");
     QTest::addColumn<int>("year");
 
+    // A full 15-column line and the frame it gives.
+    const QString fifteen = QStringLiteral("3.05,36.7,2025,0.1,0.2,9.8,0.01,0.02,0.03,1,2,3,38.5,80,12.5");
+    const Expect all{{"longitude", 3.05}, {"latitude", 36.7},    {"ax", 0.1},      {"ay", 0.2},  {"az", 9.8},
+                     {"gx", 0.01},        {"gy", 0.02},          {"gz", 0.03},     {"anx", 1.0}, {"any", 2.0},
+                     {"anz", 3.0},        {"temperature", 38.5}, {"charge", 80.0}, {"pv", 12.5}};
+
     // JSON object
     QTest::newRow("json: the usual members")
         << R"({"lat":36.7,"lng":3.05,"t":38.9,"battery":81})"
@@ -96,15 +102,18 @@ void FrameParserTest::parses_data()
         << 0;
     QTest::newRow("json: null and bool passed over")
         << R"({"t":null,"T":true,"temp":[1],"temperature":37.5})" << Expect{{"temperature", 37.5}} << 0;
-    QTest::newRow("json: year with a fraction is passed over") << R"({"year":2024.0})" << Expect{} << 0;
-    QTest::newRow("json: yr after a fractional year") << R"({"year":2024.0,"yr":2025})" << Expect{} << 2025;
-    QTest::newRow("json: string year passed over") << R"({"year":"2030","YEAR":2024})" << Expect{} << 2024;
-    QTest::newRow("json: year keeps its low 32 bits") << R"({"year":4294969321})" << Expect{} << 2025;
-    QTest::newRow("json: negative year") << R"({"year":-1})" << Expect{} << -1;
+    const Expect t1{{"temperature", 1.0}};
+    QTest::newRow("json: year with a fraction is passed over") << R"({"year":2024.0,"t":1})" << t1 << 0;
+    QTest::newRow("json: yr after a fractional year") << R"({"year":2024.0,"yr":2025,"t":1})" << t1 << 2025;
+    QTest::newRow("json: string year passed over") << R"({"year":"2030","YEAR":2024,"t":1})" << t1 << 2024;
+    QTest::newRow("json: year keeps its low 32 bits") << R"({"year":4294969321,"t":1})" << t1 << 2025;
+    QTest::newRow("json: negative year") << R"({"year":-1,"t":1})" << t1 << -1;
     QTest::newRow("json: year beyond 64 bits is passed over")
-        << R"({"year":9223372036854775808,"yr":7})" << Expect{} << 7;
-    QTest::newRow("json: exponent year is no integer") << R"({"year":2e3})" << Expect{} << 0;
-    QTest::newRow("json: empty object") << "{}" << Expect{} << 0;
+        << R"({"year":9223372036854775808,"yr":7,"t":1})" << t1 << 7;
+    QTest::newRow("json: exponent year is no integer") << R"({"year":2e3,"t":1})" << t1 << 0;
+    QTest::newRow("json: one member of a reading is enough") << R"({"id":7,"pv":0})" << Expect{} << 0;
+    QTest::newRow("json: an object without a reading falls to pairs")
+        << R"({"id":7,"name":"c7"} TEMP:38.5)" << Expect{{"temperature", 38.5}} << 0;
     QTest::newRow("json: escaped member name") << R"({"\u0074":36.6})" << Expect{{"temperature", 36.6}} << 0;
     QTest::newRow("json: duplicate member, last wins")
         << R"({"t":1,"t":"x","temp":3,"pv":1,"pv":2})" << Expect{{"temperature", 3.0}, {"pv", 2.0}} << 0;
@@ -139,8 +148,12 @@ void FrameParserTest::parses_data()
     QTest::newRow("kv: NaN operand ignored") << "T:nan TEMP:38.2" << Expect{{"temperature", 38.2}} << 0;
     QTest::newRow("kv: infinities") << "AX:inf AY:-Infinity PV:+INF"
                                     << Expect{{"ax", kInf}, {"ay", -kInf}, {"pv", kInf}} << 0;
-    QTest::newRow("kv: '=' is looked for before ':'") << "LAT:1=2" << Expect{} << 0;
-    QTest::newRow("kv: unknown keys still make a frame") << "FOO:1" << Expect{} << 0;
+    QTest::newRow("kv: '=' is looked for before ':'") << "LAT:1=2 T:1" << t1 << 0;
+    QTest::newRow("kv: one value among garbage")
+        << "?? :: ## FOO:1 AX:abc T:38.2 bytes:" << Expect{{"temperature", 38.2}} << 0;
+    QTest::newRow("kv: a reading cut short keeps what was read")
+        << "LAT:36.1 LNG:2.9 TEMP:" << Expect{{"latitude", 36.1}, {"longitude", 2.9}} << 0;
+    QTest::newRow("kv: unknown keys fall to the csv line") << "id:7 seq=12\n" + fifteen << all << 2025;
     QTest::newRow("kv: bad values skipped")
         << "AX:0x10 AY:1,5 AZ:abc T:1" << Expect{{"temperature", 1.0}} << 0;
     QTest::newRow("kv: year rules") << "YEAR:2025.5 YEAR:99999999999 YEAR:+2024 T:1"
@@ -156,10 +169,6 @@ void FrameParserTest::parses_data()
         << Expect{{"temperature", 38.5}, {"latitude", 2.0}, {"pv", 3.0}} << 0;
 
     // 15-column line
-    const QString fifteen = QStringLiteral("3.05,36.7,2025,0.1,0.2,9.8,0.01,0.02,0.03,1,2,3,38.5,80,12.5");
-    const Expect all{{"longitude", 3.05}, {"latitude", 36.7},    {"ax", 0.1},      {"ay", 0.2},  {"az", 9.8},
-                     {"gx", 0.01},        {"gy", 0.02},          {"gz", 0.03},     {"anx", 1.0}, {"any", 2.0},
-                     {"anz", 3.0},        {"temperature", 38.5}, {"charge", 80.0}, {"pv", 12.5}};
     QTest::newRow("csv: column order") << fifteen << all << 2025;
     QTest::newRow("csv: after an echo line, CR LF")
         << "received 64 bytes\r\n" + fifteen + "\r\nend" << all << 2025;
@@ -177,6 +186,11 @@ void FrameParserTest::parses_data()
         << std::numeric_limits<qint32>::min();
     QTest::newRow("csv: NaN year is 0")
         << csvLine({"0", "0", "nan", "", "", "", "", "", "", "", "", "", "", "", ""}) << Expect{} << 0;
+    QTest::newRow("csv: one value column is enough")
+        << csvLine({"", "", "", "", "", "", "", "", "", "", "", "", "38.5", "", ""})
+        << Expect{{"temperature", 38.5}} << 0;
+    QTest::newRow("csv: a header line is passed over")
+        << "lon,lat,year,ax,ay,az,gx,gy,gz,anx,any,anz,t,chg,pv\r\n" + fifteen << all << 2025;
 }
 
 void FrameParserTest::parses()
@@ -209,6 +223,25 @@ void FrameParserTest::refuses_data()
 {
     QTest::addColumn<QString>("raw");
     QTest::newRow("a lone year") << "YEAR:2025";
+    // Text that only looks like data carries no value of a reading: no frame of zeros.
+    QTest::newRow("an unknown key") << "foo:1";
+    QTest::newRow("unknown keys and a year") << "FOO:1 id=7 YEAR:2025 T:x";
+    QTest::newRow("json: empty object") << "{}";
+    QTest::newRow("json: no member of a reading") << R"({"id":7,"t":"38.5","lat":null,"ax":[1]})";
+    QTest::newRow("json: a year alone") << R"({"yr":2025})";
+    QTest::newRow("json: cut off inside the object") << R"({"lat":36.1,"lng":2.9,"t":)";
+    QTest::newRow("csv: 15 empty columns") << QString(14, QLatin1Char(','));
+    QTest::newRow("csv: only the year column") << ",,2025,,,,,,,,,,,,";
+    QTest::newRow("csv: a header and no data")
+        << "lon,lat,year,ax,ay,az,gx,gy,gz,anx,any,anz,t,chg,pv\r\nend";
+    QRandomGenerator rng(7);
+    for (int i = 1; i <= 5; ++i) {
+        QByteArray noise(1024 * 1024, '\0');
+        for (char &c : noise)
+            c = char(rng.bounded(256));
+        QTest::newRow(qPrintable(QStringLiteral("1 MiB of random bytes #%1").arg(i)))
+            << QString::fromUtf8(noise);
+    }
     QTest::newRow("14 columns") << "1,2,3,4,5,6,7,8,9,10,11,12,13,14";
     QTest::newRow("empty") << "";
     QTest::newRow("white space, kept untrimmed in the error") << "  \r\n\t ";

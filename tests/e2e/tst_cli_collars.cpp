@@ -3,10 +3,12 @@
 #include "CollarTestKit.h"
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace hestal;
@@ -40,8 +42,28 @@ class CliCollarsTest : public QObject {
 
 private Q_SLOTS:
     void parseFrame();
+    void parseFrameRefuses_data();
+    void parseFrameRefuses();
     void pollStoresAndPrintsEvents();
+    void pollRefusesBadAnimals_data();
+    void pollRefusesBadAnimals();
+    void pollFailsWhenThePortDoesNotOpen_data();
+    void pollFailsWhenThePortDoesNotOpen();
 };
+
+namespace {
+
+// The "event" member of each JSON line a poll printed.
+QStringList eventNames(const QByteArray &out)
+{
+    QStringList names;
+    for (const QByteArray &line : out.split('\n'))
+        if (!line.isEmpty())
+            names << QJsonDocument::fromJson(line).object().value(QLatin1String("event")).toString();
+    return names;
+}
+
+} // namespace
 
 void CliCollarsTest::parseFrame()
 {
@@ -54,11 +76,32 @@ void CliCollarsTest::parseFrame()
     QCOMPARE(frame.value(QLatin1String("animal_number")).toString(), QStringLiteral("7"));
     QCOMPARE(frame.value(QLatin1String("latitude")).toDouble(), 36.7);
     QCOMPARE(frame.keys().size(), 19);
+}
 
-    r = cli(dir.path(), {"parse-frame", "--port", "COM3", "--animal", "7"}, "YEAR:2025");
+void CliCollarsTest::parseFrameRefuses_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("a lone year") << QByteArray("YEAR:2025");
+    QTest::newRow("an unknown key") << QByteArray("foo:1");
+    QTest::newRow("an object without a reading") << QByteArray(R"({"id":7})");
+    QRandomGenerator rng(11);
+    QByteArray noise(1024 * 1024, '\0');
+    for (char &c : noise)
+        c = char(rng.bounded(256));
+    QTest::newRow("1 MiB of random bytes") << noise;
+}
+
+// An unreadable answer is an error (exit 2, the parser's text on stderr), never a frame of zeros.
+void CliCollarsTest::parseFrameRefuses()
+{
+    QFETCH(QByteArray, input);
+    test::TempDataDir dir;
+    const Run r = cli(dir.path(), {"parse-frame", "--port", "COM3", "--animal", "7"}, input);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
-    QCOMPARE(r.err, QByteArray("Could not parse sensor response from COM3. Raw data: YEAR:2025\n"));
+    // The raw text comes back as it was read: UTF-8, bad sequences replaced.
+    QCOMPARE(r.err, "Could not parse sensor response from COM3. Raw data: " +
+                        QString::fromUtf8(input).toUtf8() + "\n");
 }
 
 void CliCollarsTest::pollStoresAndPrintsEvents()
@@ -95,6 +138,71 @@ void CliCollarsTest::pollStoresAndPrintsEvents()
     r = cli(dir.path(), {"purge-sensors"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out.trimmed(), QByteArray("0"));
+}
+
+void CliCollarsTest::pollRefusesBadAnimals_data()
+{
+    QTest::addColumn<QString>("animals");
+    QTest::addColumn<QString>("bad");
+    QTest::newRow("letters") << "abc"
+                             << "abc";
+    QTest::newRow("a negative number") << "-5"
+                                       << "-5";
+    QTest::newRow("more than eight digits") << "123456789"
+                                            << "123456789";
+    QTest::newRow("zero") << "0"
+                          << "0";
+    QTest::newRow("a fraction") << "1.5"
+                                << "1.5";
+    QTest::newRow("an empty item") << "1,,2"
+                                   << "";
+    QTest::newRow("the first bad one of a list") << "3, abc,-5,99999999999"
+                                                 << "abc";
+}
+
+// A bad collar list stops the command before it opens the database or the port.
+void CliCollarsTest::pollRefusesBadAnimals()
+{
+    QFETCH(QString, animals);
+    QFETCH(QString, bad);
+    test::TempDataDir dir;
+    const QString port = dir.file(QStringLiteral("no-tty"));
+    const Run r = cli(dir.path(), {"poll", "--port", port, "--animals", animals, "--rounds", "1"});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.out.isEmpty(), r.out.constData());
+    QCOMPARE(QString::fromUtf8(r.err),
+             QStringLiteral("--animals: \"%1\" is not an animal number (1 to 99999999, comma-separated)\n")
+                 .arg(bad));
+    QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("hestal.db"))));
+}
+
+void CliCollarsTest::pollFailsWhenThePortDoesNotOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no such device") << "missing";
+    QTest::newRow("a plain file") << "file";
+}
+
+// The session cannot start: the events still say why, and the command fails with the open error.
+void CliCollarsTest::pollFailsWhenThePortDoesNotOpen()
+{
+    QFETCH(QString, kind);
+    test::TempDataDir dir;
+    const QString port = dir.file(QStringLiteral("not-a-tty"));
+    if (kind == QLatin1String("file")) {
+        QFile f(port);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("bovin_n");
+    }
+    const Run r = cli(dir.path(), {"poll", "--port", port, "--animals", "1,2", "--rounds", "1"});
+    QCOMPARE(r.exitCode, 1);
+    const QString prefix = QStringLiteral("Cannot open %1 at 115200 baud: ").arg(port);
+    QVERIFY2(r.err.startsWith(prefix.toUtf8()) && r.err.endsWith('\n') && r.err.count('\n') == 1,
+             r.err.constData());
+    QCOMPARE(eventNames(r.out), QStringList({"sensor:log", "sensor:error"}));
+    const QJsonObject error =
+        QJsonDocument::fromJson(r.out.split('\n').at(1)).object().value(QLatin1String("payload")).toObject();
+    QCOMPARE(error.value(QLatin1String("message")).toString().toUtf8() + '\n', r.err);
 }
 
 QTEST_GUILESS_MAIN(CliCollarsTest)

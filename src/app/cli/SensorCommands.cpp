@@ -9,6 +9,7 @@
 #include "host/HostEvents.h"
 #include "host/Startup.h"
 #include "sensor/FrameParser.h"
+#include "sensor/PortNames.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -41,6 +42,23 @@ std::optional<quint64> unsignedOption(const Context &ctx, const char *name)
     if (!ok)
         throw Failure{QStringLiteral("%1 must be a whole number").arg(QLatin1String(name)), 64};
     return n;
+}
+
+// The collars of --animals, checked before anything is opened: each comma-separated item must
+// be an animal number (1 to 99999999, at most eight digits).
+QStringList animalList(const QString &text)
+{
+    QStringList numbers;
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const QString number = item.trimmed();
+        if (!isValidAnimalNumber(number))
+            throw Failure{QStringLiteral("--animals: \"%1\" is not an animal number (1 to 99999999, "
+                                         "comma-separated)")
+                              .arg(number),
+                          2};
+        numbers << number;
+    }
+    return numbers;
 }
 
 void writeLine(const QByteArray &text)
@@ -122,8 +140,7 @@ int poll(Context &ctx)
     const auto animals = ctx.args.option(QStringLiteral("--animals"));
     if (!animals)
         throw Failure{QStringLiteral("--animals is required"), 64};
-    for (const QString &a : animals->split(QLatin1Char(','), Qt::SkipEmptyParts))
-        config.animalNumbers << a.trimmed();
+    config.animalNumbers = animalList(*animals);
     config.pollIntervalSecs = SessionConfig::resolveInterval(unsignedOption(ctx, "--interval"));
     if (const auto baud = unsignedOption(ctx, "--baud")) {
         if (*baud > 0xffffffffu)
@@ -166,6 +183,8 @@ int poll(Context &ctx)
     }
 #endif
     poller.join();
+    if (const auto &failure = poller.openFailure())
+        throw Failure{*failure};
     return 0;
 }
 

@@ -105,6 +105,7 @@ void CollarPoller::run()
 
     OpenedPort opened = openPort();
     if (!opened.port) {
+        m_openFailure = opened.error;
         error(opened.error);
         return;
     }

@@ -60,6 +60,9 @@ public:
     void start();
     void join();
     const std::shared_ptr<StopHandle> &stopHandle() const { return m_stop; }
+    // The error that ended the session because its port could not be opened at all; empty when
+    // the port opened (or the session was stopped first). Read it once the session has ended.
+    [[nodiscard]] const std::optional<QString> &openFailure() const { return m_openFailure; }
 
     // The session itself, on the calling thread; start() runs it on the poller's thread.
     void run();
@@ -83,6 +86,7 @@ private:
     quint64 m_maxRounds;
     CollarPort m_port;
     quint32 m_failures = 0;
+    std::optional<QString> m_openFailure;
     // A QThread, not a std::thread: the serial port needs Qt's per-thread data for its notifiers.
     std::unique_ptr<QThread> m_thread;
 };

@@ -11,6 +11,7 @@ namespace {
 constexpr qint64 kPromptChunk = 512;
 constexpr qint64 kAnswerChunk = 2048;
 constexpr qint64 kMaxAnswerBytes = 8192;
+constexpr qsizetype kQuotedAnswer = 500;
 // A blocking read cannot be woken from another thread, so while a stop handle may fire we
 // wait in slices this long and look at the handle between them.
 constexpr milliseconds kStopSlice{40};
@@ -124,20 +125,30 @@ TextResult exchangeWithCollar(CollarPort &collarPort, const QString &comPort, co
     QStringDecoder answerDecoder(QStringDecoder::Utf8);
     QString answer;
     qint64 answerBytes = 0;
+    bool cutOff = false;
     const milliseconds answerWindow = answerWindowSecs > quint64(std::numeric_limits<qint64>::max() / 1000)
                                           ? milliseconds(std::numeric_limits<qint64>::max())
                                           : milliseconds(qint64(answerWindowSecs) * 1000);
-    const WindowEnd answerEnd = readWindow(
-        port, answerWindow, kAnswerChunk, timings.perReadTimeout, &stop, [&](const QByteArray &bytes) {
-            answerBytes += bytes.size();
-            answer += answerDecoder.decode(bytes);
-            return answer.contains(QLatin1String(collar::kEndWord)) || answerBytes > kMaxAnswerBytes;
-        });
+    const WindowEnd answerEnd = readWindow(port, answerWindow, kAnswerChunk, timings.perReadTimeout, &stop,
+                                           [&](const QByteArray &bytes) {
+                                               answerBytes += bytes.size();
+                                               answer += answerDecoder.decode(bytes);
+                                               if (answer.contains(QLatin1String(collar::kEndWord)))
+                                                   return true;
+                                               cutOff = answerBytes > kMaxAnswerBytes;
+                                               return cutOff;
+                                           });
     if (!answer.isEmpty())
         log(QStringLiteral("RX"), answer);
     if (answerEnd == WindowEnd::Stopped)
         return stopped();
 
+    // Whatever reading this holds is incomplete: the rest of it is still on the line.
+    if (cutOff)
+        return TextResult::failure(
+            QStringLiteral("Device on %1 sent more than %2 bytes without ending its "
+                           "answer; reading dropped. Raw: %3")
+                .arg(comPort, QString::number(kMaxAnswerBytes), answer.left(kQuotedAnswer)));
     if (answer.trimmed().isEmpty())
         return TextResult::failure(QStringLiteral("No response from device on ") + comPort);
     return extractSensorData(answer, comPort);

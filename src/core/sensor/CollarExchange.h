@@ -40,7 +40,9 @@ struct OpenedPort {
 OpenedPort openCollarPort(const QString &comPort, const SerialSettings &settings);
 
 // One interrogation: wake-up word, prompt window, animal number, pause, answer window, then the
-// reading cut out of the answer (or the error text). Holds the port's lock throughout.
+// reading cut out of the answer (or the error text). An answer that outgrows 8192 bytes before
+// its "end" is cut off there and reported as an error, never passed on as a reading.
+// Holds the port's lock throughout.
 // A stop on `stop` ends any wait inside at once; the result is then a failure that the
 // caller drops.
 TextResult exchangeWithCollar(CollarPort &port, const QString &comPort, const QString &animalNumber,

@@ -83,6 +83,15 @@ qint32 jsonYear(const JsonFound &found)
     return 0;
 }
 
+// True when a member of a measured value (anything but the year) holds a number.
+bool hasMeasuredMember(const JsonFound &found)
+{
+    for (int n = 0; n < JsonNameCount; ++n)
+        if (n != J_year && n != J_YEAR && n != J_yr && found[n])
+            return true;
+    return false;
+}
+
 bool readJson(const QString &text, SensorFrame &f)
 {
     const qsizetype open = text.indexOf(QLatin1Char('{'));
@@ -91,6 +100,9 @@ bool readJson(const QString &text, SensorFrame &f)
         return false;
     JsonFound found;
     if (!readJsonObjectNumbers(QStringView(text).mid(open, close - open + 1), kJsonNames, found))
+        return false;
+    // An object that carries none of the collar's values is no reading, only zeros.
+    if (!hasMeasuredMember(found))
         return false;
     f.longitude = jsonFloat(found, {J_lng, J_longitude, J_LON});
     f.latitude = jsonFloat(found, {J_lat, J_latitude, J_LAT});
@@ -112,7 +124,7 @@ bool readJson(const QString &text, SensorFrame &f)
 
 // ---- KEY:value pairs ----
 
-// The keys the frame is built from; other keys still count as pairs but are not kept.
+// The keys the frame is built from; any other key is ignored.
 enum Key { LNG, LON, LAT, LAG, T, TEMP, CHG, CHARGE, AX, AY, AZ, GX, GY, GZ, ANX, ANY, ANZ, PV, KeyCount };
 
 constexpr const char *kKeyNames[KeyCount] = {"LNG", "LON", "LAT", "LAG", "T",  "TEMP", "CHG", "CHARGE", "AX",
@@ -168,7 +180,7 @@ bool isYearKey(QStringView key)
 bool readPairs(const QString &text, SensorFrame &f)
 {
     std::optional<double> values[KeyCount];
-    bool anyPair = false;
+    bool anyValue = false;
     qint32 year = 0;
     const QStringView all(text);
     qsizetype i = 0;
@@ -193,15 +205,17 @@ bool readPairs(const QString &text, SensorFrame &f)
                 year = *y;
             continue;
         }
+        const int k = keyIndex(key);
+        if (k < 0)
+            continue;
         const auto number = parseCollarFloat(value);
         if (!number)
             continue;
-        anyPair = true;
-        const int k = keyIndex(key);
-        if (k >= 0)
-            values[k] = *number;
+        anyValue = true;
+        values[k] = *number;
     }
-    if (!anyPair)
+    // Pairs of unknown keys (or a lone year) are no reading: nothing the frame holds was sent.
+    if (!anyValue)
         return false;
     const auto v = [&](Key k) { return values[k].value_or(0.0); };
     // fmax ignores a NaN operand, as the larger-of rule wants.
@@ -236,6 +250,8 @@ qint32 saturatingYear(double v)
     return qint32(std::trunc(v));
 }
 
+constexpr int kCsvYearColumn = 2;
+
 bool readCsv(const QString &text, SensorFrame &f)
 {
     const QStringView all(text);
@@ -251,17 +267,24 @@ bool readCsv(const QString &text, SensorFrame &f)
         if (line.count(QLatin1Char(',')) < 14)
             continue;
         double col[15];
+        bool anyValue = false;
         qsizetype pos = 0;
-        for (double &c : col) {
+        for (int i = 0; i < 15; ++i) {
             qsizetype comma = line.indexOf(QLatin1Char(','), pos);
             if (comma < 0)
                 comma = line.size();
-            c = parseCollarFloat(line.mid(pos, comma - pos).trimmed()).value_or(0.0);
+            const auto number = parseCollarFloat(line.mid(pos, comma - pos).trimmed());
+            col[i] = number.value_or(0.0);
+            anyValue = anyValue || (number && i != kCsvYearColumn);
             pos = comma + 1;
         }
+        // A line of 15 columns with no number in any value column (a header, a run of commas)
+        // is not the reading; a later line may be.
+        if (!anyValue)
+            continue;
         f.longitude = col[0];
         f.latitude = col[1];
-        f.year = saturatingYear(col[2]);
+        f.year = saturatingYear(col[kCsvYearColumn]);
         f.ax = col[3];
         f.ay = col[4];
         f.az = col[5];

@@ -14,4 +14,15 @@ bool isValidManualPortName(const QString &name)
     return rule.match(name).hasMatch();
 }
 
+bool isValidAnimalNumber(const QString &number)
+{
+    static const QRegularExpression rule(QStringLiteral("\\A[0-9]{1,8}\\z"));
+    if (!rule.match(number).hasMatch())
+        return false;
+    for (QChar c : number)
+        if (c != u'0')
+            return true;
+    return false;
+}
+
 } // namespace hestal

@@ -9,4 +9,8 @@ namespace hestal {
 // optionally with the /dev/ prefix (ttyUSB0, /dev/ttyS1). Pseudo-terminals are not accepted.
 bool isValidManualPortName(const QString &name);
 
+// A collar's animal number as a polling session sends it: one to eight decimal digits, the
+// length a manual command may carry, naming a positive number (0 and 00 name no collar).
+bool isValidAnimalNumber(const QString &number);
+
 } // namespace hestal

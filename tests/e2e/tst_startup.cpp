@@ -58,7 +58,7 @@ private Q_SLOTS:
         const QJsonObject status = json(r.out);
         QCOMPARE(status.value("pending_changes").toInt(), 0);
         const QJsonObject tables = status.value("tables").toObject();
-        QCOMPARE(tables.size(), 14);
+        QCOMPARE(tables.size(), 15);
         QCOMPARE(tables.value("sync_metadata").toInt(), 6);
         QCOMPARE(tables.value("heat_config").toInt(), 1);
     }
@@ -67,7 +67,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("version zero") << QStringList{"init", "--to-version", "0"};
-        QTest::newRow("version too high") << QStringList{"init", "--to-version", "14"};
+        QTest::newRow("version too high") << QStringList{"init", "--to-version", QString::number(latestSchemaVersion() + 1)};
         QTest::newRow("not a number") << QStringList{"init", "--to-version", "x"};
         QTest::newRow("unknown command") << QStringList{"frobnicate"};
         QTest::newRow("status without a database") << QStringList{"status"};

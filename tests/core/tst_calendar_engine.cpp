@@ -13,21 +13,24 @@ using namespace hestal;
 
 namespace {
 
-QHash<QString, CalendarEvent> byId(const QList<CalendarEvent> &events) {
+QHash<QString, CalendarEvent> byId(const QList<CalendarEvent> &events)
+{
     QHash<QString, CalendarEvent> map;
     for (const CalendarEvent &e : events)
         map.insert(e.id, e);
     return map;
 }
 
-QStringList idsOf(const QList<CalendarEvent> &events) {
+QStringList idsOf(const QList<CalendarEvent> &events)
+{
     QStringList ids;
     for (const CalendarEvent &e : events)
         ids << e.id;
     return ids;
 }
 
-qint64 ms(const QString &iso) {
+qint64 ms(const QString &iso)
+{
     return *days::parseStored(iso);
 }
 
@@ -63,12 +66,14 @@ private:
     std::unique_ptr<test::FarmFixture> m_f;
     QString m_farm, m_cow;
 
-    QList<CalendarEvent> all(const QTimeZone &zone = QTimeZone::utc()) {
+    QList<CalendarEvent> all(const QTimeZone &zone = QTimeZone::utc())
+    {
         return computeCalendarEvents(m_db->db(), m_farm, 0, days::kMaxInstantMs, *m_clock, zone);
     }
 };
 
-void TestCalendarEngine::init() {
+void TestCalendarEngine::init()
+{
     m_db = std::make_unique<test::TempDatabase>();
     m_clock = std::make_unique<FixedClock>(test::defaultTestNow()); // 2024-03-05T08:15:30.123Z
     m_f = std::make_unique<test::FarmFixture>(m_db->db(), *m_clock);
@@ -76,12 +81,14 @@ void TestCalendarEngine::init() {
     m_cow = m_f->animal(m_farm, "Bella");
 }
 
-void TestCalendarEngine::cleanup() {
+void TestCalendarEngine::cleanup()
+{
     m_f.reset();
     m_db.reset();
 }
 
-void TestCalendarEngine::inseminationEvents_data() {
+void TestCalendarEngine::inseminationEvents_data()
+{
     QTest::addColumn<QString>("date");
     QTest::addColumn<QVariant>("status");      // invalid: NULL
     QTest::addColumn<QStringList>("expected"); // "prefix@day" of every event, in order
@@ -106,7 +113,8 @@ void TestCalendarEngine::inseminationEvents_data() {
         << QStringList{"ins-@2023-05-25", "pred-dry-@2023-12-31", "pred-calving-@2024-03-03"};
 }
 
-void TestCalendarEngine::inseminationEvents() {
+void TestCalendarEngine::inseminationEvents()
+{
     QFETCH(QString, date);
     QFETCH(QVariant, status);
     QFETCH(QStringList, expected);
@@ -121,7 +129,8 @@ void TestCalendarEngine::inseminationEvents() {
     QCOMPARE(got, expected);
 }
 
-void TestCalendarEngine::eventFields() {
+void TestCalendarEngine::eventFields()
+{
     const QString ok = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
     const QString pending = m_f->insemination(m_f->animal(m_farm, ""), "2025-01-10", QString("en_attente"));
     const auto events = byId(all());
@@ -158,7 +167,8 @@ void TestCalendarEngine::eventFields() {
     QCOMPARE(json.value("allDay").toBool(), true);
 }
 
-void TestCalendarEngine::rangeKeepsPredictions_data() {
+void TestCalendarEngine::rangeKeepsPredictions_data()
+{
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("doneShown");
@@ -172,7 +182,8 @@ void TestCalendarEngine::rangeKeepsPredictions_data() {
                                   << "2025-01-09T23:59:59.999Z" << false;
 }
 
-void TestCalendarEngine::rangeKeepsPredictions() {
+void TestCalendarEngine::rangeKeepsPredictions()
+{
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(bool, doneShown);
@@ -187,7 +198,8 @@ void TestCalendarEngine::rangeKeepsPredictions() {
     QVERIFY(events.contains("pred-calving-" + ins));
 }
 
-void TestCalendarEngine::boundsAreLocalMidnightForDates() {
+void TestCalendarEngine::boundsAreLocalMidnightForDates()
+{
     // The insemination day is midnight UTC. A bare date as start is local midnight: an hour
     // earlier in Algiers (still in range), an hour later at UTC−1 (out of range).
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("échouée"));
@@ -205,7 +217,8 @@ void TestCalendarEngine::boundsAreLocalMidnightForDates() {
     QCOMPARE(exact.value("events").toArray().at(0).toObject().value("id").toString(), "ins-" + ins);
 }
 
-void TestCalendarEngine::cycleEvents_data() {
+void TestCalendarEngine::cycleEvents_data()
+{
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("initial");
     QTest::addColumn<QString>("inseminationDate"); // empty: none
@@ -224,7 +237,8 @@ void TestCalendarEngine::cycleEvents_data() {
     QTest::newRow("initial cycle from onboarding") << "actif" << true << "" << QStringList{"calving-"};
 }
 
-void TestCalendarEngine::cycleEvents() {
+void TestCalendarEngine::cycleEvents()
+{
     QFETCH(QString, status);
     QFETCH(bool, initial);
     QFETCH(QString, inseminationDate);
@@ -252,7 +266,8 @@ void TestCalendarEngine::cycleEvents() {
     QCOMPARE(got, expected);
 }
 
-void TestCalendarEngine::predictedAndRecordedCalvingBothShow() {
+void TestCalendarEngine::predictedAndRecordedCalvingBothShow()
+{
     const QString ins = m_f->insemination(m_cow, "2024-01-10", QString("réussie"));
     const QString cycle = m_f->cycle(m_cow, "2024-10-15");
     const auto events = byId(all());
@@ -262,7 +277,8 @@ void TestCalendarEngine::predictedAndRecordedCalvingBothShow() {
     QVERIFY(events.contains("pred-heat-cyc-" + cycle));
 }
 
-void TestCalendarEngine::notificationsPlacedFromToday_data() {
+void TestCalendarEngine::notificationsPlacedFromToday_data()
+{
     QTest::addColumn<QString>("createdAt");
     QTest::addColumn<int>("zoneOffset");
     QTest::addColumn<QString>("start");
@@ -276,7 +292,8 @@ void TestCalendarEngine::notificationsPlacedFromToday_data() {
     QTest::newRow("database time without zone") << "2024-03-06 09:30:00" << 0 << "2024-03-06T09:30:00.000Z";
 }
 
-void TestCalendarEngine::notificationsPlacedFromToday() {
+void TestCalendarEngine::notificationsPlacedFromToday()
+{
     QFETCH(QString, createdAt);
     QFETCH(int, zoneOffset);
     QFETCH(QString, start);
@@ -293,7 +310,8 @@ void TestCalendarEngine::notificationsPlacedFromToday() {
              (QList<QPair<QString, QJsonValue>>{{"type", "reproduction_alert"}, {"notes", "Message"}}));
 }
 
-void TestCalendarEngine::leftAnimalsKeepOnlyNotifications() {
+void TestCalendarEngine::leftAnimalsKeepOnlyNotifications()
+{
     const QString gone = m_f->animal(m_farm, "Partie");
     m_f->insemination(gone, "2024-01-10", QString("réussie"));
     m_f->cycle(gone, "2023-12-01");
@@ -305,7 +323,8 @@ void TestCalendarEngine::leftAnimalsKeepOnlyNotifications() {
     QCOMPARE(idsOf(all()), QStringList{"alert-gone-alert"});
 }
 
-void TestCalendarEngine::unreadableDatesAreSkipped() {
+void TestCalendarEngine::unreadableDatesAreSkipped()
+{
     m_f->insemination(m_cow, "le 10 janvier", QString("réussie"));
     m_f->cycle(m_cow, "31/01/2024");
     m_f->notification("bad", m_cow, "hier");
@@ -314,7 +333,8 @@ void TestCalendarEngine::unreadableDatesAreSkipped() {
     QCOMPARE(idsOf(all()), QStringList{"alert-ok"});
 }
 
-void TestCalendarEngine::orderIsInseminationsCyclesNotifications() {
+void TestCalendarEngine::orderIsInseminationsCyclesNotifications()
+{
     m_f->notification("n", m_cow, "2024-03-06T10:00:00.000Z");
     const QString cycle = m_f->cycle(m_cow, "2025-05-01");
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("en_attente"));
@@ -322,7 +342,8 @@ void TestCalendarEngine::orderIsInseminationsCyclesNotifications() {
                                         "calving-" + cycle, "pred-heat-cyc-" + cycle, "alert-n"}));
 }
 
-void TestCalendarEngine::getEventsRecord() {
+void TestCalendarEngine::getEventsRecord()
+{
     const QString early = m_f->insemination(m_cow, "1970-01-01", QString("échouée"));
     const QString late = m_f->insemination(m_cow, "9999-12-31", QString("échouée"));
     const QJsonObject ok = m_f->store.calendar.getEvents({m_farm, {}, {}});
@@ -341,7 +362,8 @@ void TestCalendarEngine::getEventsRecord() {
     QVERIFY_THROWS_EXCEPTION(Error, m_f->store.calendar.getEvents({m_farm, {}, {}}));
 }
 
-void TestCalendarEngine::icalendarExport() {
+void TestCalendarEngine::icalendarExport()
+{
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
     const auto events = all();
     const QByteArray ics =
@@ -364,7 +386,8 @@ void TestCalendarEngine::icalendarExport() {
              ical::exportEvents(all(), 0, "x", QTimeZone::utc()));
 }
 
-void TestCalendarEngine::icalendarFolding_data() {
+void TestCalendarEngine::icalendarFolding_data()
+{
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("escaped");
     QTest::newRow("plain") << "Vêlage: Bella"
@@ -378,7 +401,8 @@ void TestCalendarEngine::icalendarFolding_data() {
     QTest::newRow("long arabic") << QString(90, QChar(0x0628)) + "؛" << QString(90, QChar(0x0628)) + "؛";
 }
 
-void TestCalendarEngine::icalendarFolding() {
+void TestCalendarEngine::icalendarFolding()
+{
     QFETCH(QString, value);
     QFETCH(QString, escaped);
     QCOMPARE(ical::escapeText(value), escaped);

@@ -13,11 +13,13 @@ namespace {
 const QDateTime kNow = test::defaultTestNow(); // 2024-03-05T08:15:30.123Z
 constexpr int kNone = 100000;                  // "no such date" in the tables
 
-QString daysAgo(int n) {
+QString daysAgo(int n)
+{
     return kNow.date().addDays(-n).toString(Qt::ISODate);
 }
 
-QJsonObject insemination(int ago, const QString &status) {
+QJsonObject insemination(int ago, const QString &status)
+{
     return QJsonObject{{"date", daysAgo(ago)}, {"status", status}};
 }
 
@@ -40,7 +42,8 @@ private Q_SLOTS:
     void lactation();
 };
 
-void TestCycleRules::phase_data() {
+void TestCycleRules::phase_data()
+{
     QTest::addColumn<int>("successAgo");
     QTest::addColumn<bool>("initial");
     QTest::addColumn<int>("calvingAgo");
@@ -79,7 +82,8 @@ void TestCycleRules::phase_data() {
                                      << "#ca8a04";
 }
 
-void TestCycleRules::phase() {
+void TestCycleRules::phase()
+{
     QFETCH(int, successAgo);
     QFETCH(bool, initial);
     QFETCH(int, calvingAgo);
@@ -100,14 +104,16 @@ void TestCycleRules::phase() {
     QCOMPARE(p.color, color);
 }
 
-void TestCycleRules::onlyFirstSuccessDecides() {
+void TestCycleRules::onlyFirstSuccessDecides()
+{
     const QJsonObject cycle{
         {"calving_date", daysAgo(100)},
         {"inseminations", QJsonArray{insemination(50, "réussie"), insemination(10, "réussie")}}};
     QCOMPARE(cycles::activeCyclePhase(cycle, kNow.toMSecsSinceEpoch()).progress, 65);
 }
 
-void TestCycleRules::nextEvent_data() {
+void TestCycleRules::nextEvent_data()
+{
     QTest::addColumn<QJsonArray>("inseminations");
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("daysUntil");
@@ -127,7 +133,8 @@ void TestCycleRules::nextEvent_data() {
     QTest::newRow("no insemination") << QJsonArray{} << "" << 0;
 }
 
-void TestCycleRules::nextEvent() {
+void TestCycleRules::nextEvent()
+{
     QFETCH(QJsonArray, inseminations);
     QFETCH(QString, type);
     QFETCH(int, daysUntil);
@@ -142,7 +149,8 @@ void TestCycleRules::nextEvent() {
     QCOMPARE(next->daysUntil, daysUntil);
 }
 
-void TestCycleRules::nextEventUsesTheLocalDay() {
+void TestCycleRules::nextEventUsesTheLocalDay()
+{
     // 23:30 UTC is already the next day in Algiers (UTC+1): the heat due on the UTC day is past there.
     const qint64 lateEvening =
         QDateTime(QDate(2024, 3, 5), QTime(23, 30), QTimeZone::utc()).toMSecsSinceEpoch();
@@ -157,7 +165,8 @@ void TestCycleRules::nextEventUsesTheLocalDay() {
     QCOMPARE(algiers->daysUntil, qint64(23));
 }
 
-void TestCycleRules::cycleDaysInMilk_data() {
+void TestCycleRules::cycleDaysInMilk_data()
+{
     QTest::addColumn<QJsonObject>("cycle");
     QTest::addColumn<int>("dim"); // kNone: absent
     QTest::addColumn<QString>("color");
@@ -172,7 +181,8 @@ void TestCycleRules::cycleDaysInMilk_data() {
     QTest::newRow("neither date") << QJsonObject{{"calving_date", QJsonValue::Null}} << kNone << "";
 }
 
-void TestCycleRules::cycleDaysInMilk() {
+void TestCycleRules::cycleDaysInMilk()
+{
     QFETCH(QJsonObject, cycle);
     QFETCH(int, dim);
     QFETCH(QString, color);
@@ -185,7 +195,8 @@ void TestCycleRules::cycleDaysInMilk() {
     QCOMPARE(cycles::daysInMilkColor(*d), color);
 }
 
-void TestCycleRules::plannedIa_data() {
+void TestCycleRules::plannedIa_data()
+{
     QTest::addColumn<int>("inDays"); // kNone: no planned IA
     QTest::addColumn<int>("until");
     QTest::addColumn<bool>("due");
@@ -197,7 +208,8 @@ void TestCycleRules::plannedIa_data() {
     QTest::newRow("none") << kNone << 0 << false;
 }
 
-void TestCycleRules::plannedIa() {
+void TestCycleRules::plannedIa()
+{
     QFETCH(int, inDays);
     QFETCH(int, until);
     QFETCH(bool, due);
@@ -211,7 +223,8 @@ void TestCycleRules::plannedIa() {
     QCOMPARE(cycles::isPlannedIaDue(cycle, kNow.toMSecsSinceEpoch()), due);
 }
 
-void TestCycleRules::lactation_data() {
+void TestCycleRules::lactation_data()
+{
     QTest::addColumn<Rows>("cyclesOfAnimal");
     QTest::addColumn<int>("dim");
     QTest::addColumn<QString>("stage");
@@ -241,7 +254,8 @@ void TestCycleRules::lactation_data() {
                               << "#9ca3af";
 }
 
-void TestCycleRules::lactation() {
+void TestCycleRules::lactation()
+{
     QFETCH(Rows, cyclesOfAnimal);
     QFETCH(int, dim);
     QFETCH(QString, stage);

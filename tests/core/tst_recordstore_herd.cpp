@@ -80,8 +80,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no farm") << QJsonObject{{"name", "Lola"}}
                                  << "NOT NULL constraint failed: animals.elevage_id";
-        QTest::newRow("unknown farm") << QJsonObject{{"name", "Lola"}, {"elevage_id", "nope"}}
-                                      << "FOREIGN KEY constraint failed";
+        QTest::newRow("unknown farm")
+            << QJsonObject{{"name", "Lola"}, {"elevage_id", "nope"}} << "FOREIGN KEY constraint failed";
     }
     void constraintViolationsSurfaceTheDatabaseMessage()
     {
@@ -105,7 +105,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << QStringList{"d'Artagnan", "100% Holstein", "Lola_2", "Lola"};
         QTest::newRow("case-insensitive") << "LOLA" << QStringList{"Lola_2", "Lola"};
         QTest::newRow("quote") << "d'Ar" << QStringList{"d'Artagnan"};
-        QTest::newRow("percent acts as wildcard") << "%" << QStringList{"d'Artagnan", "100% Holstein", "Lola_2", "Lola"};
+        QTest::newRow("percent acts as wildcard")
+            << "%" << QStringList{"d'Artagnan", "100% Holstein", "Lola_2", "Lola"};
         QTest::newRow("underscore acts as wildcard") << "a_2" << QStringList{"Lola_2"};
         QTest::newRow("injection attempt") << "'; DROP TABLE animals; --" << QStringList{};
         QTest::newRow("ear tag") << "DZ-7" << QStringList{"Lola"};
@@ -158,8 +159,11 @@ private Q_SLOTS:
         Fixture f;
         const QString farm = f.farm();
         const QString id = f.store.animals
-                               .create({{"elevage_id", farm}, {"name", "Lola"}, {"race", "Holstein"},
-                                        {"sex", "femelle"}, {"birth_date", "2021-04-01"}})
+                               .create({{"elevage_id", farm},
+                                        {"name", "Lola"},
+                                        {"race", "Holstein"},
+                                        {"sex", "femelle"},
+                                        {"birth_date", "2021-04-01"}})
                                .value("id")
                                .toString();
         f.db().execute("UPDATE animals SET is_synced = 1");
@@ -180,10 +184,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("message");
-        QTest::newRow("animals") << "animals" << "Animal update failed";
-        QTest::newRow("elevages") << "elevages" << "Elevage update failed";
-        QTest::newRow("milk") << "milk" << "Milk production update failed";
-        QTest::newRow("sante") << "sante" << "Sante record update failed";
+        QTest::newRow("animals") << "animals"
+                                 << "Animal update failed";
+        QTest::newRow("elevages") << "elevages"
+                                  << "Elevage update failed";
+        QTest::newRow("milk") << "milk"
+                              << "Milk production update failed";
+        QTest::newRow("sante") << "sante"
+                               << "Sante record update failed";
     }
     void updatesOfUnknownIdsFailAndLeaveNoEntry()
     {
@@ -223,32 +231,46 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("entries");
-        QTest::addColumn<QString>("cycleCalving");  // empty: no cycle
+        QTest::addColumn<QString>("cycleCalving"); // empty: no cycle
         QTest::addColumn<QString>("inseminationDate");
         QTest::addColumn<QString>("dueDate");
-        QTest::newRow("lactating") << QJsonObject{{"onboarding_status", "lactating"}, {"last_calving_date", "2024-01-20"},
+        QTest::newRow("lactating") << QJsonObject{{"onboarding_status", "lactating"},
+                                                  {"last_calving_date", "2024-01-20"},
                                                   {"status", "ignored"}}
-                                   << "postpartum" << QStringList{"animal:CREATE", "cycle:CREATE"} << "2024-01-20"
-                                   << "" << "";
+                                   << "postpartum" << QStringList{"animal:CREATE", "cycle:CREATE"}
+                                   << "2024-01-20"
+                                   << ""
+                                   << "";
         QTest::newRow("pregnant, due date only")
-            << QJsonObject{{"onboarding_status", "pregnant"}, {"estimated_due_date", "2025-10-08"}} << "pregnant"
-            << QStringList{"animal:CREATE", "cycle:CREATE", "insemination:CREATE"} << "2025-01-01" << "2025-01-01"
+            << QJsonObject{{"onboarding_status", "pregnant"}, {"estimated_due_date", "2025-10-08"}}
+            << "pregnant" << QStringList{"animal:CREATE", "cycle:CREATE", "insemination:CREATE"}
+            << "2025-01-01"
+            << "2025-01-01"
             << "2025-10-08";
         QTest::newRow("dry, insemination date only, across a leap day")
             << QJsonObject{{"onboarding_status", "dry"}, {"last_insemination_date", "2023-06-01"}} << "dry"
-            << QStringList{"animal:CREATE", "cycle:CREATE", "insemination:CREATE"} << "2023-06-01" << "2023-06-01"
+            << QStringList{"animal:CREATE", "cycle:CREATE", "insemination:CREATE"} << "2023-06-01"
+            << "2023-06-01"
             << "2024-03-07";
         QTest::newRow("virgin heifer of 15 months")
             << QJsonObject{{"onboarding_status", "virgin"}, {"birth_date", "2022-12-31"}, {"sex", "femelle"}}
-            << "ready_for_breeding" << QStringList{"animal:CREATE"} << "" << "" << "";
+            << "ready_for_breeding" << QStringList{"animal:CREATE"} << ""
+            << ""
+            << "";
         QTest::newRow("virgin heifer of 14 months")
-            << QJsonObject{{"onboarding_status", "virgin"}, {"birth_date", "2023-01-31"}, {"sex", "femelle"}} << "calf"
-            << QStringList{"animal:CREATE"} << "" << "" << "";
+            << QJsonObject{{"onboarding_status", "virgin"}, {"birth_date", "2023-01-31"}, {"sex", "femelle"}}
+            << "calf" << QStringList{"animal:CREATE"} << ""
+            << ""
+            << "";
         QTest::newRow("bull of 15 months")
-            << QJsonObject{{"onboarding_status", "virgin"}, {"birth_date", "2022-12-01"}, {"sex", "mâle"}} << "other"
-            << QStringList{"animal:CREATE"} << "" << "" << "";
-        QTest::newRow("no birth date") << QJsonObject{{"onboarding_status", "virgin"}} << "calf"
-                                       << QStringList{"animal:CREATE"} << "" << "" << "";
+            << QJsonObject{{"onboarding_status", "virgin"}, {"birth_date", "2022-12-01"}, {"sex", "mâle"}}
+            << "other" << QStringList{"animal:CREATE"} << ""
+            << ""
+            << "";
+        QTest::newRow("no birth date")
+            << QJsonObject{{"onboarding_status", "virgin"}} << "calf" << QStringList{"animal:CREATE"} << ""
+            << ""
+            << "";
     }
     void onboarding()
     {
@@ -266,13 +288,15 @@ private Q_SLOTS:
         QCOMPARE(a.value("is_synced").toInt(), 0);
         QCOMPARE(f.entries().mid(1), entries);
 
-        const auto cycle = f.db().selectOne("SELECT * FROM reproduction_cycles WHERE animal_id = ?1", {a.value("id")});
+        const auto cycle =
+            f.db().selectOne("SELECT * FROM reproduction_cycles WHERE animal_id = ?1", {a.value("id")});
         QCOMPARE(bool(cycle), !cycleCalving.isEmpty());
         if (!cycle)
             return;
         QCOMPARE(cycle->value("status").toString(), QString("actif"));
         QCOMPARE(cycle->value("calving_date").toString(), cycleCalving);
-        const auto ins = f.db().selectOne("SELECT * FROM inseminations WHERE animal_id = ?1", {a.value("id")});
+        const auto ins =
+            f.db().selectOne("SELECT * FROM inseminations WHERE animal_id = ?1", {a.value("id")});
         if (inseminationDate.isEmpty()) {
             QVERIFY(!ins);
             QCOMPARE(cycle->value("is_initial_without_calving").toInt(), 0);
@@ -297,9 +321,13 @@ private Q_SLOTS:
                                           {"number", "1"},
                                           {"status", "réussie"},
                                           {"expected_calving_date", dueDate}}));
-        const QJsonObject cyclePayload = QJsonDocument::fromJson(
-            f.db().scalar("SELECT changed_fields FROM change_log WHERE entity_type = 'cycle'").toString().toUtf8())
-                                             .object();
+        const QJsonObject cyclePayload =
+            QJsonDocument::fromJson(
+                f.db()
+                    .scalar("SELECT changed_fields FROM change_log WHERE entity_type = 'cycle'")
+                    .toString()
+                    .toUtf8())
+                .object();
         QCOMPARE(cyclePayload, (QJsonObject{{"id", cycle->value("id")},
                                             {"animal_id", a.value("id")},
                                             {"calving_date", cycleCalving},
@@ -315,8 +343,9 @@ private Q_SLOTS:
             << "Date de vêlage requise pour une animale en lactation.";
         QTest::newRow("pregnant without dates") << QJsonObject{{"onboarding_status", "pregnant"}}
                                                 << "Date d'insémination ou date prévue requise.";
-        QTest::newRow("dry without dates") << QJsonObject{{"onboarding_status", "dry"}, {"estimated_due_date", ""}}
-                                           << "Date d'insémination ou date prévue requise.";
+        QTest::newRow("dry without dates")
+            << QJsonObject{{"onboarding_status", "dry"}, {"estimated_due_date", ""}}
+            << "Date d'insémination ou date prévue requise.";
     }
     void onboardingChecksDatesBeforeWriting()
     {
@@ -337,8 +366,12 @@ private Q_SLOTS:
     void farmCreateUpdateAndList()
     {
         Fixture f;
-        const Row created = f.store.elevages.create({{"name", "Ferme Bouzid"}, {"wilaya", "Blida"}, {"wilaya_id", "09"},
-                                                     {"owner_name", "Ali"}, {"latitude", 36.47}, {"longitude", 2.83}});
+        const Row created = f.store.elevages.create({{"name", "Ferme Bouzid"},
+                                                     {"wilaya", "Blida"},
+                                                     {"wilaya_id", "09"},
+                                                     {"owner_name", "Ali"},
+                                                     {"latitude", 36.47},
+                                                     {"longitude", 2.83}});
         QCOMPARE(created.value("animals_count").toInt(), 0);
         QCOMPARE(created.value("is_synced").toInt(), 0);
         QVERIFY(created.value("synced_at").isNull());
@@ -346,8 +379,10 @@ private Q_SLOTS:
         const QString id = created.value("id").toString();
 
         f.clock.advanceMs(1000);
-        const Row updated = f.store.elevages.update(
-            id, {{"name", "Ferme B."}, {"latitude", QJsonValue::Null}, {"owner_name", "ignored"}, {"wilaya_id", "16"}});
+        const Row updated = f.store.elevages.update(id, {{"name", "Ferme B."},
+                                                         {"latitude", QJsonValue::Null},
+                                                         {"owner_name", "ignored"},
+                                                         {"wilaya_id", "16"}});
         QCOMPARE(updated.value("name").toString(), QString("Ferme B."));
         QVERIFY(updated.value("latitude").isNull());
         QCOMPARE(updated.value("longitude").toDouble(), 2.83);
@@ -380,7 +415,9 @@ private Q_SLOTS:
         f.store.sante.create({{"animal_id", cow}, {"type", "vaccination"}, {"date", "2024-03-01"}});
         f.store.inseminations.create({{"animal_id", cow}, {"date", "2024-02-01"}});
         f.store.cycles.create({{"animal_id", cow}, {"calving_date", "2023-12-01"}});
-        f.db().execute("INSERT INTO notifications (id, title, animal_id, created_at) VALUES ('n1', 't', ?1, 'x')", {cow});
+        f.db().execute(
+            "INSERT INTO notifications (id, title, animal_id, created_at) VALUES ('n1', 't', ?1, 'x')",
+            {cow});
         f.db().execute("INSERT INTO heat_baselines (animal_id) VALUES (?1)", {cow});
         f.db().execute("INSERT INTO heat_events (id, animal_id, heat_score) VALUES ('h1', ?1, 0.7)", {cow});
         const Row before = *f.store.elevages.get(farm);
@@ -402,14 +439,15 @@ private Q_SLOTS:
         Fixture f;
         const QString farmA = f.farm("A"), farmB = f.farm("B");
         const QString lola = f.animal(farmA, "Lola", "DZ-1"), mia = f.animal(farmB, "Mia");
-        const Row m1 = f.store.milk.create({{"animal_id", lola}, {"quantity", 11.5}, {"date", "2024-03-01"},
-                                            {"milking_slot", "PM"}});
+        const Row m1 = f.store.milk.create(
+            {{"animal_id", lola}, {"quantity", 11.5}, {"date", "2024-03-01"}, {"milking_slot", "PM"}});
         QCOMPARE(m1.value("session").toString(), QString("PM"));
         QVERIFY(m1.value("milking_slot").isNull());
         QVERIFY(m1.value("updated_at").isNull());
         QCOMPARE(m1.value("quantity_type").toString(), QString("liter"));
         QCOMPARE(m1.value("milking_type").toString(), QString("AM"));
-        QCOMPARE(f.store.milk.create({{"animal_id", lola}, {"quantity", 3}, {"date", "2024-03-02"}, {"session", ""}})
+        QCOMPARE(f.store.milk
+                     .create({{"animal_id", lola}, {"quantity", 3}, {"date", "2024-03-02"}, {"session", ""}})
                      .value("session")
                      .toString(),
                  QString("TOTAL"));
@@ -417,7 +455,8 @@ private Q_SLOTS:
         f.db().execute("UPDATE milk_productions SET milking_slot = 'AM' WHERE id = ?1", {m1.value("id")});
 
         MilkListOptions o;
-        QCOMPARE(f.names(f.store.milk.list(o), "date"), (QStringList{"2024-03-03", "2024-03-02", "2024-03-01"}));
+        QCOMPARE(f.names(f.store.milk.list(o), "date"),
+                 (QStringList{"2024-03-03", "2024-03-02", "2024-03-01"}));
         o.session = "AM";
         QCOMPARE(f.names(f.store.milk.list(o), "animal_name"), (QStringList{"Mia", "Lola"}));
         o = {};
@@ -427,7 +466,8 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.first().value("boucle_number").toString(), QString("DZ-1"));
 
-        const Row u = f.store.milk.update(m1.value("id").toString(), {{"quantity", 12}, {"notes", QJsonValue::Null}});
+        const Row u =
+            f.store.milk.update(m1.value("id").toString(), {{"quantity", 12}, {"notes", QJsonValue::Null}});
         QCOMPARE(u.value("quantity").toDouble(), 12.0);
         QCOMPARE(u.value("updated_at").toString(), kNow);
         f.store.milk.remove(m1.value("id").toString());
@@ -440,8 +480,8 @@ private Q_SLOTS:
     {
         Fixture f;
         const QString cow = f.animal(f.farm(), "Lola");
-        const Row s = f.store.sante.create({{"animal_id", cow}, {"type", "vaccination"}, {"date", "2024-02-01"},
-                                            {"vet_name", "Dr Amrani"}});
+        const Row s = f.store.sante.create(
+            {{"animal_id", cow}, {"type", "vaccination"}, {"date", "2024-02-01"}, {"vet_name", "Dr Amrani"}});
         QCOMPARE(s.value("status").toString(), QString("draft"));
         f.store.sante.create({{"animal_id", cow}, {"type", "maladie"}, {"date", "2024-02-05"}});
         SanteListOptions o;
@@ -455,7 +495,9 @@ private Q_SLOTS:
         f.store.sante.remove(s.value("id").toString());
         const Row e = f.lastEntry();
         QCOMPARE(e.value("entity_type").toString(), QString("sante"));
-        QCOMPARE(QJsonDocument::fromJson(e.value("changed_fields").toString().toUtf8()).object().value("description"),
+        QCOMPARE(QJsonDocument::fromJson(e.value("changed_fields").toString().toUtf8())
+                     .object()
+                     .value("description"),
                  QJsonValue("rappel"));
     }
 };

@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kUsage = 64;
 
-qint64 bound(const QString &text, qint64 fallback) {
+qint64 bound(const QString &text, qint64 fallback)
+{
     if (text.isEmpty())
         return fallback;
     const auto ms = days::parseBound(text, QTimeZone::systemTimeZone());
@@ -29,7 +30,8 @@ qint64 bound(const QString &text, qint64 fallback) {
     return *ms;
 }
 
-int calendar(Context &ctx) {
+int calendar(Context &ctx)
+{
     CalendarRequest request;
     request.elevageId = ctx.args.option(QStringLiteral("--farm")).value_or(QString());
     request.start = ctx.args.option(QStringLiteral("--start")).value_or(QString());
@@ -63,7 +65,8 @@ int calendar(Context &ctx) {
     return 0;
 }
 
-int alerts(Context &ctx) {
+int alerts(Context &ctx)
+{
     auto db = openLocalDatabase(ctx.paths);
     RecordStore store(*db, SystemClock::instance());
     const auto notifier = createPlatformNotifier();
@@ -76,7 +79,8 @@ int alerts(Context &ctx) {
     return 0;
 }
 
-double number(const QString &text, const QString &what) {
+double number(const QString &text, const QString &what)
+{
     bool ok = false;
     const double v = text.toDouble(&ok);
     if (!ok || !std::isfinite(v))
@@ -84,7 +88,8 @@ double number(const QString &text, const QString &what) {
     return v;
 }
 
-int heatScore(Context &ctx) {
+int heatScore(Context &ctx)
+{
     const QStringList values = ctx.args.positional({QStringLiteral("--threshold")});
     if (values.size() != 7)
         throw Failure{

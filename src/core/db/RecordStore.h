@@ -129,7 +129,8 @@ public:
     explicit InseminationsSection(StoreContext &c) : c(c) {}
     Rows list(const InseminationListOptions &options = {});
     Row create(const QJsonObject &record);
-    void updateResult(const QString &id, const QString &status, const std::optional<QString> &notes = std::nullopt);
+    void updateResult(const QString &id, const QString &status,
+                      const std::optional<QString> &notes = std::nullopt);
     void remove(const QString &id);
 
 private:
@@ -201,8 +202,8 @@ public:
 
     // The sync engine's operations on this connection (RecordStoreSync.cpp). The network ones
     // block: call them off the GUI thread.
-    SyncResult runCycle(HttpTransport &http, const QString &apiUrl, const QString &token, const QString &deviceId,
-                        const PayloadContext &context = {});
+    SyncResult runCycle(HttpTransport &http, const QString &apiUrl, const QString &token,
+                        const QString &deviceId, const PayloadContext &context = {});
     // A full run with the stored device id, or "manual-pull" when there is none.
     SyncResult pull(HttpTransport &http, const QString &apiUrl, const QString &token, LocalStorage *storage);
     // Kept for callers of the old queue API: pushing is part of runCycle.
@@ -210,7 +211,8 @@ public:
     QJsonArray getConflicts();
     int getConflictCount();
     void resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
-                         HttpTransport *http = nullptr, const QString &apiUrl = {}, const QString &token = {});
+                         HttpTransport *http = nullptr, const QString &apiUrl = {},
+                         const QString &token = {});
     Rows getSyncStatus();
 
 private:

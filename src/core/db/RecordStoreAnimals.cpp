@@ -26,12 +26,13 @@ Rows AnimalsSection::list(const AnimalListOptions &o)
     params << store::likePattern(o.search);
     const int p = int(params.size());
     params << o.limit << o.offset;
-    const QString sql = QStringLiteral("SELECT * FROM animals WHERE %1sortie IS NULL AND (name LIKE ?%2 OR "
-                                       "boucle_number LIKE ?%2) ORDER BY updated_at DESC LIMIT ?%3 OFFSET ?%4")
-                            .arg(where)
-                            .arg(p)
-                            .arg(p + 1)
-                            .arg(p + 2);
+    const QString sql =
+        QStringLiteral("SELECT * FROM animals WHERE %1sortie IS NULL AND (name LIKE ?%2 OR "
+                       "boucle_number LIKE ?%2) ORDER BY updated_at DESC LIMIT ?%3 OFFSET ?%4")
+            .arg(where)
+            .arg(p)
+            .arg(p + 1)
+            .arg(p + 2);
     return c.db.select(sql, params);
 }
 
@@ -43,13 +44,13 @@ std::optional<Row> AnimalsSection::get(const QString &id)
 QString AnimalsSection::insertAnimal(const QJsonObject &r, const QString &status, const QString &now)
 {
     const QString id = newUuid();
-    c.db.execute(QStringLiteral("INSERT INTO animals (id, name, boucle_number, birth_date, is_birth_year_estimated, "
-                                "race, sex, status, elevage_id, father_id, mother_id, is_synced, created_at, "
-                                "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?12, ?12)"),
-                 {id, field(r, "name"), field(r, "boucle_number"), field(r, "birth_date"),
-                  store::truthy(r.value(QLatin1String("is_birth_year_estimated"))) ? 1 : 0, field(r, "race"),
-                  field(r, "sex"), status, field(r, "elevage_id"), field(r, "father_id"), field(r, "mother_id"),
-                  now});
+    c.db.execute(
+        QStringLiteral("INSERT INTO animals (id, name, boucle_number, birth_date, is_birth_year_estimated, "
+                       "race, sex, status, elevage_id, father_id, mother_id, is_synced, created_at, "
+                       "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?12, ?12)"),
+        {id, field(r, "name"), field(r, "boucle_number"), field(r, "birth_date"),
+         store::truthy(r.value(QLatin1String("is_birth_year_estimated"))) ? 1 : 0, field(r, "race"),
+         field(r, "sex"), status, field(r, "elevage_id"), field(r, "father_id"), field(r, "mother_id"), now});
     c.log.recordChange(QStringLiteral("animal"), id, QStringLiteral("CREATE"));
     return id;
 }
@@ -89,14 +90,16 @@ Row AnimalsSection::onboard(const QJsonObject &r)
 
         if (onboarding == QLatin1String("lactating")) {
             const QString cycleId = newUuid();
-            c.db.execute(QStringLiteral("INSERT INTO reproduction_cycles (id, animal_id, calving_date, "
-                                        "is_initial_without_calving, lactation_start, status, is_synced, created_at) "
-                                        "VALUES (?1, ?2, ?3, 0, ?3, 'actif', 0, ?4)"),
-                         {cycleId, id, lastCalving, now});
+            c.db.execute(
+                QStringLiteral("INSERT INTO reproduction_cycles (id, animal_id, calving_date, "
+                               "is_initial_without_calving, lactation_start, status, is_synced, created_at) "
+                               "VALUES (?1, ?2, ?3, 0, ?3, 'actif', 0, ?4)"),
+                {cycleId, id, lastCalving, now});
             c.log.recordChange(QStringLiteral("cycle"), cycleId, QStringLiteral("CREATE"));
             c.db.execute(setStatus, {QStringLiteral("postpartum"), now, id});
         } else if (carrying) {
-            const QString inseminationDate = !lastInsemination.isEmpty() ? lastInsemination : store::addDays(dueDate, -280);
+            const QString inseminationDate =
+                !lastInsemination.isEmpty() ? lastInsemination : store::addDays(dueDate, -280);
             const QString due = !dueDate.isEmpty() ? dueDate : store::addDays(inseminationDate, 280);
             const QString cycleId = newUuid();
             c.db.execute(QStringLiteral("INSERT INTO reproduction_cycles (id, animal_id, calving_date, "
@@ -109,9 +112,10 @@ Row AnimalsSection::onboard(const QJsonObject &r)
                                            {QStringLiteral("calving_date"), inseminationDate},
                                            {QStringLiteral("is_initial_without_calving"), true}});
             const QString inseminationId = newUuid();
-            c.db.execute(QStringLiteral("INSERT INTO inseminations (id, animal_id, cycle_id, date, number, type, "
-                                        "status, expected_calving_date, is_synced, created_at) VALUES (?1, ?2, ?3, ?4, "
-                                        "'1', 'artificielle', 'réussie', ?5, 0, ?6)"),
+            c.db.execute(QStringLiteral(
+                             "INSERT INTO inseminations (id, animal_id, cycle_id, date, number, type, "
+                             "status, expected_calving_date, is_synced, created_at) VALUES (?1, ?2, ?3, ?4, "
+                             "'1', 'artificielle', 'réussie', ?5, 0, ?6)"),
                          {inseminationId, id, cycleId, inseminationDate, due, now});
             c.log.recordChange(QStringLiteral("insemination"), inseminationId, QStringLiteral("CREATE"),
                                QJsonObject{{QStringLiteral("id"), inseminationId},
@@ -130,8 +134,9 @@ Row AnimalsSection::onboard(const QJsonObject &r)
                 months = (today.year() - birth.year()) * 12 + (today.month() - birth.month());
             }
             const bool male = text(r, "sex") == QStringLiteral("mâle");
-            const QString status = months < 15 ? QStringLiteral("calf")
-                                               : (male ? QStringLiteral("other") : QStringLiteral("ready_for_breeding"));
+            const QString status =
+                months < 15 ? QStringLiteral("calf")
+                            : (male ? QStringLiteral("other") : QStringLiteral("ready_for_breeding"));
             c.db.execute(setStatus, {status, now, id});
         }
 
@@ -147,12 +152,13 @@ Row AnimalsSection::update(const QJsonObject &r)
     const QString id = text(r, "id");
     const QString now = c.now();
     return c.db.transaction([&] {
-        c.db.execute(QStringLiteral("UPDATE animals SET name = COALESCE(?1, name), "
-                                    "boucle_number = COALESCE(?2, boucle_number), race = COALESCE(?3, race), "
-                                    "sortie = COALESCE(?4, sortie), birth_date = COALESCE(?5, birth_date), "
-                                    "status = COALESCE(?6, status), is_synced = 0, updated_at = ?7 WHERE id = ?8"),
-                     {field(r, "name"), field(r, "boucle_number"), field(r, "race"), field(r, "sortie"),
-                      field(r, "birth_date"), field(r, "status"), now, id});
+        c.db.execute(
+            QStringLiteral("UPDATE animals SET name = COALESCE(?1, name), "
+                           "boucle_number = COALESCE(?2, boucle_number), race = COALESCE(?3, race), "
+                           "sortie = COALESCE(?4, sortie), birth_date = COALESCE(?5, birth_date), "
+                           "status = COALESCE(?6, status), is_synced = 0, updated_at = ?7 WHERE id = ?8"),
+            {field(r, "name"), field(r, "boucle_number"), field(r, "race"), field(r, "sortie"),
+             field(r, "birth_date"), field(r, "status"), now, id});
         c.log.recordChange(QStringLiteral("animal"), id, QStringLiteral("UPDATE"));
         auto row = c.db.selectOne(kSelectAnimal, {id});
         if (!row)
@@ -166,7 +172,8 @@ void AnimalsSection::remove(const QString &id)
     const QString now = c.now();
     c.db.transaction([&] {
         const auto result = c.db.execute(
-            QStringLiteral("UPDATE animals SET sortie = 'DELETED', is_synced = 0, updated_at = ?1 WHERE id = ?2"),
+            QStringLiteral(
+                "UPDATE animals SET sortie = 'DELETED', is_synced = 0, updated_at = ?1 WHERE id = ?2"),
             {now, id});
         // Deleting an unknown id does nothing, so it must not send a delete either.
         if (result.rowsAffected > 0)

@@ -32,7 +32,8 @@ Rows ElevagesSection::list(const ElevageListOptions &o)
                            : o.sortBy == QLatin1String("created_at") ? QStringLiteral("created_at")
                                                                      : QStringLiteral("updated_at");
     sql += QStringLiteral(" ORDER BY %1 %2")
-               .arg(column, o.sortOrder == QLatin1String("asc") ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+               .arg(column,
+                    o.sortOrder == QLatin1String("asc") ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     return c.db.select(sql, params);
 }
 
@@ -53,9 +54,9 @@ Row ElevagesSection::create(const QJsonObject &r)
          QStringLiteral("latitude"), QStringLiteral("longitude"), QStringLiteral("animals_count"),
          QStringLiteral("archived_animals_count"), QStringLiteral("is_synced"), QStringLiteral("synced_at"),
          QStringLiteral("created_at"), QStringLiteral("updated_at")},
-        {id, field(r, "name"), field(r, "wilaya"), field(r, "wilaya_id"), field(r, "daira"), field(r, "daira_id"),
-         field(r, "baladiya"), field(r, "baladiya_id"), field(r, "owner_name"), field(r, "owner_phone"),
-         field(r, "latitude"), field(r, "longitude"), 0, 0, 0, QVariant(), now, now},
+        {id, field(r, "name"), field(r, "wilaya"), field(r, "wilaya_id"), field(r, "daira"),
+         field(r, "daira_id"), field(r, "baladiya"), field(r, "baladiya_id"), field(r, "owner_name"),
+         field(r, "owner_phone"), field(r, "latitude"), field(r, "longitude"), 0, 0, 0, QVariant(), now, now},
         "Elevage insert failed");
 }
 
@@ -74,9 +75,10 @@ void ElevagesSection::remove(const QString &id)
 QStringList ElevagesSection::distinctDairas(const QString &wilaya)
 {
     QStringList out;
-    for (const Row &r : c.db.select(QStringLiteral("SELECT DISTINCT daira FROM elevages WHERE wilaya LIKE ?1 AND "
-                                                   "daira IS NOT NULL AND daira != '' ORDER BY daira ASC"),
-                                    {store::likePattern(wilaya)})) {
+    for (const Row &r :
+         c.db.select(QStringLiteral("SELECT DISTINCT daira FROM elevages WHERE wilaya LIKE ?1 AND "
+                                    "daira IS NOT NULL AND daira != '' ORDER BY daira ASC"),
+                     {store::likePattern(wilaya)})) {
         const QString v = r.value(QLatin1String("daira")).toString();
         if (!v.isEmpty())
             out << v;
@@ -87,9 +89,10 @@ QStringList ElevagesSection::distinctDairas(const QString &wilaya)
 QStringList ElevagesSection::distinctBaladiyas(const QString &daira)
 {
     QStringList out;
-    for (const Row &r : c.db.select(QStringLiteral("SELECT DISTINCT baladiya FROM elevages WHERE daira LIKE ?1 AND "
-                                                   "baladiya IS NOT NULL AND baladiya != '' ORDER BY baladiya ASC"),
-                                    {store::likePattern(daira)})) {
+    for (const Row &r :
+         c.db.select(QStringLiteral("SELECT DISTINCT baladiya FROM elevages WHERE daira LIKE ?1 AND "
+                                    "baladiya IS NOT NULL AND baladiya != '' ORDER BY baladiya ASC"),
+                     {store::likePattern(daira)})) {
         const QString v = r.value(QLatin1String("baladiya")).toString();
         if (!v.isEmpty())
             out << v;
@@ -119,8 +122,9 @@ Rows MilkSection::list(const MilkListOptions &o)
         params << store::likePattern(o.search);
         where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
     }
-    QString sql = QStringLiteral("SELECT mp.*, a.name AS animal_name, a.boucle_number FROM milk_productions mp "
-                                 "JOIN animals a ON a.id = mp.animal_id");
+    QString sql =
+        QStringLiteral("SELECT mp.*, a.name AS animal_name, a.boucle_number FROM milk_productions mp "
+                       "JOIN animals a ON a.id = mp.animal_id");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     params << o.limit << o.offset;
@@ -181,7 +185,9 @@ Rows SanteSection::list(const SanteListOptions &o)
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     params << o.limit << o.offset;
-    sql += QStringLiteral(" ORDER BY sr.date DESC LIMIT ?%1 OFFSET ?%2").arg(params.size() - 1).arg(params.size());
+    sql += QStringLiteral(" ORDER BY sr.date DESC LIMIT ?%1 OFFSET ?%2")
+               .arg(params.size() - 1)
+               .arg(params.size());
     return c.db.select(sql, params);
 }
 
@@ -190,8 +196,9 @@ Row SanteSection::create(const QJsonObject &r)
     const QString id = newUuid();
     return store::insertAndLog(c, "sante", "sante_records", id,
                                {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("type"),
-                                QStringLiteral("description"), QStringLiteral("date"), QStringLiteral("vet_name"),
-                                QStringLiteral("is_synced"), QStringLiteral("created_at")},
+                                QStringLiteral("description"), QStringLiteral("date"),
+                                QStringLiteral("vet_name"), QStringLiteral("is_synced"),
+                                QStringLiteral("created_at")},
                                {id, field(r, "animal_id"), field(r, "type"), field(r, "description"),
                                 field(r, "date"), field(r, "vet_name"), 0, c.now()},
                                "Sante record insert failed");
@@ -199,8 +206,8 @@ Row SanteSection::create(const QJsonObject &r)
 
 Row SanteSection::update(const QString &id, const QJsonObject &patch)
 {
-    return store::patchUpdate(c, "sante", "sante_records", id, patch, {"type", "description", "date", "vet_name"},
-                              "Sante record update failed");
+    return store::patchUpdate(c, "sante", "sante_records", id, patch,
+                              {"type", "description", "date", "vet_name"}, "Sante record update failed");
 }
 
 void SanteSection::remove(const QString &id)

@@ -13,13 +13,15 @@ using store::text;
 Rows InseminationsSection::list(const InseminationListOptions &o)
 {
     if (!o.animalId.isEmpty())
-        return c.db.select(QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
-                                          "JOIN animals a ON a.id = i.animal_id WHERE i.animal_id = ?1 "
-                                          "ORDER BY i.date DESC LIMIT ?2"),
-                           {o.animalId, o.limit});
-    return c.db.select(QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
-                                      "JOIN animals a ON a.id = i.animal_id ORDER BY i.date DESC LIMIT ?1"),
-                       {o.limit});
+        return c.db.select(
+            QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
+                           "JOIN animals a ON a.id = i.animal_id WHERE i.animal_id = ?1 "
+                           "ORDER BY i.date DESC LIMIT ?2"),
+            {o.animalId, o.limit});
+    return c.db.select(
+        QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
+                       "JOIN animals a ON a.id = i.animal_id ORDER BY i.date DESC LIMIT ?1"),
+        {o.limit});
 }
 
 Row InseminationsSection::create(const QJsonObject &r)
@@ -34,16 +36,17 @@ Row InseminationsSection::create(const QJsonObject &r)
     }
     return store::insertAndLog(
         c, "insemination", "inseminations", id,
-        {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("cycle_id"), QStringLiteral("date"),
-         QStringLiteral("type"), QStringLiteral("bull_reference"), QStringLiteral("technician"),
-         QStringLiteral("status"), QStringLiteral("notes"), QStringLiteral("expected_calving_date"),
-         QStringLiteral("is_synced"), QStringLiteral("created_at")},
+        {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("cycle_id"),
+         QStringLiteral("date"), QStringLiteral("type"), QStringLiteral("bull_reference"),
+         QStringLiteral("technician"), QStringLiteral("status"), QStringLiteral("notes"),
+         QStringLiteral("expected_calving_date"), QStringLiteral("is_synced"), QStringLiteral("created_at")},
         {id, field(r, "animal_id"), field(r, "cycle_id"), field(r, "date"), type, field(r, "bull_reference"),
          field(r, "technician"), status, field(r, "notes"), expected, 0, c.now()},
         "Insemination insert failed");
 }
 
-void InseminationsSection::updateResult(const QString &id, const QString &status, const std::optional<QString> &notes)
+void InseminationsSection::updateResult(const QString &id, const QString &status,
+                                        const std::optional<QString> &notes)
 {
     const QString now = c.now();
     c.db.transaction([&] {
@@ -53,7 +56,8 @@ void InseminationsSection::updateResult(const QString &id, const QString &status
         if (auto row = c.db.selectOne(QStringLiteral("SELECT * FROM inseminations WHERE id = ?1"), {id})) {
             const QString animalStatus =
                 status == QStringLiteral("réussie") ? QStringLiteral("pregnant") : QStringLiteral("breeding");
-            c.db.execute(QStringLiteral("UPDATE animals SET status = ?1, is_synced = 0, updated_at = ?2 WHERE id = ?3"),
+            c.db.execute(QStringLiteral(
+                             "UPDATE animals SET status = ?1, is_synced = 0, updated_at = ?2 WHERE id = ?3"),
                          {animalStatus, now, row->value(QLatin1String("animal_id")).toString()});
             c.log.recordChange(QStringLiteral("insemination"), id, QStringLiteral("UPDATE"));
         }
@@ -76,7 +80,8 @@ void attachInseminations(Rows &cycles, const Rows &inseminations)
     for (const Row &i : inseminations)
         byAnimal[i.value(QLatin1String("animal_id")).toString()].append(i);
     for (Row &cycle : cycles)
-        cycle.insert(QStringLiteral("inseminations"), byAnimal.value(cycle.value(QLatin1String("animal_id")).toString()));
+        cycle.insert(QStringLiteral("inseminations"),
+                     byAnimal.value(cycle.value(QLatin1String("animal_id")).toString()));
 }
 
 void addListFilter(const QString &value, const char *column, QStringList &where, Params &params)
@@ -146,19 +151,21 @@ Rows CyclesSection::list(const CycleListOptions &o)
             animalIds.append(animal);
         }
     }
-    attachInseminations(cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id IN "
-                                                           "(SELECT value FROM json_each(?1)) ORDER BY date ASC"),
-                                            {QVariant(animalIds)}));
+    attachInseminations(cycles,
+                        c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id IN "
+                                                   "(SELECT value FROM json_each(?1)) ORDER BY date ASC"),
+                                    {QVariant(animalIds)}));
     return cycles;
 }
 
 Rows CyclesSection::listByAnimal(const QString &animalId)
 {
-    Rows cycles =
-        c.db.select(kCycleSelect + QStringLiteral(" WHERE rc.animal_id = ?1 ORDER BY rc.created_at DESC"), {animalId});
+    Rows cycles = c.db.select(
+        kCycleSelect + QStringLiteral(" WHERE rc.animal_id = ?1 ORDER BY rc.created_at DESC"), {animalId});
     attachInseminations(
-        cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id = ?1 ORDER BY date ASC"),
-                            {animalId}));
+        cycles,
+        c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id = ?1 ORDER BY date ASC"),
+                    {animalId}));
     return cycles;
 }
 
@@ -180,13 +187,14 @@ Row CyclesSection::create(const QJsonObject &r)
         {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("calving_date"),
          QStringLiteral("calving_type"), QStringLiteral("calf_name"), QStringLiteral("calf_sex"),
          QStringLiteral("calf2_name"), QStringLiteral("calf2_sex"), QStringLiteral("is_twins"),
-         QStringLiteral("abortion"), QStringLiteral("abortion_reason"), QStringLiteral("is_initial_without_calving"),
-         QStringLiteral("lactation_start"), QStringLiteral("next_ia_date"), QStringLiteral("notes"),
-         QStringLiteral("status"), QStringLiteral("is_synced"), QStringLiteral("created_at")},
+         QStringLiteral("abortion"), QStringLiteral("abortion_reason"),
+         QStringLiteral("is_initial_without_calving"), QStringLiteral("lactation_start"),
+         QStringLiteral("next_ia_date"), QStringLiteral("notes"), QStringLiteral("status"),
+         QStringLiteral("is_synced"), QStringLiteral("created_at")},
         {id, field(r, "animal_id"), calvingDate, field(r, "calving_type"), field(r, "calf_name"),
-         field(r, "calf_sex"), field(r, "calf2_name"), field(r, "calf2_sex"), flag("is_twins"), flag("abortion"),
-         field(r, "abortion_reason"), initial ? 1 : 0, lactationStart, field(r, "next_ia_date"), field(r, "notes"),
-         QStringLiteral("ACTIVE"), 0, c.now()},
+         field(r, "calf_sex"), field(r, "calf2_name"), field(r, "calf2_sex"), flag("is_twins"),
+         flag("abortion"), field(r, "abortion_reason"), initial ? 1 : 0, lactationStart,
+         field(r, "next_ia_date"), field(r, "notes"), QStringLiteral("ACTIVE"), 0, c.now()},
         "Cycle insert failed");
 }
 

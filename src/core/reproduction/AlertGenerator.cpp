@@ -36,7 +36,8 @@ struct Animal {
     QString id, name, boucle;
 };
 
-Animal animalAt(const Statement &row, int first) {
+Animal animalAt(const Statement &row, int first)
+{
     return {sqlrows::text(row, first), sqlrows::text(row, first + 1), sqlrows::text(row, first + 2)};
 }
 
@@ -46,16 +47,20 @@ struct Builder {
     QString name;
 
     Builder(QList<AlertCandidate> &out, const Animal &animal)
-        : out(out), animal(animal), name(alerts::displayName(animal.name, animal.boucle)) {}
+        : out(out), animal(animal), name(alerts::displayName(animal.name, animal.boucle))
+    {
+    }
 
     void add(const QString &id, const QString &type, const QString &title, const QString &message,
-             const QString &link) {
+             const QString &link)
+    {
         out.append(AlertCandidate{id, type, title, message, animal.id, animal.name, link});
     }
 };
 
 // "Vêlage prévu dans {n} jour{s} ({date})": the plural whenever n ≠ 1 (so 0 jours).
-QString calvingMessage(qint64 n, qint64 dateMs) {
+QString calvingMessage(qint64 n, qint64 dateMs)
+{
     return QStringLiteral("Vêlage prévu dans %1 jour%2 (%3)")
         .arg(n)
         .arg(n != 1 ? QStringLiteral("s") : QString())
@@ -63,7 +68,8 @@ QString calvingMessage(qint64 n, qint64 dateMs) {
 }
 
 // Columns: id, calving_date, next_ia_date, is_initial_without_calving, then the animal.
-void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
+void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now)
+{
     const Animal animal = animalAt(row, 4);
     Builder b(out, animal);
     const QString id = sqlrows::text(row, 0);
@@ -114,7 +120,8 @@ void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
 }
 
 // Columns: id, date, expected_calving_date, then the animal.
-void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
+void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now)
+{
     const Animal animal = animalAt(row, 3);
     Builder b(out, animal);
     const QString id = sqlrows::text(row, 0);
@@ -138,12 +145,14 @@ void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64
 }
 
 // Half-way cases go up, as the percentage and ΔT are rounded everywhere a score is shown.
-qint64 roundHalfUp(double v) {
+qint64 roundHalfUp(double v)
+{
     return qint64(std::floor(v + 0.5));
 }
 
 // Columns: id, heat_score, delta_t, confidence, then the animal.
-void heatAlert(QList<AlertCandidate> &out, const Statement &row) {
+void heatAlert(QList<AlertCandidate> &out, const Statement &row)
+{
     const Animal animal = animalAt(row, 4);
     Builder b(out, animal);
     const double score = sqlrows::real(row, 1);
@@ -158,7 +167,8 @@ void heatAlert(QList<AlertCandidate> &out, const Statement &row) {
           kLinkHeat);
 }
 
-bool desktopNotificationsGranted(Notifier *notifier) {
+bool desktopNotificationsGranted(Notifier *notifier)
+{
     if (!notifier)
         return false;
     try {
@@ -173,7 +183,8 @@ bool desktopNotificationsGranted(Notifier *notifier) {
 
 namespace alerts {
 
-QString displayName(const QString &name, const QString &boucleNumber) {
+QString displayName(const QString &name, const QString &boucleNumber)
+{
     if (!name.isEmpty())
         return name;
     if (!boucleNumber.isEmpty())
@@ -183,7 +194,8 @@ QString displayName(const QString &name, const QString &boucleNumber) {
 
 } // namespace alerts
 
-QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now) {
+QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now)
+{
     QList<AlertCandidate> all;
     sqlrows::forEach(
         db,
@@ -226,7 +238,8 @@ QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now) {
     return unique;
 }
 
-AlertSyncReport syncNotificationsToDb(Database &db, const Clock &clock, Notifier *notifier) {
+AlertSyncReport syncNotificationsToDb(Database &db, const Clock &clock, Notifier *notifier)
+{
     AlertSyncReport report;
     const QList<AlertCandidate> candidates = computeAlertCandidates(db, clock.nowMs());
     report.candidates = int(candidates.size());

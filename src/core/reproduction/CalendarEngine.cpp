@@ -20,12 +20,14 @@ const QString kCheckColor = QStringLiteral("#f97316");
 const QString kCalvingColor = QStringLiteral("#166534");
 const QString kAlertColor = QStringLiteral("#ef4444");
 
-QString displayName(const QString &name) {
+QString displayName(const QString &name)
+{
     return name.isEmpty() ? QString::fromUtf8(calendar::kUnknownAnimal) : name;
 }
 
 CalendarEvent makeEvent(const QString &id, const QString &type, const QString &title, const QString &color,
-                        qint64 dayMs, const QString &animalId, const QString &animalName) {
+                        qint64 dayMs, const QString &animalId, const QString &animalName)
+{
     CalendarEvent e;
     e.id = id;
     e.type = type;
@@ -39,20 +41,23 @@ CalendarEvent makeEvent(const QString &id, const QString &type, const QString &t
     return e;
 }
 
-qint64 plusDays(qint64 ms, int n) {
+qint64 plusDays(qint64 ms, int n)
+{
     return ms + qint64(n) * days::kDayMs;
 }
 
 } // namespace
 
-QJsonObject CalendarEvent::metaJson() const {
+QJsonObject CalendarEvent::metaJson() const
+{
     QJsonObject o;
     for (const auto &[key, value] : meta)
         o.insert(key, value);
     return o;
 }
 
-QJsonObject CalendarEvent::toJson() const {
+QJsonObject CalendarEvent::toJson() const
+{
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("title"), title},
                        {QStringLiteral("start"), start},
@@ -67,12 +72,14 @@ QJsonObject CalendarEvent::toJson() const {
 
 namespace calendar {
 
-bool isPendingStatus(const QJsonValue &status) {
+bool isPendingStatus(const QJsonValue &status)
+{
     const QString s = status.isString() ? status.toString() : QString();
     return s.isEmpty() || s.toLower() == QLatin1String("en_attente") || s == QLatin1String("PENDING");
 }
 
-bool isSuccessfulStatus(const QJsonValue &status) {
+bool isSuccessfulStatus(const QJsonValue &status)
+{
     const QString s = status.isString() ? status.toString() : QString();
     return s.toLower() == QStringLiteral("réussie") || s == QLatin1String("SUCCESS");
 }
@@ -80,7 +87,8 @@ bool isSuccessfulStatus(const QJsonValue &status) {
 } // namespace calendar
 
 QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageId, qint64 startMs,
-                                           qint64 endMs, const Clock &clock, const QTimeZone &zone) {
+                                           qint64 endMs, const Clock &clock, const QTimeZone &zone)
+{
     using namespace sqlrows;
     QList<CalendarEvent> events;
     events.reserve(4096);
@@ -196,7 +204,8 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
 }
 
 QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request,
-                              const QTimeZone &zone) {
+                              const QTimeZone &zone)
+{
     if (request.elevageId.isEmpty())
         return QJsonObject{{QStringLiteral("success"), false},
                            {QStringLiteral("message"), QStringLiteral("elevageId is required")}};

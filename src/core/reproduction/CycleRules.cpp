@@ -9,15 +9,18 @@ namespace hestal::cycles {
 
 namespace {
 
-QString str(const QJsonObject &row, const char *key) {
+QString str(const QJsonObject &row, const char *key)
+{
     return row.value(QLatin1String(key)).toString();
 }
 
-std::optional<qint64> storedDate(const QJsonObject &row, const char *key) {
+std::optional<qint64> storedDate(const QJsonObject &row, const char *key)
+{
     return days::parseStored(str(row, key));
 }
 
-QJsonArray inseminationsOf(const QJsonObject &cycle) {
+QJsonArray inseminationsOf(const QJsonObject &cycle)
+{
     return cycle.value(QLatin1String("inseminations")).toArray();
 }
 
@@ -26,12 +29,14 @@ constexpr qint64 kMaxLactationDays = 305;
 
 } // namespace
 
-bool isActive(const QJsonObject &cycle) {
+bool isActive(const QJsonObject &cycle)
+{
     const QString s = str(cycle, "status");
     return s == QLatin1String("actif") || s == QLatin1String("ACTIVE");
 }
 
-Phase activeCyclePhase(const QJsonObject &cycle, qint64 nowMs) {
+Phase activeCyclePhase(const QJsonObject &cycle, qint64 nowMs)
+{
     for (const QJsonValue &v : inseminationsOf(cycle)) {
         const QJsonObject ins = v.toObject();
         if (str(ins, "status") != QStringLiteral("réussie"))
@@ -58,8 +63,8 @@ Phase activeCyclePhase(const QJsonObject &cycle, qint64 nowMs) {
     return {40, QStringLiteral("Période de Reproduction"), QStringLiteral("#2563eb")};
 }
 
-std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, qint64 nowMs,
-                                               const QTimeZone &zone) {
+std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, qint64 nowMs, const QTimeZone &zone)
+{
     std::optional<qint64> latestDate;
     QJsonObject latest;
     for (const QJsonValue &v : inseminationsOf(cycle)) {
@@ -94,7 +99,8 @@ std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, qint64 
     return std::nullopt;
 }
 
-std::optional<qint64> daysInMilk(const QJsonObject &cycle, qint64 nowMs) {
+std::optional<qint64> daysInMilk(const QJsonObject &cycle, qint64 nowMs)
+{
     const QString lactationStart = str(cycle, "lactation_start");
     const auto from =
         days::parseStored(lactationStart.isEmpty() ? str(cycle, "calving_date") : lactationStart);
@@ -103,7 +109,8 @@ std::optional<qint64> daysInMilk(const QJsonObject &cycle, qint64 nowMs) {
     return days::daysSince(*from, nowMs);
 }
 
-QString daysInMilkColor(qint64 dim) {
+QString daysInMilkColor(qint64 dim)
+{
     if (dim > 305)
         return QStringLiteral("#dc2626");
     if (dim > 200)
@@ -111,19 +118,22 @@ QString daysInMilkColor(qint64 dim) {
     return QStringLiteral("#16a34a");
 }
 
-std::optional<qint64> daysUntilPlannedIa(const QJsonObject &cycle, qint64 nowMs) {
+std::optional<qint64> daysUntilPlannedIa(const QJsonObject &cycle, qint64 nowMs)
+{
     const auto planned = storedDate(cycle, "next_ia_date");
     if (!planned)
         return std::nullopt;
     return days::ceilDiv(*planned - nowMs, days::kDayMs);
 }
 
-bool isPlannedIaDue(const QJsonObject &cycle, qint64 nowMs) {
+bool isPlannedIaDue(const QJsonObject &cycle, qint64 nowMs)
+{
     const auto until = daysUntilPlannedIa(cycle, nowMs);
     return until && *until >= 0 && *until <= 7;
 }
 
-std::optional<qint64> lactationDaysInMilk(const Rows &cyclesOfAnimal, qint64 nowMs) {
+std::optional<qint64> lactationDaysInMilk(const Rows &cyclesOfAnimal, qint64 nowMs)
+{
     std::optional<qint64> latestCalving;
     for (const QJsonObject &cycle : cyclesOfAnimal) {
         if (store::truthy(cycle.value(QLatin1String("is_initial_without_calving"))))
@@ -140,7 +150,8 @@ std::optional<qint64> lactationDaysInMilk(const Rows &cyclesOfAnimal, qint64 now
     return dim;
 }
 
-LactationStage lactationStage(std::optional<qint64> dim) {
+LactationStage lactationStage(std::optional<qint64> dim)
+{
     if (!dim)
         return LactationStage::Unknown;
     if (*dim < 100)
@@ -150,7 +161,8 @@ LactationStage lactationStage(std::optional<qint64> dim) {
     return LactationStage::Late;
 }
 
-QString lactationStageName(LactationStage stage) {
+QString lactationStageName(LactationStage stage)
+{
     switch (stage) {
     case LactationStage::Early:
         return QStringLiteral("early");
@@ -164,7 +176,8 @@ QString lactationStageName(LactationStage stage) {
     return QStringLiteral("unknown");
 }
 
-QString lactationStageColor(LactationStage stage) {
+QString lactationStageColor(LactationStage stage)
+{
     switch (stage) {
     case LactationStage::Early:
         return QStringLiteral("#10b981");

@@ -41,7 +41,8 @@ qint64 localMidnight(qint64 ms, const QTimeZone &zone);
 qint64 utcMidnight(const QDate &date);
 
 // floor((now − date) / one day).
-inline qint64 daysSince(qint64 dateMs, qint64 nowMs) {
+inline qint64 daysSince(qint64 dateMs, qint64 nowMs)
+{
     return floorDiv(nowMs - dateMs, kDayMs);
 }
 

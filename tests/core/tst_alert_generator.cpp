@@ -32,6 +32,9 @@ private Q_SLOTS:
     void displayNames_data();
     void displayNames();
     void leftAnimalsRaiseOnlyHeatAlerts();
+    void serverDeletedRowsRaiseNothing();
+    void daysCountFromTheLocalToday_data();
+    void daysCountFromTheLocalToday();
     void eachCycleHasItsOwnAlerts();
     void duplicateIdsKeepTheFirst();
     void generatorRun();
@@ -40,7 +43,7 @@ private Q_SLOTS:
     void desktopPermission();
 
 private:
-    QList<AlertCandidate> candidates() { return computeAlertCandidates(m_db->db(), m_clock->nowMs()); }
+    QList<AlertCandidate> candidates() { return computeAlertCandidates(m_db->db(), m_clock->today()); }
     Row notification(const QString &id)
     {
         return m_db->db().selectOne("SELECT * FROM notifications WHERE id = ?1", {id}).value_or(Row());
@@ -297,6 +300,74 @@ void TestAlertGenerator::leftAnimalsRaiseOnlyHeatAlerts()
     const QList<AlertCandidate> alerts = candidates();
     QCOMPARE(alerts.size(), 1);
     QCOMPARE(alerts.first().id, QString("heat-h1"));
+}
+
+void TestAlertGenerator::serverDeletedRowsRaiseNothing()
+{
+    const QString cycle = m_f->cycle(m_cow, day(-50));
+    const QString ins = m_f->insemination(m_cow, day(-60), QString("en_attente"));
+    const QString goneCow = m_f->animal(m_farm, "Supprimée");
+    m_f->cycle(goneCow, day(-50));
+    m_f->heatEvent("h-gone", goneCow, 0.8, 0.3);
+    m_f->heatEvent("h-kept", m_cow, 0.8, 0.3);
+    m_db->db().execute("UPDATE reproduction_cycles SET deleted_at = '2024-03-01' WHERE id = ?1", {cycle});
+    m_db->db().execute("UPDATE inseminations SET deleted_at = '2024-03-01' WHERE id = ?1", {ins});
+    m_db->db().execute("UPDATE animals SET deleted_at = '2024-03-01' WHERE id = ?1", {goneCow});
+    QStringList ids;
+    for (const AlertCandidate &a : candidates())
+        ids << a.id;
+    QCOMPARE(ids, QStringList{"heat-h-kept"});
+}
+
+void TestAlertGenerator::daysCountFromTheLocalToday_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QStringList>("expected"); // id prefixes
+    QTest::addColumn<QString>("message");      // of the last one
+    // 00:30 on 2024-03-06 in Algiers (UTC+1), still 2024-03-05 in UTC.
+    QTest::newRow("IA 45 local days ago")
+        << "pending"
+        << "2024-01-21" << QStringList{"diag-insem-"}
+        << "IA réalisée il y a 45 jours. Effectuez une échographie pour confirmer la gestation.";
+    QTest::newRow("calved 42 local days ago")
+        << "calved"
+        << "2024-01-24" << QStringList{"fresh-over-"}
+        << "42 jours post-vêlage. La période fresh est terminée, planifiez l'insémination.";
+    QTest::newRow("IA planned yesterday, local") << "planned"
+                                                 << "2024-03-05" << QStringList{} << "";
+    QTest::newRow("IA planned today, local")
+        << "planned"
+        << "2024-03-06" << QStringList{"next-ia-"} << "Insémination planifiée dans 0 jour (06/03/2024)";
+    QTest::newRow("onboarded, due today, local")
+        << "onboarded"
+        << "2023-05-31" << QStringList{"calving-"} << "Vêlage prévu dans 0 jours (06/03/2024)";
+}
+
+void TestAlertGenerator::daysCountFromTheLocalToday()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, date);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+    m_clock->set(QDateTime(QDate(2024, 3, 6), QTime(0, 30), QTimeZone(3600)));
+    m_clock->setTimeZone(QTimeZone(3600));
+    QString source;
+    if (kind == "pending")
+        source = m_f->insemination(m_cow, date, QString("en_attente"), "2025-01-01");
+    else if (kind == "calved")
+        source = m_f->cycle(m_cow, date);
+    else if (kind == "planned")
+        source = m_f->cycle(m_cow, "2024-03-01", false, "ACTIVE", date);
+    else
+        source = m_f->cycle(m_cow, date, true, "actif");
+    // Through the generator run, which takes today from the clock.
+    QStringList prefixes;
+    for (const QString &id : syncNotificationsToDb(m_db->db(), *m_clock, nullptr).insertedIds)
+        prefixes << id.chopped(source.size());
+    QCOMPARE(prefixes, expected);
+    if (!expected.isEmpty())
+        QCOMPARE(notification(expected.last() + source).value("message").toString(), message);
 }
 
 void TestAlertGenerator::eachCycleHasItsOwnAlerts()

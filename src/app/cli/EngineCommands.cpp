@@ -24,7 +24,7 @@ qint64 bound(const QString &text, qint64 fallback)
 {
     if (text.isEmpty())
         return fallback;
-    const auto ms = days::parseBound(text, QTimeZone::systemTimeZone());
+    const auto ms = days::parseBound(text, SystemClock::instance().timeZone());
     if (!ms)
         throw Failure{QStringLiteral("Invalid date: ") + text, kUsage};
     return *ms;
@@ -58,7 +58,8 @@ int calendar(Context &ctx)
     QSaveFile file(*icsPath);
     if (!file.open(QIODevice::WriteOnly))
         throw Failure{QStringLiteral("cannot write %1: %2").arg(*icsPath, file.errorString())};
-    file.write(ical::exportEvents(events, clock.nowMs(), QStringLiteral("Hestal — ") + farmName));
+    file.write(
+        ical::exportEvents(events, clock.nowMs(), QStringLiteral("Hestal — ") + farmName, clock.timeZone()));
     if (!file.commit())
         throw Failure{QStringLiteral("cannot write %1: %2").arg(*icsPath, file.errorString())};
     printJson(QJsonObject{{QStringLiteral("file"), *icsPath}, {QStringLiteral("events"), events.size()}});

@@ -107,11 +107,6 @@ qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
-qint64 ceilDiv(qint64 a, qint64 b)
-{
-    return -floorDiv(-a, b);
-}
-
 qint64 utcMidnight(const QDate &date)
 {
     return (date.toJulianDay() - kEpochJulianDay) * kDayMs;
@@ -175,9 +170,36 @@ qint64 localMidnight(qint64 ms, const QTimeZone &zone)
                               : QDateTime(localDate(ms, zone), QTime(1, 0), zone).toMSecsSinceEpoch();
 }
 
-QString frenchDate(qint64 ms)
+QString frenchDate(const QDate &date)
 {
-    return utcDate(ms).toString(QStringLiteral("dd/MM/yyyy"));
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+std::optional<QDate> storedDay(const QString &text)
+{
+    const auto ms = parseStored(text);
+    if (!ms)
+        return std::nullopt;
+    return utcDate(*ms);
+}
+
+int ageInMonths(const QDate &birth, const QDate &today)
+{
+    if (!birth.isValid() || !today.isValid() || today <= birth)
+        return 0;
+    int months = (today.year() - birth.year()) * 12 + (today.month() - birth.month());
+    // addMonths stops at the end of a shorter month, which completes the month there.
+    if (birth.addMonths(months) > today)
+        --months;
+    return months;
+}
+
+std::optional<int> ageInMonths(const QString &birthDate, const QDate &today)
+{
+    const auto birth = storedDay(birthDate);
+    if (!birth)
+        return std::nullopt;
+    return ageInMonths(*birth, today);
 }
 
 } // namespace hestal::days

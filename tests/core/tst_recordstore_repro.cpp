@@ -81,40 +81,102 @@ private Q_SLOTS:
     void inseminationResultMovesTheAnimal_data()
     {
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QDateTime>("now"); // invalid: the fixture's 2024-03-05T08:15:30.123Z (UTC)
         QTest::addColumn<QString>("animalStatus");
-        QTest::newRow("success") << "réussie"
-                                 << "pregnant";
-        QTest::newRow("failure") << "échouée"
-                                 << "breeding";
-        QTest::newRow("pending") << "en_attente"
-                                 << "breeding";
+        QTest::addColumn<QString>("diagnosisDate"); // empty: NULL
+        QTest::newRow("success") << "réussie" << QDateTime() << "pregnant"
+                                 << "2024-03-05";
+        QTest::newRow("failure") << "échouée" << QDateTime() << "breeding"
+                                 << "2024-03-05";
+        QTest::newRow("pending") << "en_attente" << QDateTime() << "breeding"
+                                 << "";
+        // 00:30 on 2024-03-06 in Algiers, still 2024-03-05 in UTC: the diagnosis is of the 6th.
+        QTest::newRow("success at 00:30, UTC+1")
+            << "réussie" << QDateTime(QDate(2024, 3, 6), QTime(0, 30), QTimeZone(3600)) << "pregnant"
+            << "2024-03-06";
     }
     void inseminationResultMovesTheAnimal()
     {
         QFETCH(QString, status);
+        QFETCH(QDateTime, now);
         QFETCH(QString, animalStatus);
+        QFETCH(QString, diagnosisDate);
         Fixture f;
         const QString cow = f.animal("Lola");
         const QString ins =
             f.store.inseminations.create({{"animal_id", cow}, {"date", "2024-01-10"}, {"notes", "n1"}})
                 .value("id")
                 .toString();
+        if (now.isValid()) {
+            f.clock.set(now);
+            f.clock.setTimeZone(now.timeZone());
+        }
         f.db().execute("UPDATE animals SET is_synced = 1");
-        const int entries = f.db().scalar("SELECT COUNT(*) FROM change_log").toInt();
+        f.db().execute("UPDATE change_log SET status = 'pushed'");
         f.store.inseminations.updateResult(ins, status);
         const Row i = *f.db().selectOne("SELECT * FROM inseminations WHERE id = ?1", {ins});
         QCOMPARE(i.value("status").toString(), status);
         QCOMPARE(i.value("notes").toString(), QString("n1"));
-        QCOMPARE(i.value("updated_at").toString(), QString("2024-03-05T08:15:30.123Z"));
+        QCOMPARE(i.value("updated_at").toString(), f.clock.nowIso());
+        QCOMPARE(i.value("diagnosis_date").toString(), diagnosisDate);
         const Row a = *f.store.animals.get(cow);
         QCOMPARE(a.value("status").toString(), animalStatus);
         QCOMPARE(a.value("is_synced").toInt(), 0);
-        // Only the insemination is logged; the animal's change rides along with its own entries.
-        QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM change_log").toInt(), entries + 1);
-        QCOMPARE(f.db().scalar("SELECT entity_type FROM change_log ORDER BY id DESC").toString(),
-                 QString("insemination"));
+        // The animal's new status is a change of its own, pushed like any other.
+        QStringList pending;
+        for (const Row &e : f.db().select("SELECT entity_type, entity_id, operation FROM change_log "
+                                          "WHERE status = 'pending' ORDER BY id"))
+            pending << e.value("entity_type").toString() + ":" + e.value("operation").toString() + ":" +
+                           e.value("entity_id").toString();
+        QCOMPARE(pending, (QStringList{"insemination:UPDATE:" + ins, "animal:UPDATE:" + cow}));
         f.store.inseminations.updateResult(ins, status, QString("confirmé"));
         QCOMPARE(f.db().scalar("SELECT notes FROM inseminations").toString(), QString("confirmé"));
+    }
+
+    void inseminationResultOfAnUnknownIdWritesNothing()
+    {
+        Fixture f;
+        const QString cow = f.animal("Lola");
+        const int entries = f.db().scalar("SELECT COUNT(*) FROM change_log").toInt();
+        f.store.inseminations.updateResult("missing", "réussie");
+        QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM change_log").toInt(), entries);
+        QCOMPARE(f.store.animals.get(cow)->value("status").toString(), QString("ACTIVE"));
+    }
+
+    void serverDeletedRowsAreLeftOut()
+    {
+        Fixture f;
+        const QString lola = f.animal("Lola"), gone = f.animal("Supprimée");
+        const QString kept = f.store.inseminations.create({{"animal_id", lola}, {"date", "2024-01-10"}})
+                                 .value("id")
+                                 .toString();
+        const QString goneIns = f.store.inseminations.create({{"animal_id", lola}, {"date", "2024-02-10"}})
+                                    .value("id")
+                                    .toString();
+        f.store.inseminations.create({{"animal_id", gone}, {"date", "2024-01-20"}});
+        const QString keptCycle = f.store.cycles.create({{"animal_id", lola}, {"calving_date", "2023-05-01"}})
+                                      .value("id")
+                                      .toString();
+        f.clock.advanceMs(1000);
+        const QString goneCycle = f.store.cycles.create({{"animal_id", lola}, {"calving_date", "2024-01-01"}})
+                                      .value("id")
+                                      .toString();
+        f.store.cycles.create({{"animal_id", gone}, {"calving_date", "2023-11-01"}});
+        f.db().execute("UPDATE inseminations SET deleted_at = '2024-03-04' WHERE id = ?1", {goneIns});
+        f.db().execute("UPDATE reproduction_cycles SET deleted_at = '2024-03-04' WHERE id = ?1", {goneCycle});
+        f.db().execute("UPDATE animals SET deleted_at = '2024-03-04' WHERE id = ?1", {gone});
+
+        QCOMPARE(f.column(f.store.inseminations.list(), "id"), QStringList{kept});
+        InseminationListOptions byAnimal;
+        byAnimal.animalId = lola;
+        QCOMPARE(f.column(f.store.inseminations.list(byAnimal), "id"), QStringList{kept});
+        const Rows cycles = f.store.cycles.list();
+        QCOMPARE(f.column(cycles, "id"), QStringList{keptCycle});
+        QCOMPARE(cycles.first().value("inseminations").toArray().size(), 1);
+        const Rows mine = f.store.cycles.listByAnimal(lola);
+        QCOMPARE(f.column(mine, "id"), QStringList{keptCycle});
+        QCOMPARE(mine.first().value("inseminations").toArray().at(0).toObject().value("id").toString(), kept);
+        QVERIFY(f.store.cycles.listByAnimal(gone).isEmpty());
     }
 
     void inseminationListAndDelete()

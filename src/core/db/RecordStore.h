@@ -69,10 +69,18 @@ struct HeatEventListOptions {
     int offset = 0;
 };
 
+// Animals in the register (no sortie, not deleted by the server), over the whole table.
+struct AnimalCounts {
+    int total = 0;
+    int unsynced = 0; // is_synced false: changed here and not pushed yet
+};
+
+// Lists, counts and get-by-id leave out rows the server deleted (deleted_at set by a pull).
 class AnimalsSection {
 public:
     explicit AnimalsSection(StoreContext &c) : c(c) {}
     Rows list(const AnimalListOptions &options = {});
+    AnimalCounts counts();
     std::optional<Row> get(const QString &id);
     Row create(const QJsonObject &record);
     Row onboard(const QJsonObject &record);
@@ -89,6 +97,7 @@ public:
     explicit ElevagesSection(StoreContext &c) : c(c) {}
     Rows list(const ElevageListOptions &options = {});
     Rows list(const QString &search);
+    int count();
     std::optional<Row> get(const QString &id);
     Row create(const QJsonObject &record);
     Row update(const QString &id, const QJsonObject &patch);

@@ -1,10 +1,9 @@
 #include "db/RecordStore.h"
 
+#include "reproduction/DayMath.h"
 #include "util/Clock.h"
 #include "util/Error.h"
 #include "util/Ids.h"
-
-#include <QDate>
 
 namespace hestal {
 
@@ -13,32 +12,50 @@ using store::text;
 
 namespace {
 const QString kSelectAnimal = QStringLiteral("SELECT * FROM animals WHERE id = ?1");
+
+bool isMale(const QString &sex)
+{
+    return sex == QStringLiteral("mâle") || sex.compare(QLatin1String("MALE"), Qt::CaseInsensitive) == 0;
 }
+} // namespace
 
 Rows AnimalsSection::list(const AnimalListOptions &o)
 {
+    // Animals out of the register (sortie) and rows the server deleted are never listed.
+    QStringList where{QStringLiteral("sortie IS NULL"), QStringLiteral("deleted_at IS NULL")};
     Params params;
-    QString where;
     if (!o.elevageId.isEmpty()) {
         params << o.elevageId;
-        where = QStringLiteral("elevage_id = ?1 AND ");
+        where << QStringLiteral("elevage_id = ?%1").arg(params.size());
     }
-    params << store::likePattern(o.search);
-    const int p = int(params.size());
+    // Only a search text asks for a name or tag: animals with neither are listed too.
+    if (!o.search.isEmpty()) {
+        params << store::likePattern(o.search);
+        where << QStringLiteral("(name LIKE ?%1 OR boucle_number LIKE ?%1)").arg(params.size());
+    }
     params << o.limit << o.offset;
     const QString sql =
-        QStringLiteral("SELECT * FROM animals WHERE %1sortie IS NULL AND (name LIKE ?%2 OR "
-                       "boucle_number LIKE ?%2) ORDER BY updated_at DESC LIMIT ?%3 OFFSET ?%4")
-            .arg(where)
-            .arg(p)
-            .arg(p + 1)
-            .arg(p + 2);
+        QStringLiteral("SELECT * FROM animals WHERE %1 ORDER BY updated_at DESC LIMIT ?%2 OFFSET ?%3")
+            .arg(where.join(QStringLiteral(" AND ")))
+            .arg(params.size() - 1)
+            .arg(params.size());
     return c.db.select(sql, params);
+}
+
+AnimalCounts AnimalsSection::counts()
+{
+    const auto row =
+        c.db.selectOne(QStringLiteral("SELECT COUNT(*) AS total, COALESCE(SUM(is_synced = 0), 0) AS unsynced "
+                                      "FROM animals WHERE sortie IS NULL AND deleted_at IS NULL"));
+    if (!row)
+        return {};
+    return {row->value(QLatin1String("total")).toInt(), row->value(QLatin1String("unsynced")).toInt()};
 }
 
 std::optional<Row> AnimalsSection::get(const QString &id)
 {
-    return c.db.selectOne(kSelectAnimal, {id});
+    // An animal the server deleted is gone for the screens, as if it had never been pulled.
+    return c.db.selectOne(QStringLiteral("SELECT * FROM animals WHERE id = ?1 AND deleted_at IS NULL"), {id});
 }
 
 QString AnimalsSection::insertAnimal(const QJsonObject &r, const QString &status, const QString &now)
@@ -70,7 +87,10 @@ Row AnimalsSection::create(const QJsonObject &r)
 
 Row AnimalsSection::onboard(const QJsonObject &r)
 {
-    const QString onboarding = text(r, "onboarding_status");
+    const bool male = isMale(text(r, "sex"));
+    // A bull has no reproductive situation: whatever the form sent, he starts as "virgin", with
+    // neither cycle nor insemination.
+    const QString onboarding = male ? QStringLiteral("virgin") : text(r, "onboarding_status");
     const QString lastCalving = text(r, "last_calving_date");
     const QString lastInsemination = text(r, "last_insemination_date");
     const QString dueDate = text(r, "estimated_due_date");
@@ -127,13 +147,8 @@ Row AnimalsSection::onboard(const QJsonObject &r)
                                            {QStringLiteral("expected_calving_date"), due}});
             c.db.execute(setStatus, {onboarding, now, id});
         } else {
-            int months = 0;
-            const QDate birth = QDate::fromString(text(r, "birth_date").left(10), Qt::ISODate);
-            if (birth.isValid()) {
-                const QDate today = c.clock.now().date();
-                months = (today.year() - birth.year()) * 12 + (today.month() - birth.month());
-            }
-            const bool male = text(r, "sex") == QStringLiteral("mâle");
+            // The age the wizard shows, in whole calendar months up to the local today.
+            const int months = days::ageInMonths(text(r, "birth_date"), c.clock.today()).value_or(0);
             const QString status =
                 months < 15 ? QStringLiteral("calf")
                             : (male ? QStringLiteral("other") : QStringLiteral("ready_for_breeding"));

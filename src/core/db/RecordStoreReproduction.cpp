@@ -1,5 +1,6 @@
 #include "db/RecordStoreInternal.h"
 
+#include "util/Clock.h"
 #include "util/Ids.h"
 
 #include <QHash>
@@ -12,15 +13,19 @@ using store::text;
 
 Rows InseminationsSection::list(const InseminationListOptions &o)
 {
+    // Neither the insemination nor its animal deleted by the server.
     if (!o.animalId.isEmpty())
         return c.db.select(
             QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
                            "JOIN animals a ON a.id = i.animal_id WHERE i.animal_id = ?1 "
+                           "AND i.deleted_at IS NULL AND a.deleted_at IS NULL "
                            "ORDER BY i.date DESC LIMIT ?2"),
             {o.animalId, o.limit});
     return c.db.select(
         QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
-                       "JOIN animals a ON a.id = i.animal_id ORDER BY i.date DESC LIMIT ?1"),
+                       "JOIN animals a ON a.id = i.animal_id "
+                       "WHERE i.deleted_at IS NULL AND a.deleted_at IS NULL "
+                       "ORDER BY i.date DESC LIMIT ?1"),
         {o.limit});
 }
 
@@ -49,17 +54,27 @@ void InseminationsSection::updateResult(const QString &id, const QString &status
                                         const std::optional<QString> &notes)
 {
     const QString now = c.now();
+    // A result (anything but pending) is dated today, the local day the breeder entered it;
+    // back to pending, the insemination has no diagnosis.
+    const QVariant diagnosisDate =
+        status == QLatin1String("en_attente") ? QVariant() : QVariant(c.clock.today().toString(Qt::ISODate));
     c.db.transaction([&] {
         c.db.execute(QStringLiteral("UPDATE inseminations SET status = ?1, notes = COALESCE(?2, notes), "
-                                    "is_synced = 0, updated_at = ?3 WHERE id = ?4"),
-                     {status, notes ? QVariant(*notes) : QVariant(), now, id});
+                                    "diagnosis_date = ?3, is_synced = 0, updated_at = ?4 WHERE id = ?5"),
+                     {status, notes ? QVariant(*notes) : QVariant(), diagnosisDate, now, id});
         if (auto row = c.db.selectOne(QStringLiteral("SELECT * FROM inseminations WHERE id = ?1"), {id})) {
             const QString animalStatus =
                 status == QStringLiteral("réussie") ? QStringLiteral("pregnant") : QStringLiteral("breeding");
-            c.db.execute(QStringLiteral(
-                             "UPDATE animals SET status = ?1, is_synced = 0, updated_at = ?2 WHERE id = ?3"),
-                         {animalStatus, now, row->value(QLatin1String("animal_id")).toString()});
+            const QString animalId = row->value(QLatin1String("animal_id")).toString();
             c.log.recordChange(QStringLiteral("insemination"), id, QStringLiteral("UPDATE"));
+            // The animal's new status is a change of its own: logged, it is pushed, and a pull
+            // meets an open change instead of silently writing the server's status over it.
+            const auto moved = c.db.execute(
+                QStringLiteral(
+                    "UPDATE animals SET status = ?1, is_synced = 0, updated_at = ?2 WHERE id = ?3"),
+                {animalStatus, now, animalId});
+            if (moved.rowsAffected > 0)
+                c.log.recordChange(QStringLiteral("animal"), animalId, QStringLiteral("UPDATE"));
         }
     });
 }
@@ -107,9 +122,11 @@ void addListFilter(const QString &value, const char *column, QStringList &where,
     where << QStringLiteral("%1 IN (%2)").arg(QLatin1String(column), placeholders.join(QStringLiteral(", ")));
 }
 
+// Neither the cycle nor its animal deleted by the server.
 const QString kCycleSelect = QStringLiteral("SELECT rc.*, a.name AS animal_name, a.boucle_number, "
                                             "a.status AS animal_status FROM reproduction_cycles rc "
-                                            "JOIN animals a ON a.id = rc.animal_id");
+                                            "JOIN animals a ON a.id = rc.animal_id "
+                                            "WHERE rc.deleted_at IS NULL AND a.deleted_at IS NULL");
 
 } // namespace
 
@@ -129,8 +146,8 @@ Rows CyclesSection::list(const CycleListOptions &o)
         where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
     }
     QString sql = kCycleSelect;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    for (const QString &condition : std::as_const(where))
+        sql += QStringLiteral(" AND ") + condition;
     if (o.sortBy == QLatin1String("calvingDate"))
         sql += o.sortOrder == QLatin1String("asc") ? QStringLiteral(" ORDER BY rc.calving_date ASC")
                                                    : QStringLiteral(" ORDER BY rc.calving_date DESC");
@@ -151,21 +168,20 @@ Rows CyclesSection::list(const CycleListOptions &o)
             animalIds.append(animal);
         }
     }
-    attachInseminations(cycles,
-                        c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id IN "
-                                                   "(SELECT value FROM json_each(?1)) ORDER BY date ASC"),
-                                    {QVariant(animalIds)}));
+    attachInseminations(cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id IN "
+                                                           "(SELECT value FROM json_each(?1)) "
+                                                           "AND deleted_at IS NULL ORDER BY date ASC"),
+                                            {QVariant(animalIds)}));
     return cycles;
 }
 
 Rows CyclesSection::listByAnimal(const QString &animalId)
 {
     Rows cycles = c.db.select(
-        kCycleSelect + QStringLiteral(" WHERE rc.animal_id = ?1 ORDER BY rc.created_at DESC"), {animalId});
-    attachInseminations(
-        cycles,
-        c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id = ?1 ORDER BY date ASC"),
-                    {animalId}));
+        kCycleSelect + QStringLiteral(" AND rc.animal_id = ?1 ORDER BY rc.created_at DESC"), {animalId});
+    attachInseminations(cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id = ?1 "
+                                                           "AND deleted_at IS NULL ORDER BY date ASC"),
+                                            {animalId}));
     return cycles;
 }
 

@@ -25,11 +25,13 @@ constexpr int kHeatEvents = 500;
 constexpr int kNotifications = 1000;
 constexpr int kRuns = 9;
 
-QString daysAgo(const QDate &today, int n) {
+QString daysAgo(const QDate &today, int n)
+{
     return today.addDays(-n).toString(Qt::ISODate);
 }
 
-void seedNotifications(Database &db, const QStringList &animals, const QString &now) {
+void seedNotifications(Database &db, const QStringList &animals, const QString &now)
+{
     db.transaction([&] {
         db.execute(QStringLiteral("DELETE FROM notifications"));
         for (int i = 0; i < kNotifications; ++i)
@@ -41,7 +43,8 @@ void seedNotifications(Database &db, const QStringList &animals, const QString &
     });
 }
 
-QString seedFarm(Database &db, const QDate &today, const QString &now, QStringList &animals) {
+QString seedFarm(Database &db, const QDate &today, const QString &now, QStringList &animals)
+{
     const QString farm = newUuid();
     db.transaction([&] {
         db.execute(QStringLiteral(
@@ -84,7 +87,8 @@ QString seedFarm(Database &db, const QDate &today, const QString &now, QStringLi
     return farm;
 }
 
-double median(QList<double> v) {
+double median(QList<double> v)
+{
     std::sort(v.begin(), v.end());
     return v.at(v.size() / 2);
 }
@@ -94,13 +98,15 @@ struct Sample {
     double cpuMs; // this process's CPU time: what the run costs on a machine shared with others
 };
 
-double cpuNowMs() {
+double cpuNowMs()
+{
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-Sample timeMs(const std::function<void()> &fn) {
+Sample timeMs(const std::function<void()> &fn)
+{
     QElapsedTimer t;
     const double cpu = cpuNowMs();
     t.start();
@@ -108,7 +114,8 @@ Sample timeMs(const std::function<void()> &fn) {
     return {double(t.nsecsElapsed()) / 1e6, cpuNowMs() - cpu};
 }
 
-QString medians(const QList<Sample> &samples) {
+QString medians(const QList<Sample> &samples)
+{
     QList<double> wall, cpu;
     for (const Sample &s : samples) {
         wall << s.wallMs;
@@ -122,7 +129,8 @@ QString medians(const QList<Sample> &samples) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     test::TempDatabase temp;
     Database &db = temp.db();
@@ -135,9 +143,8 @@ int main(int argc, char **argv) {
     QList<Sample> calendarRuns;
     qsizetype events = 0;
     for (int i = 0; i < kRuns; ++i)
-        calendarRuns << timeMs([&] {
-            events = computeCalendarEvents(db, farm, 0, days::kMaxInstantMs, clock, QTimeZone::utc()).size();
-        });
+        calendarRuns << timeMs(
+            [&] { events = computeCalendarEvents(db, farm, 0, days::kMaxInstantMs, clock).size(); });
 
     // A pass that inserts every alert and removes the stale unread rows (the table is reset
     // between runs, outside the timing), then passes with nothing to change.

@@ -14,7 +14,8 @@ namespace {
 
 const QDate kToday = test::defaultTestNow().date(); // 2024-03-05, now is 08:15:30.123Z
 
-QString day(int fromToday) {
+QString day(int fromToday)
+{
     return kToday.addDays(fromToday).toString(Qt::ISODate);
 }
 
@@ -31,6 +32,9 @@ private Q_SLOTS:
     void displayNames_data();
     void displayNames();
     void leftAnimalsRaiseOnlyHeatAlerts();
+    void serverDeletedRowsRaiseNothing();
+    void daysCountFromTheLocalToday_data();
+    void daysCountFromTheLocalToday();
     void eachCycleHasItsOwnAlerts();
     void duplicateIdsKeepTheFirst();
     void generatorRun();
@@ -39,11 +43,13 @@ private Q_SLOTS:
     void desktopPermission();
 
 private:
-    QList<AlertCandidate> candidates() { return computeAlertCandidates(m_db->db(), m_clock->nowMs()); }
-    Row notification(const QString &id) {
+    QList<AlertCandidate> candidates() { return computeAlertCandidates(m_db->db(), m_clock->today()); }
+    Row notification(const QString &id)
+    {
         return m_db->db().selectOne("SELECT * FROM notifications WHERE id = ?1", {id}).value_or(Row());
     }
-    QStringList notificationIds() {
+    QStringList notificationIds()
+    {
         QStringList ids;
         for (const Row &r : m_db->db().select("SELECT id FROM notifications ORDER BY id"))
             ids << r.value("id").toString();
@@ -56,7 +62,8 @@ private:
     QString m_farm, m_cow;
 };
 
-void TestAlertGenerator::init() {
+void TestAlertGenerator::init()
+{
     m_db = std::make_unique<test::TempDatabase>();
     m_clock = std::make_unique<FixedClock>(test::defaultTestNow());
     m_f = std::make_unique<test::FarmFixture>(m_db->db(), *m_clock);
@@ -64,12 +71,14 @@ void TestAlertGenerator::init() {
     m_cow = m_f->animal(m_farm, "Bella", "042");
 }
 
-void TestAlertGenerator::cleanup() {
+void TestAlertGenerator::cleanup()
+{
     m_f.reset();
     m_db.reset();
 }
 
-void TestAlertGenerator::rules_data() {
+void TestAlertGenerator::rules_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("days");
     QTest::addColumn<QStringList>("expected"); // id prefixes in rule order
@@ -191,7 +200,8 @@ void TestAlertGenerator::rules_data() {
                                             << "";
 }
 
-void TestAlertGenerator::rules() {
+void TestAlertGenerator::rules()
+{
     QFETCH(QString, kind);
     QFETCH(int, days);
     QFETCH(QStringList, expected);
@@ -232,7 +242,8 @@ void TestAlertGenerator::rules() {
     QCOMPARE(alerts.last().link, link);
 }
 
-void TestAlertGenerator::heatAlerts() {
+void TestAlertGenerator::heatAlerts()
+{
     m_f->heatEvent("h1", m_cow, 0.703, 0.6, "HIGH");
     m_f->heatEvent("h2", m_cow, 0.655, std::nullopt, "MEDIUM");
     m_f->heatEvent("h3", m_cow, 0.9, 0.9, "HIGH", "CONFIRMED");
@@ -248,7 +259,8 @@ void TestAlertGenerator::heatAlerts() {
     QCOMPARE(alerts.at(1).message, QString("Score de chaleur élevé. Confiance: MEDIUM. Vérifiez l'animal."));
 }
 
-void TestAlertGenerator::displayNames_data() {
+void TestAlertGenerator::displayNames_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("boucle");
     QTest::addColumn<QString>("title");
@@ -263,7 +275,8 @@ void TestAlertGenerator::displayNames_data() {
                              << "IA prévue pour Animal";
 }
 
-void TestAlertGenerator::displayNames() {
+void TestAlertGenerator::displayNames()
+{
     QFETCH(QString, name);
     QFETCH(QString, boucle);
     QFETCH(QString, title);
@@ -278,7 +291,8 @@ void TestAlertGenerator::displayNames() {
              name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name));
 }
 
-void TestAlertGenerator::leftAnimalsRaiseOnlyHeatAlerts() {
+void TestAlertGenerator::leftAnimalsRaiseOnlyHeatAlerts()
+{
     m_f->cycle(m_cow, day(-50));
     m_f->insemination(m_cow, day(-60), QString("en_attente"));
     m_f->heatEvent("h1", m_cow, 0.8, 0.3);
@@ -288,7 +302,76 @@ void TestAlertGenerator::leftAnimalsRaiseOnlyHeatAlerts() {
     QCOMPARE(alerts.first().id, QString("heat-h1"));
 }
 
-void TestAlertGenerator::eachCycleHasItsOwnAlerts() {
+void TestAlertGenerator::serverDeletedRowsRaiseNothing()
+{
+    const QString cycle = m_f->cycle(m_cow, day(-50));
+    const QString ins = m_f->insemination(m_cow, day(-60), QString("en_attente"));
+    const QString goneCow = m_f->animal(m_farm, "Supprimée");
+    m_f->cycle(goneCow, day(-50));
+    m_f->heatEvent("h-gone", goneCow, 0.8, 0.3);
+    m_f->heatEvent("h-kept", m_cow, 0.8, 0.3);
+    m_db->db().execute("UPDATE reproduction_cycles SET deleted_at = '2024-03-01' WHERE id = ?1", {cycle});
+    m_db->db().execute("UPDATE inseminations SET deleted_at = '2024-03-01' WHERE id = ?1", {ins});
+    m_db->db().execute("UPDATE animals SET deleted_at = '2024-03-01' WHERE id = ?1", {goneCow});
+    QStringList ids;
+    for (const AlertCandidate &a : candidates())
+        ids << a.id;
+    QCOMPARE(ids, QStringList{"heat-h-kept"});
+}
+
+void TestAlertGenerator::daysCountFromTheLocalToday_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QStringList>("expected"); // id prefixes
+    QTest::addColumn<QString>("message");      // of the last one
+    // 00:30 on 2024-03-06 in Algiers (UTC+1), still 2024-03-05 in UTC.
+    QTest::newRow("IA 45 local days ago")
+        << "pending"
+        << "2024-01-21" << QStringList{"diag-insem-"}
+        << "IA réalisée il y a 45 jours. Effectuez une échographie pour confirmer la gestation.";
+    QTest::newRow("calved 42 local days ago")
+        << "calved"
+        << "2024-01-24" << QStringList{"fresh-over-"}
+        << "42 jours post-vêlage. La période fresh est terminée, planifiez l'insémination.";
+    QTest::newRow("IA planned yesterday, local") << "planned"
+                                                 << "2024-03-05" << QStringList{} << "";
+    QTest::newRow("IA planned today, local")
+        << "planned"
+        << "2024-03-06" << QStringList{"next-ia-"} << "Insémination planifiée dans 0 jour (06/03/2024)";
+    QTest::newRow("onboarded, due today, local")
+        << "onboarded"
+        << "2023-05-31" << QStringList{"calving-"} << "Vêlage prévu dans 0 jours (06/03/2024)";
+}
+
+void TestAlertGenerator::daysCountFromTheLocalToday()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, date);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+    m_clock->set(QDateTime(QDate(2024, 3, 6), QTime(0, 30), QTimeZone(3600)));
+    m_clock->setTimeZone(QTimeZone(3600));
+    QString source;
+    if (kind == "pending")
+        source = m_f->insemination(m_cow, date, QString("en_attente"), "2025-01-01");
+    else if (kind == "calved")
+        source = m_f->cycle(m_cow, date);
+    else if (kind == "planned")
+        source = m_f->cycle(m_cow, "2024-03-01", false, "ACTIVE", date);
+    else
+        source = m_f->cycle(m_cow, date, true, "actif");
+    // Through the generator run, which takes today from the clock.
+    QStringList prefixes;
+    for (const QString &id : syncNotificationsToDb(m_db->db(), *m_clock, nullptr).insertedIds)
+        prefixes << id.chopped(source.size());
+    QCOMPARE(prefixes, expected);
+    if (!expected.isEmpty())
+        QCOMPARE(notification(expected.last() + source).value("message").toString(), message);
+}
+
+void TestAlertGenerator::eachCycleHasItsOwnAlerts()
+{
     const QString c1 = m_f->cycle(m_cow, day(-50));
     const QString c2 = m_f->cycle(m_cow, day(-50), false, "actif");
     m_f->cycle(m_cow, day(-50), false, "CLOSED");
@@ -301,7 +384,8 @@ void TestAlertGenerator::eachCycleHasItsOwnAlerts() {
     QCOMPARE(ids, expected);
 }
 
-void TestAlertGenerator::duplicateIdsKeepTheFirst() {
+void TestAlertGenerator::duplicateIdsKeepTheFirst()
+{
     // A cycle id "insem-abc" and an insemination id "abc" both make "diag-insem-abc".
     const QString cycle = m_f->cycle(m_cow, day(-50));
     m_db->db().execute("UPDATE reproduction_cycles SET id = 'insem-abc' WHERE id = ?1", {cycle});
@@ -317,7 +401,8 @@ void TestAlertGenerator::duplicateIdsKeepTheFirst() {
              QString("Bella — Vérification de gestation"));
 }
 
-void TestAlertGenerator::generatorRun() {
+void TestAlertGenerator::generatorRun()
+{
     const QString cycle = m_f->cycle(m_cow, day(-50)); // fresh-over and diag hold
     m_f->notification("diag-" + cycle, m_cow, "2024-01-01T00:00:00.000Z", true, "Lue il y a longtemps");
     m_f->notification("stale-unread", m_cow, "2024-01-01T00:00:00.000Z", false);
@@ -367,7 +452,8 @@ void TestAlertGenerator::generatorRun() {
     QCOMPARE(notifier.shown.size(), 1);
 }
 
-void TestAlertGenerator::staleAlertComesBackAsNew() {
+void TestAlertGenerator::staleAlertComesBackAsNew()
+{
     const QString ins = m_f->insemination(m_cow, day(-45), QString("en_attente"));
     test::RecordingNotifier notifier;
     QCOMPARE(syncNotificationsToDb(m_db->db(), *m_clock, &notifier).insertedIds,
@@ -385,7 +471,8 @@ void TestAlertGenerator::staleAlertComesBackAsNew() {
     QCOMPARE(notifier.shown.size(), 2);
 }
 
-void TestAlertGenerator::heatQueryFailureOnlyDropsHeatAlerts() {
+void TestAlertGenerator::heatQueryFailureOnlyDropsHeatAlerts()
+{
     const QString cycle = m_f->cycle(m_cow, day(-220));
     m_f->heatEvent("h1", m_cow, 0.8, 0.3);
     m_db->db().execute("DROP TABLE heat_events");
@@ -397,7 +484,8 @@ void TestAlertGenerator::heatQueryFailureOnlyDropsHeatAlerts() {
     QVERIFY_THROWS_EXCEPTION(Error, syncNotificationsToDb(m_db->db(), *m_clock, nullptr));
 }
 
-void TestAlertGenerator::desktopPermission() {
+void TestAlertGenerator::desktopPermission()
+{
     m_f->cycle(m_cow, day(-10), false, "ACTIVE", day(1));
     test::RecordingNotifier refused(false);
     const AlertSyncReport denied = syncNotificationsToDb(m_db->db(), *m_clock, &refused);

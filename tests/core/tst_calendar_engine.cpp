@@ -13,21 +13,24 @@ using namespace hestal;
 
 namespace {
 
-QHash<QString, CalendarEvent> byId(const QList<CalendarEvent> &events) {
+QHash<QString, CalendarEvent> byId(const QList<CalendarEvent> &events)
+{
     QHash<QString, CalendarEvent> map;
     for (const CalendarEvent &e : events)
         map.insert(e.id, e);
     return map;
 }
 
-QStringList idsOf(const QList<CalendarEvent> &events) {
+QStringList idsOf(const QList<CalendarEvent> &events)
+{
     QStringList ids;
     for (const CalendarEvent &e : events)
         ids << e.id;
     return ids;
 }
 
-qint64 ms(const QString &iso) {
+qint64 ms(const QString &iso)
+{
     return *days::parseStored(iso);
 }
 
@@ -47,6 +50,10 @@ private Q_SLOTS:
     void cycleEvents_data();
     void cycleEvents();
     void predictedAndRecordedCalvingBothShow();
+    void predictedCalvingIsTheExpectedDate_data();
+    void predictedCalvingIsTheExpectedDate();
+    void onboardedCowShowsNoCalving();
+    void serverDeletedRowsGiveNoEvents();
     void notificationsPlacedFromToday_data();
     void notificationsPlacedFromToday();
     void leftAnimalsKeepOnlyNotifications();
@@ -63,12 +70,14 @@ private:
     std::unique_ptr<test::FarmFixture> m_f;
     QString m_farm, m_cow;
 
-    QList<CalendarEvent> all(const QTimeZone &zone = QTimeZone::utc()) {
-        return computeCalendarEvents(m_db->db(), m_farm, 0, days::kMaxInstantMs, *m_clock, zone);
+    QList<CalendarEvent> all()
+    {
+        return computeCalendarEvents(m_db->db(), m_farm, 0, days::kMaxInstantMs, *m_clock);
     }
 };
 
-void TestCalendarEngine::init() {
+void TestCalendarEngine::init()
+{
     m_db = std::make_unique<test::TempDatabase>();
     m_clock = std::make_unique<FixedClock>(test::defaultTestNow()); // 2024-03-05T08:15:30.123Z
     m_f = std::make_unique<test::FarmFixture>(m_db->db(), *m_clock);
@@ -76,16 +85,19 @@ void TestCalendarEngine::init() {
     m_cow = m_f->animal(m_farm, "Bella");
 }
 
-void TestCalendarEngine::cleanup() {
+void TestCalendarEngine::cleanup()
+{
     m_f.reset();
     m_db.reset();
 }
 
-void TestCalendarEngine::inseminationEvents_data() {
+void TestCalendarEngine::inseminationEvents_data()
+{
     QTest::addColumn<QString>("date");
     QTest::addColumn<QVariant>("status");      // invalid: NULL
     QTest::addColumn<QStringList>("expected"); // "prefix@day" of every event, in order
-    const QStringList success{"ins-@2025-01-10", "pred-dry-@2025-08-18", "pred-calving-@2025-10-20"};
+    // The predicted calving is the stored expected date, here the store's 280 days.
+    const QStringList success{"ins-@2025-01-10", "pred-dry-@2025-08-18", "pred-calving-@2025-10-17"};
     const QStringList pending{"ins-@2025-01-10", "pred-heat-@2025-01-31", "pred-check-@2025-02-24"};
     const QStringList failed{"ins-@2025-01-10"};
     QTest::newRow("réussie") << "2025-01-10" << QVariant("réussie") << success;
@@ -103,10 +115,11 @@ void TestCalendarEngine::inseminationEvents_data() {
         << QStringList{"ins-@2024-02-08", "pred-heat-@2024-02-29", "pred-check-@2024-03-24"};
     QTest::newRow("success across year end")
         << "2023-05-25" << QVariant("réussie")
-        << QStringList{"ins-@2023-05-25", "pred-dry-@2023-12-31", "pred-calving-@2024-03-03"};
+        << QStringList{"ins-@2023-05-25", "pred-dry-@2023-12-31", "pred-calving-@2024-02-29"};
 }
 
-void TestCalendarEngine::inseminationEvents() {
+void TestCalendarEngine::inseminationEvents()
+{
     QFETCH(QString, date);
     QFETCH(QVariant, status);
     QFETCH(QStringList, expected);
@@ -121,7 +134,8 @@ void TestCalendarEngine::inseminationEvents() {
     QCOMPARE(got, expected);
 }
 
-void TestCalendarEngine::eventFields() {
+void TestCalendarEngine::eventFields()
+{
     const QString ok = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
     const QString pending = m_f->insemination(m_f->animal(m_farm, ""), "2025-01-10", QString("en_attente"));
     const auto events = byId(all());
@@ -158,7 +172,8 @@ void TestCalendarEngine::eventFields() {
     QCOMPARE(json.value("allDay").toBool(), true);
 }
 
-void TestCalendarEngine::rangeKeepsPredictions_data() {
+void TestCalendarEngine::rangeKeepsPredictions_data()
+{
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("doneShown");
@@ -172,14 +187,14 @@ void TestCalendarEngine::rangeKeepsPredictions_data() {
                                   << "2025-01-09T23:59:59.999Z" << false;
 }
 
-void TestCalendarEngine::rangeKeepsPredictions() {
+void TestCalendarEngine::rangeKeepsPredictions()
+{
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(bool, doneShown);
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
     const QString cycle = m_f->cycle(m_cow, "2025-01-10");
-    const auto events =
-        byId(computeCalendarEvents(m_db->db(), m_farm, ms(start), ms(end), *m_clock, QTimeZone::utc()));
+    const auto events = byId(computeCalendarEvents(m_db->db(), m_farm, ms(start), ms(end), *m_clock));
     QCOMPARE(events.contains("ins-" + ins), doneShown);
     QCOMPARE(events.contains("calving-" + cycle), doneShown);
     // Predictions ignore the range.
@@ -187,25 +202,29 @@ void TestCalendarEngine::rangeKeepsPredictions() {
     QVERIFY(events.contains("pred-calving-" + ins));
 }
 
-void TestCalendarEngine::boundsAreLocalMidnightForDates() {
+void TestCalendarEngine::boundsAreLocalMidnightForDates()
+{
     // The insemination day is midnight UTC. A bare date as start is local midnight: an hour
     // earlier in Algiers (still in range), an hour later at UTC−1 (out of range).
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("échouée"));
     const auto count = [&](const QTimeZone &zone) {
-        const QJsonObject r = getCalendarEvents(m_db->db(), *m_clock, {m_farm, "2025-01-10", ""}, zone);
+        m_clock->setTimeZone(zone);
+        const QJsonObject r = getCalendarEvents(m_db->db(), *m_clock, {m_farm, "2025-01-10", ""});
         return r.value("events").toArray().size();
     };
     QCOMPARE(count(QTimeZone(3600)), 1);
     QCOMPARE(count(QTimeZone::utc()), 1);
     QCOMPARE(count(QTimeZone(-3600)), 0);
     // A zone designator makes the bound exact whatever the local zone.
+    m_clock->setTimeZone(QTimeZone(-3600));
     const QJsonObject exact =
-        getCalendarEvents(m_db->db(), *m_clock, {m_farm, "2025-01-10T00:30:00+01:00", ""}, QTimeZone(-3600));
+        getCalendarEvents(m_db->db(), *m_clock, {m_farm, "2025-01-10T00:30:00+01:00", ""});
     QCOMPARE(exact.value("events").toArray().size(), 1);
     QCOMPARE(exact.value("events").toArray().at(0).toObject().value("id").toString(), "ins-" + ins);
 }
 
-void TestCalendarEngine::cycleEvents_data() {
+void TestCalendarEngine::cycleEvents_data()
+{
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("initial");
     QTest::addColumn<QString>("inseminationDate"); // empty: none
@@ -221,10 +240,12 @@ void TestCalendarEngine::cycleEvents_data() {
         << "ACTIVE" << false << "2024-01-31" << QStringList{"calving-"};
     QTest::newRow("inseminated after calving")
         << "ACTIVE" << false << "2024-03-01" << QStringList{"calving-"};
-    QTest::newRow("initial cycle from onboarding") << "actif" << true << "" << QStringList{"calving-"};
+    // Onboarding keeps a pregnant cow's insemination date in calving_date: no calving happened.
+    QTest::newRow("initial cycle from onboarding") << "actif" << true << "" << QStringList{};
 }
 
-void TestCalendarEngine::cycleEvents() {
+void TestCalendarEngine::cycleEvents()
+{
     QFETCH(QString, status);
     QFETCH(bool, initial);
     QFETCH(QString, inseminationDate);
@@ -252,17 +273,75 @@ void TestCalendarEngine::cycleEvents() {
     QCOMPARE(got, expected);
 }
 
-void TestCalendarEngine::predictedAndRecordedCalvingBothShow() {
+void TestCalendarEngine::predictedAndRecordedCalvingBothShow()
+{
     const QString ins = m_f->insemination(m_cow, "2024-01-10", QString("réussie"));
     const QString cycle = m_f->cycle(m_cow, "2024-10-15");
     const auto events = byId(all());
-    QCOMPARE(events.value("pred-calving-" + ins).start, QString("2024-10-19T00:00:00.000Z"));
+    QCOMPARE(events.value("pred-calving-" + ins).start, QString("2024-10-16T00:00:00.000Z"));
     QCOMPARE(events.value("calving-" + cycle).start, QString("2024-10-15T00:00:00.000Z"));
     // No insemination since that calving: the first heat after it is predicted too.
     QVERIFY(events.contains("pred-heat-cyc-" + cycle));
 }
 
-void TestCalendarEngine::notificationsPlacedFromToday_data() {
+void TestCalendarEngine::predictedCalvingIsTheExpectedDate_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QVariant>("expected"); // invalid: NULL
+    QTest::addColumn<QString>("calving");
+    QTest::newRow("stored date") << "2025-01-10" << QVariant("2025-10-08") << "2025-10-08";
+    QTest::newRow("nothing stored: 280 days") << "2025-01-10" << QVariant() << "2025-10-17";
+    QTest::newRow("unreadable stored date: 280 days") << "2025-01-10" << QVariant("bientôt") << "2025-10-17";
+}
+
+void TestCalendarEngine::predictedCalvingIsTheExpectedDate()
+{
+    QFETCH(QString, date);
+    QFETCH(QVariant, expected);
+    QFETCH(QString, calving);
+    const QString ins = m_f->insemination(m_cow, date, QString("réussie"));
+    m_db->db().execute("UPDATE inseminations SET expected_calving_date = ?1 WHERE id = ?2", {expected, ins});
+    QCOMPARE(byId(all()).value("pred-calving-" + ins).start, calving + "T00:00:00.000Z");
+}
+
+void TestCalendarEngine::onboardedCowShowsNoCalving()
+{
+    // A pregnant cow onboarded with only her due date: IA 2025-01-01 stored in both the initial
+    // cycle's calving_date and the insemination.
+    const QString cow = m_f->store.animals
+                            .onboard({{"elevage_id", m_farm},
+                                      {"name", "Nouvelle"},
+                                      {"sex", "femelle"},
+                                      {"onboarding_status", "pregnant"},
+                                      {"estimated_due_date", "2025-10-08"}})
+                            .value("id")
+                            .toString();
+    QStringList got;
+    for (const CalendarEvent &e : all())
+        if (e.animalId == cow)
+            got << e.type + "@" + e.start.left(10);
+    QCOMPARE(got, (QStringList{"INSEMINATION@2025-01-01", "DRY_OFF@2025-08-09", "CALVING@2025-10-08"}));
+}
+
+void TestCalendarEngine::serverDeletedRowsGiveNoEvents()
+{
+    const QString kept = m_f->insemination(m_cow, "2025-01-10", QString("échouée"));
+    const QString gone = m_f->insemination(m_cow, "2025-02-10", QString("en_attente"));
+    const QString goneCycle = m_f->cycle(m_cow, "2024-12-01");
+    const QString goneCow = m_f->animal(m_farm, "Supprimée");
+    m_f->insemination(goneCow, "2025-01-10", QString("réussie"));
+    m_f->cycle(goneCow, "2024-11-01");
+    m_f->notification("n-gone", goneCow, "2024-03-06T10:00:00.000Z");
+    m_db->db().execute("UPDATE inseminations SET deleted_at = '2025-03-01T00:00:00.000Z' WHERE id = ?1",
+                       {gone});
+    m_db->db().execute("UPDATE reproduction_cycles SET deleted_at = '2025-03-01T00:00:00.000Z' WHERE id = ?1",
+                       {goneCycle});
+    m_db->db().execute("UPDATE animals SET deleted_at = '2025-03-01T00:00:00.000Z' WHERE id = ?1", {goneCow});
+    QCOMPARE(idsOf(all()), QStringList{"ins-" + kept});
+}
+
+void TestCalendarEngine::notificationsPlacedFromToday_data()
+{
     QTest::addColumn<QString>("createdAt");
     QTest::addColumn<int>("zoneOffset");
     QTest::addColumn<QString>("start");
@@ -276,12 +355,14 @@ void TestCalendarEngine::notificationsPlacedFromToday_data() {
     QTest::newRow("database time without zone") << "2024-03-06 09:30:00" << 0 << "2024-03-06T09:30:00.000Z";
 }
 
-void TestCalendarEngine::notificationsPlacedFromToday() {
+void TestCalendarEngine::notificationsPlacedFromToday()
+{
     QFETCH(QString, createdAt);
     QFETCH(int, zoneOffset);
     QFETCH(QString, start);
     m_f->notification("n1", m_cow, createdAt, true, "IA prévue pour Bella");
-    const auto events = all(zoneOffset == 0 ? QTimeZone::utc() : QTimeZone(zoneOffset));
+    m_clock->setTimeZone(zoneOffset == 0 ? QTimeZone::utc() : QTimeZone(zoneOffset));
+    const auto events = all();
     QCOMPARE(events.size(), 1);
     const CalendarEvent &e = events.first();
     QCOMPARE(e.id, QString("alert-n1"));
@@ -293,7 +374,8 @@ void TestCalendarEngine::notificationsPlacedFromToday() {
              (QList<QPair<QString, QJsonValue>>{{"type", "reproduction_alert"}, {"notes", "Message"}}));
 }
 
-void TestCalendarEngine::leftAnimalsKeepOnlyNotifications() {
+void TestCalendarEngine::leftAnimalsKeepOnlyNotifications()
+{
     const QString gone = m_f->animal(m_farm, "Partie");
     m_f->insemination(gone, "2024-01-10", QString("réussie"));
     m_f->cycle(gone, "2023-12-01");
@@ -305,7 +387,8 @@ void TestCalendarEngine::leftAnimalsKeepOnlyNotifications() {
     QCOMPARE(idsOf(all()), QStringList{"alert-gone-alert"});
 }
 
-void TestCalendarEngine::unreadableDatesAreSkipped() {
+void TestCalendarEngine::unreadableDatesAreSkipped()
+{
     m_f->insemination(m_cow, "le 10 janvier", QString("réussie"));
     m_f->cycle(m_cow, "31/01/2024");
     m_f->notification("bad", m_cow, "hier");
@@ -314,7 +397,8 @@ void TestCalendarEngine::unreadableDatesAreSkipped() {
     QCOMPARE(idsOf(all()), QStringList{"alert-ok"});
 }
 
-void TestCalendarEngine::orderIsInseminationsCyclesNotifications() {
+void TestCalendarEngine::orderIsInseminationsCyclesNotifications()
+{
     m_f->notification("n", m_cow, "2024-03-06T10:00:00.000Z");
     const QString cycle = m_f->cycle(m_cow, "2025-05-01");
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("en_attente"));
@@ -322,7 +406,8 @@ void TestCalendarEngine::orderIsInseminationsCyclesNotifications() {
                                         "calving-" + cycle, "pred-heat-cyc-" + cycle, "alert-n"}));
 }
 
-void TestCalendarEngine::getEventsRecord() {
+void TestCalendarEngine::getEventsRecord()
+{
     const QString early = m_f->insemination(m_cow, "1970-01-01", QString("échouée"));
     const QString late = m_f->insemination(m_cow, "9999-12-31", QString("échouée"));
     const QJsonObject ok = m_f->store.calendar.getEvents({m_farm, {}, {}});
@@ -341,7 +426,8 @@ void TestCalendarEngine::getEventsRecord() {
     QVERIFY_THROWS_EXCEPTION(Error, m_f->store.calendar.getEvents({m_farm, {}, {}}));
 }
 
-void TestCalendarEngine::icalendarExport() {
+void TestCalendarEngine::icalendarExport()
+{
     const QString ins = m_f->insemination(m_cow, "2025-01-10", QString("réussie"));
     const auto events = all();
     const QByteArray ics =
@@ -364,7 +450,8 @@ void TestCalendarEngine::icalendarExport() {
              ical::exportEvents(all(), 0, "x", QTimeZone::utc()));
 }
 
-void TestCalendarEngine::icalendarFolding_data() {
+void TestCalendarEngine::icalendarFolding_data()
+{
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("escaped");
     QTest::newRow("plain") << "Vêlage: Bella"
@@ -378,7 +465,8 @@ void TestCalendarEngine::icalendarFolding_data() {
     QTest::newRow("long arabic") << QString(90, QChar(0x0628)) + "؛" << QString(90, QChar(0x0628)) + "؛";
 }
 
-void TestCalendarEngine::icalendarFolding() {
+void TestCalendarEngine::icalendarFolding()
+{
     QFETCH(QString, value);
     QFETCH(QString, escaped);
     QCOMPARE(ical::escapeText(value), escaped);

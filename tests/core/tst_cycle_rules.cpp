@@ -10,15 +10,44 @@ using namespace hestal;
 
 namespace {
 
-const QDateTime kNow = test::defaultTestNow(); // 2024-03-05T08:15:30.123Z
-constexpr int kNone = 100000;                  // "no such date" in the tables
+const QDate kToday = test::defaultTestNow().date(); // 2024-03-05 (08:15:30.123Z, UTC)
+constexpr int kNone = 100000;                       // "no such date" in the tables
 
-QString daysAgo(int n) {
-    return kNow.date().addDays(-n).toString(Qt::ISODate);
+QString daysAgo(int n)
+{
+    return kToday.addDays(-n).toString(Qt::ISODate);
 }
 
-QJsonObject insemination(int ago, const QString &status) {
+QJsonObject insemination(int ago, const QString &status)
+{
     return QJsonObject{{"date", daysAgo(ago)}, {"status", status}};
+}
+
+QJsonObject ins(const QString &date, const QString &status, const QString &cycleId = {},
+                const QString &expected = {})
+{
+    QJsonObject o{
+        {"date", date}, {"status", status}, {"cycle_id", cycleId.isEmpty() ? QJsonValue() : cycleId}};
+    if (!expected.isEmpty())
+        o.insert("expected_calving_date", expected);
+    return o;
+}
+
+// The active cycle "c2" of a cow, calved on `calving` (none: initial cycle without date).
+QJsonObject cycleOf(const QString &calving, const QJsonArray &inseminations, bool initial = false)
+{
+    return QJsonObject{{"id", "c2"},
+                       {"status", "ACTIVE"},
+                       {"calving_date", calving.isEmpty() ? QJsonValue() : calving},
+                       {"is_initial_without_calving", initial ? 1 : 0},
+                       {"inseminations", inseminations}};
+}
+
+// Today as the clock gives it: local `time` on `day` in a zone `offset` seconds east of UTC.
+QDate localToday(const QDate &day, const QTime &time, int offset)
+{
+    const QTimeZone zone = offset == 0 ? QTimeZone::utc() : QTimeZone(offset);
+    return FixedClock(QDateTime(day, time, zone), zone).today();
 }
 
 } // namespace
@@ -28,7 +57,8 @@ class TestCycleRules : public QObject {
 private Q_SLOTS:
     void phase_data();
     void phase();
-    void onlyFirstSuccessDecides();
+    void phaseOfTheCurrentCycle_data();
+    void phaseOfTheCurrentCycle();
     void nextEvent_data();
     void nextEvent();
     void nextEventUsesTheLocalDay();
@@ -38,9 +68,12 @@ private Q_SLOTS:
     void plannedIa();
     void lactation_data();
     void lactation();
+    void ageInMonths_data();
+    void ageInMonths();
 };
 
-void TestCycleRules::phase_data() {
+void TestCycleRules::phase_data()
+{
     QTest::addColumn<int>("successAgo");
     QTest::addColumn<bool>("initial");
     QTest::addColumn<int>("calvingAgo");
@@ -79,7 +112,8 @@ void TestCycleRules::phase_data() {
                                      << "#ca8a04";
 }
 
-void TestCycleRules::phase() {
+void TestCycleRules::phase()
+{
     QFETCH(int, successAgo);
     QFETCH(bool, initial);
     QFETCH(int, calvingAgo);
@@ -94,20 +128,68 @@ void TestCycleRules::phase() {
                       {"inseminations", inseminations}};
     if (calvingAgo != kNone)
         cycle.insert("calving_date", daysAgo(calvingAgo));
-    const cycles::Phase p = cycles::activeCyclePhase(cycle, kNow.toMSecsSinceEpoch());
+    const cycles::Phase p = cycles::activeCyclePhase(cycle, kToday);
     QCOMPARE(p.progress, progress);
     QCOMPARE(p.label, label);
     QCOMPARE(p.color, color);
 }
 
-void TestCycleRules::onlyFirstSuccessDecides() {
-    const QJsonObject cycle{
-        {"calving_date", daysAgo(100)},
-        {"inseminations", QJsonArray{insemination(50, "réussie"), insemination(10, "réussie")}}};
-    QCOMPARE(cycles::activeCyclePhase(cycle, kNow.toMSecsSinceEpoch()).progress, 65);
+void TestCycleRules::phaseOfTheCurrentCycle_data()
+{
+    QTest::addColumn<QJsonObject>("cycle");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("pregnantSince"); // empty: not pregnant
+    const QDate oct27(2024, 10, 27);
+    // IA 2024-01-10 succeeded and the calf came on 2024-10-17: the new cycle is fresh, not due.
+    QTest::newRow("calved after the successful IA")
+        << cycleOf("2024-10-17", {ins("2024-01-10", "réussie", "c1")}) << oct27 << "Post-partum (Fresh)"
+        << "";
+    QTest::newRow("same, IA without cycle")
+        << cycleOf("2024-10-17", {ins("2024-01-10", "réussie")}) << oct27 << "Post-partum (Fresh)"
+        << "";
+    QTest::newRow("same, long after: in reproduction")
+        << cycleOf("2024-10-17", {ins("2024-01-10", "réussie")}) << QDate(2025, 3, 1)
+        << "Période de Reproduction"
+        << "";
+    QTest::newRow("new pregnancy of the cycle, not the old one")
+        << cycleOf("2024-10-17", {ins("2024-01-10", "réussie"), ins("2024-12-20", "réussie")})
+        << QDate(2025, 3, 1) << "Gestation confirmée"
+        << "2024-12-20";
+    QTest::newRow("IA on the calving day counts")
+        << cycleOf("2024-10-17", {ins("2024-10-17", "réussie")}) << oct27 << "Diagnostic de gestation"
+        << "2024-10-17";
+    QTest::newRow("linked by cycle_id whatever its date")
+        << cycleOf("2024-10-17", {ins("2024-10-10", "réussie", "c2")}) << oct27 << "Diagnostic de gestation"
+        << "2024-10-10";
+    QTest::newRow("latest success decides")
+        << cycleOf(daysAgo(100), {insemination(50, "réussie"), insemination(10, "réussie")}) << kToday
+        << "Diagnostic de gestation" << daysAgo(10);
+    QTest::newRow("initial cycle without date keeps every IA")
+        << cycleOf("", {insemination(60, "réussie")}, true) << kToday << "Gestation confirmée" << daysAgo(60);
+    QTest::newRow("onboarded: IA date kept as calving_date")
+        << cycleOf(daysAgo(230), {ins(daysAgo(230), "réussie", "c2")}, true) << kToday << "Tarissement"
+        << daysAgo(230);
+    // 00:30 in Algiers on 2024-04-19 is still 2024-04-18 in UTC: the IA of 2024-03-05 is 45 days old.
+    QTest::newRow("UTC+1 at 00:30: the local day counts")
+        << cycleOf("", {ins("2024-03-05", "réussie")}, true)
+        << localToday(QDate(2024, 4, 19), QTime(0, 30), 3600) << "Gestation confirmée"
+        << "2024-03-05";
 }
 
-void TestCycleRules::nextEvent_data() {
+void TestCycleRules::phaseOfTheCurrentCycle()
+{
+    QFETCH(QJsonObject, cycle);
+    QFETCH(QDate, today);
+    QFETCH(QString, label);
+    QFETCH(QString, pregnantSince);
+    QCOMPARE(cycles::activeCyclePhase(cycle, today).label, label);
+    const auto pregnancy = cycles::currentPregnancy(cycle);
+    QCOMPARE(pregnancy ? pregnancy->value("date").toString() : QString(), pregnantSince);
+}
+
+void TestCycleRules::nextEvent_data()
+{
     QTest::addColumn<QJsonArray>("inseminations");
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("daysUntil");
@@ -117,9 +199,14 @@ void TestCycleRules::nextEvent_data() {
     QTest::newRow("45 days old: check today")
         << QJsonArray{insemination(45, "réussie")} << "PREGNANCY_CHECK" << 0;
     QTest::newRow("46 days old: dry-off") << QJsonArray{insemination(46, "réussie")} << "DRY_OFF" << 174;
-    QTest::newRow("283 days old: calving today")
-        << QJsonArray{insemination(283, "réussie")} << "CALVING" << 0;
-    QTest::newRow("284 days old: all past") << QJsonArray{insemination(284, "réussie")} << "" << 0;
+    QTest::newRow("280 days old, nothing stored: calving today")
+        << QJsonArray{insemination(280, "réussie")} << "CALVING" << 0;
+    QTest::newRow("281 days old: all past") << QJsonArray{insemination(281, "réussie")} << "" << 0;
+    // IA 2023-06-01 with the due date the breeder gave, 2024-03-01 + 7 days.
+    QTest::newRow("stored expected calving")
+        << QJsonArray{ins("2023-06-01", "réussie", {}, "2024-03-08")} << "CALVING" << 3;
+    QTest::newRow("stored expected calving passed")
+        << QJsonArray{ins("2023-06-01", "réussie", {}, "2024-03-04")} << "" << 0;
     QTest::newRow("latest failed") << QJsonArray{insemination(30, "réussie"), insemination(5, "échouée")}
                                    << "" << 0;
     QTest::newRow("latest by date, not by position")
@@ -127,12 +214,12 @@ void TestCycleRules::nextEvent_data() {
     QTest::newRow("no insemination") << QJsonArray{} << "" << 0;
 }
 
-void TestCycleRules::nextEvent() {
+void TestCycleRules::nextEvent()
+{
     QFETCH(QJsonArray, inseminations);
     QFETCH(QString, type);
     QFETCH(int, daysUntil);
-    const auto next = cycles::nextExpectedEvent(QJsonObject{{"inseminations", inseminations}},
-                                                kNow.toMSecsSinceEpoch(), QTimeZone::utc());
+    const auto next = cycles::nextExpectedEvent(QJsonObject{{"inseminations", inseminations}}, kToday);
     if (type.isEmpty()) {
         QVERIFY(!next);
         return;
@@ -142,22 +229,26 @@ void TestCycleRules::nextEvent() {
     QCOMPARE(next->daysUntil, daysUntil);
 }
 
-void TestCycleRules::nextEventUsesTheLocalDay() {
+void TestCycleRules::nextEventUsesTheLocalDay()
+{
     // 23:30 UTC is already the next day in Algiers (UTC+1): the heat due on the UTC day is past there.
-    const qint64 lateEvening =
-        QDateTime(QDate(2024, 3, 5), QTime(23, 30), QTimeZone::utc()).toMSecsSinceEpoch();
+    const QDateTime lateEvening(QDate(2024, 3, 5), QTime(23, 30), QTimeZone::utc());
     const QJsonObject cycle{{"inseminations", QJsonArray{insemination(21, "en_attente")}}};
-    const auto utc = cycles::nextExpectedEvent(cycle, lateEvening, QTimeZone::utc());
+    const auto utc = cycles::nextExpectedEvent(cycle, FixedClock(lateEvening).today());
     QVERIFY(utc);
     QCOMPARE(utc->label, QString("Chaleurs"));
     QCOMPARE(utc->date, QDate(2024, 3, 5));
-    const auto algiers = cycles::nextExpectedEvent(cycle, lateEvening, QTimeZone(3600));
+    const auto algiers = cycles::nextExpectedEvent(cycle, FixedClock(lateEvening, QTimeZone(3600)).today());
     QVERIFY(algiers);
     QCOMPARE(algiers->label, QString("Diagnostic de Gestation"));
     QCOMPARE(algiers->daysUntil, qint64(23));
+    // An insemination from before the cycle's calving predicts nothing for it.
+    const QJsonObject calvedSince = cycleOf(daysAgo(10), {insemination(20, "en_attente")});
+    QVERIFY(!cycles::nextExpectedEvent(calvedSince, kToday));
 }
 
-void TestCycleRules::cycleDaysInMilk_data() {
+void TestCycleRules::cycleDaysInMilk_data()
+{
     QTest::addColumn<QJsonObject>("cycle");
     QTest::addColumn<int>("dim"); // kNone: absent
     QTest::addColumn<QString>("color");
@@ -170,13 +261,18 @@ void TestCycleRules::cycleDaysInMilk_data() {
     QTest::newRow("305 is amber") << QJsonObject{{"calving_date", daysAgo(305)}} << 305 << "#d97706";
     QTest::newRow("306 is red") << QJsonObject{{"calving_date", daysAgo(306)}} << 306 << "#dc2626";
     QTest::newRow("neither date") << QJsonObject{{"calving_date", QJsonValue::Null}} << kNone << "";
+    // Onboarding keeps a pregnant cow's insemination date in calving_date: no calving, no DIM.
+    QTest::newRow("initial cycle from onboarding")
+        << QJsonObject{{"calving_date", daysAgo(150)}, {"is_initial_without_calving", 1}} << kNone << "";
 }
 
-void TestCycleRules::cycleDaysInMilk() {
+void TestCycleRules::cycleDaysInMilk()
+{
     QFETCH(QJsonObject, cycle);
     QFETCH(int, dim);
     QFETCH(QString, color);
-    const auto d = cycles::daysInMilk(cycle, kNow.toMSecsSinceEpoch());
+    const auto d = cycles::daysInMilk(cycle, kToday);
+    QCOMPARE(bool(cycles::recordedCalvingDate(cycle)), dim != kNone);
     if (dim == kNone) {
         QVERIFY(!d);
         return;
@@ -185,33 +281,41 @@ void TestCycleRules::cycleDaysInMilk() {
     QCOMPARE(cycles::daysInMilkColor(*d), color);
 }
 
-void TestCycleRules::plannedIa_data() {
+void TestCycleRules::plannedIa_data()
+{
     QTest::addColumn<int>("inDays"); // kNone: no planned IA
+    QTest::addColumn<QDate>("today");
     QTest::addColumn<int>("until");
     QTest::addColumn<bool>("due");
-    QTest::newRow("yesterday") << -1 << -1 << false;
-    QTest::newRow("today") << 0 << 0 << true;
-    QTest::newRow("tomorrow") << 1 << 1 << true;
-    QTest::newRow("seven days") << 7 << 7 << true;
-    QTest::newRow("eight days") << 8 << 8 << false;
-    QTest::newRow("none") << kNone << 0 << false;
+    QTest::newRow("yesterday") << -1 << kToday << -1 << false;
+    QTest::newRow("today") << 0 << kToday << 0 << true;
+    QTest::newRow("tomorrow") << 1 << kToday << 1 << true;
+    QTest::newRow("seven days") << 7 << kToday << 7 << true;
+    QTest::newRow("eight days") << 8 << kToday << 8 << false;
+    QTest::newRow("none") << kNone << kToday << 0 << false;
+    // At 00:30 in Algiers on 2024-03-06, the IA planned for 2024-03-05 was yesterday.
+    QTest::newRow("UTC+1 at 00:30, planned the day before")
+        << 0 << localToday(kToday.addDays(1), QTime(0, 30), 3600) << -1 << false;
 }
 
-void TestCycleRules::plannedIa() {
+void TestCycleRules::plannedIa()
+{
     QFETCH(int, inDays);
+    QFETCH(QDate, today);
     QFETCH(int, until);
     QFETCH(bool, due);
     QJsonObject cycle;
     if (inDays != kNone)
         cycle.insert("next_ia_date", daysAgo(-inDays));
-    const auto d = cycles::daysUntilPlannedIa(cycle, kNow.toMSecsSinceEpoch());
+    const auto d = cycles::daysUntilPlannedIa(cycle, today);
     QCOMPARE(bool(d), inDays != kNone);
     if (d)
         QCOMPARE(*d, qint64(until));
-    QCOMPARE(cycles::isPlannedIaDue(cycle, kNow.toMSecsSinceEpoch()), due);
+    QCOMPARE(cycles::isPlannedIaDue(cycle, today), due);
 }
 
-void TestCycleRules::lactation_data() {
+void TestCycleRules::lactation_data()
+{
     QTest::addColumn<Rows>("cyclesOfAnimal");
     QTest::addColumn<int>("dim");
     QTest::addColumn<QString>("stage");
@@ -241,15 +345,43 @@ void TestCycleRules::lactation_data() {
                               << "#9ca3af";
 }
 
-void TestCycleRules::lactation() {
+void TestCycleRules::lactation()
+{
     QFETCH(Rows, cyclesOfAnimal);
     QFETCH(int, dim);
     QFETCH(QString, stage);
     QFETCH(QString, color);
-    const auto d = cycles::lactationDaysInMilk(cyclesOfAnimal, kNow.toMSecsSinceEpoch());
+    const auto d = cycles::lactationDaysInMilk(cyclesOfAnimal, kToday);
     QCOMPARE(d.value_or(kNone), qint64(dim));
     QCOMPARE(cycles::lactationStageName(cycles::lactationStage(d)), stage);
     QCOMPARE(cycles::lactationStageColor(cycles::lactationStage(d)), color);
+}
+
+void TestCycleRules::ageInMonths_data()
+{
+    QTest::addColumn<QString>("birth");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("months"); // kNone: no age
+    QTest::newRow("two years to the day") << "2023-06-15" << QDate(2025, 6, 15) << 24;
+    QTest::newRow("the day before") << "2023-06-15" << QDate(2025, 6, 14) << 23;
+    QTest::newRow("thirty months") << "2021-09-05" << kToday << 30;
+    QTest::newRow("end of January, end of February (leap)") << "2024-01-31" << QDate(2024, 2, 29) << 1;
+    QTest::newRow("end of January, 28 February (leap)") << "2024-01-31" << QDate(2024, 2, 28) << 0;
+    QTest::newRow("leap day birth, a year on") << "2024-02-29" << QDate(2025, 2, 28) << 12;
+    QTest::newRow("days count, not just months") << "2023-12-31" << kToday << 2;
+    QTest::newRow("born today") << "2024-03-05" << kToday << 0;
+    QTest::newRow("birth still to come") << "2024-04-01" << kToday << 0;
+    QTest::newRow("stored timestamp") << "2023-03-05T00:00:00.000Z" << kToday << 12;
+    QTest::newRow("no birth date") << "" << kToday << kNone;
+    QTest::newRow("unreadable") << "le 5 mars" << kToday << kNone;
+}
+
+void TestCycleRules::ageInMonths()
+{
+    QFETCH(QString, birth);
+    QFETCH(QDate, today);
+    QFETCH(int, months);
+    QCOMPARE(days::ageInMonths(birth, today).value_or(kNone), months);
 }
 
 QTEST_GUILESS_MAIN(TestCycleRules)

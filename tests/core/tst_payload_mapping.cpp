@@ -77,14 +77,18 @@ private Q_SLOTS:
             << "" << obj(R"({"name":"F","wilaya":"Atlantis"})")
             << obj(R"({"name":"F","ownerId":"DESKTOP_USER","wilayaId":"","dairaId":"","baladiyaId":""})");
         // A column that is empty and has no server-named twin is left out of the payload.
-        QTest::newRow("animal: empty fields left out, flags converted, status not sent")
+        // The status travels (a diagnosis or an onboarding sets it here); the exit does not.
+        QTest::newRow("animal: empty fields left out, flags converted, status sent")
             << "animal"
             << ""
             << obj(R"({"id":"a","name":"","boucle_number":"DZ-1","elevage_id":"e","birth_date":null,"race":"Holstein",
                        "sex":"femelle","father_id":null,"mother_id":"m","is_birth_year_estimated":1,"status":"pregnant",
                        "sortie":"x"})")
             << obj(R"({"boucleNumber":"DZ-1","elevageId":"e","race":"Holstein","sex":"femelle",
-                       "motherId":"m","isBirthYearEstimated":true})");
+                       "motherId":"m","isBirthYearEstimated":true,"status":"pregnant"})");
+        QTest::newRow("animal without status")
+            << "animal"
+            << "" << obj(R"({"elevage_id":"e","status":null})") << obj(R"({"elevageId":"e"})");
         QTest::newRow("animal from a delete payload in server naming")
             << "animal"
             << ""
@@ -97,11 +101,18 @@ private Q_SLOTS:
                        "is_initial_without_calving":"true","calf_id":null,"status":"actif","notes":"n"})")
             << obj(R"({"motherId":"a","calvingDate":"2024-01-02","calfSex":"mâle","abortion":false,
                        "isInitialWithoutCalving":true})");
-        QTest::newRow("insemination without type")
+        QTest::newRow("insemination without type, diagnosed")
             << "insemination"
             << ""
-            << obj(R"({"animal_id":"a","cycle_id":null,"date":"2024-02-01","notes":"paillette","status":"réussie"})")
-            << obj(R"({"animalId":"a","date":"2024-02-01","type":"naturelle","comments":"paillette"})");
+            << obj(R"({"animal_id":"a","cycle_id":null,"date":"2024-02-01","notes":"paillette","status":"réussie",
+                       "diagnosis_date":"2024-03-20","expected_calving_date":"2024-11-07"})")
+            << obj(R"({"animalId":"a","date":"2024-02-01","type":"naturelle","comments":"paillette","status":"réussie",
+                       "diagnosisDate":"2024-03-20"})");
+        QTest::newRow("insemination pending, no diagnosis")
+            << "insemination"
+            << "" << obj(R"({"animal_id":"a","date":"2024-02-01","type":"artificielle","status":"en_attente",
+                       "diagnosis_date":null})")
+            << obj(R"({"animalId":"a","date":"2024-02-01","type":"artificielle","status":"en_attente"})");
         QTest::newRow("milk TOTAL session, Litre")
             << "milk_production"
             << ""

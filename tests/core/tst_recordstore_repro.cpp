@@ -17,7 +17,9 @@ struct Fixture {
     Database &db() { return t.db(); }
     QString animal(const QString &name, const QString &status = "ACTIVE")
     {
-        return store.animals.create({{"elevage_id", farm}, {"name", name}, {"status", status}}).value("id").toString();
+        return store.animals.create({{"elevage_id", farm}, {"name", name}, {"status", status}})
+            .value("id")
+            .toString();
     }
     QStringList column(const Rows &rows, const char *name)
     {
@@ -40,17 +42,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("defaults") << QJsonObject{{"date", "2024-01-10"}} << "artificielle" << "en_attente"
+        QTest::newRow("defaults") << QJsonObject{{"date", "2024-01-10"}} << "artificielle"
+                                  << "en_attente"
                                   << "2024-10-16";
         QTest::newRow("leap day within the 280 days") << QJsonObject{{"date", "2023-06-01"}} << "artificielle"
-                                                      << "en_attente" << "2024-03-07";
-        QTest::newRow("year end") << QJsonObject{{"date", "2024-12-31"}} << "artificielle" << "en_attente"
+                                                      << "en_attente"
+                                                      << "2024-03-07";
+        QTest::newRow("year end") << QJsonObject{{"date", "2024-12-31"}} << "artificielle"
+                                  << "en_attente"
                                   << "2025-10-07";
-        QTest::newRow("given values") << QJsonObject{{"date", "2024-01-10"}, {"type", "naturelle"}, {"status", "réussie"},
+        QTest::newRow("given values") << QJsonObject{{"date", "2024-01-10"},
+                                                     {"type", "naturelle"},
+                                                     {"status", "réussie"},
                                                      {"expected_calving_date", "2024-10-01"}}
-                                      << "naturelle" << "réussie" << "2024-10-01";
+                                      << "naturelle"
+                                      << "réussie"
+                                      << "2024-10-01";
         QTest::newRow("timestamp date") << QJsonObject{{"date", "2024-02-29T10:00:00.000Z"}} << "artificielle"
-                                        << "en_attente" << "2024-12-05";
+                                        << "en_attente"
+                                        << "2024-12-05";
     }
     void inseminationDefaults()
     {
@@ -71,35 +81,102 @@ private Q_SLOTS:
     void inseminationResultMovesTheAnimal_data()
     {
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QDateTime>("now"); // invalid: the fixture's 2024-03-05T08:15:30.123Z (UTC)
         QTest::addColumn<QString>("animalStatus");
-        QTest::newRow("success") << "réussie" << "pregnant";
-        QTest::newRow("failure") << "échouée" << "breeding";
-        QTest::newRow("pending") << "en_attente" << "breeding";
+        QTest::addColumn<QString>("diagnosisDate"); // empty: NULL
+        QTest::newRow("success") << "réussie" << QDateTime() << "pregnant"
+                                 << "2024-03-05";
+        QTest::newRow("failure") << "échouée" << QDateTime() << "breeding"
+                                 << "2024-03-05";
+        QTest::newRow("pending") << "en_attente" << QDateTime() << "breeding"
+                                 << "";
+        // 00:30 on 2024-03-06 in Algiers, still 2024-03-05 in UTC: the diagnosis is of the 6th.
+        QTest::newRow("success at 00:30, UTC+1")
+            << "réussie" << QDateTime(QDate(2024, 3, 6), QTime(0, 30), QTimeZone(3600)) << "pregnant"
+            << "2024-03-06";
     }
     void inseminationResultMovesTheAnimal()
     {
         QFETCH(QString, status);
+        QFETCH(QDateTime, now);
         QFETCH(QString, animalStatus);
+        QFETCH(QString, diagnosisDate);
         Fixture f;
         const QString cow = f.animal("Lola");
-        const QString ins = f.store.inseminations.create({{"animal_id", cow}, {"date", "2024-01-10"}, {"notes", "n1"}})
-                                .value("id")
-                                .toString();
+        const QString ins =
+            f.store.inseminations.create({{"animal_id", cow}, {"date", "2024-01-10"}, {"notes", "n1"}})
+                .value("id")
+                .toString();
+        if (now.isValid()) {
+            f.clock.set(now);
+            f.clock.setTimeZone(now.timeZone());
+        }
         f.db().execute("UPDATE animals SET is_synced = 1");
-        const int entries = f.db().scalar("SELECT COUNT(*) FROM change_log").toInt();
+        f.db().execute("UPDATE change_log SET status = 'pushed'");
         f.store.inseminations.updateResult(ins, status);
         const Row i = *f.db().selectOne("SELECT * FROM inseminations WHERE id = ?1", {ins});
         QCOMPARE(i.value("status").toString(), status);
         QCOMPARE(i.value("notes").toString(), QString("n1"));
-        QCOMPARE(i.value("updated_at").toString(), QString("2024-03-05T08:15:30.123Z"));
+        QCOMPARE(i.value("updated_at").toString(), f.clock.nowIso());
+        QCOMPARE(i.value("diagnosis_date").toString(), diagnosisDate);
         const Row a = *f.store.animals.get(cow);
         QCOMPARE(a.value("status").toString(), animalStatus);
         QCOMPARE(a.value("is_synced").toInt(), 0);
-        // Only the insemination is logged; the animal's change rides along with its own entries.
-        QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM change_log").toInt(), entries + 1);
-        QCOMPARE(f.db().scalar("SELECT entity_type FROM change_log ORDER BY id DESC").toString(), QString("insemination"));
+        // The animal's new status is a change of its own, pushed like any other.
+        QStringList pending;
+        for (const Row &e : f.db().select("SELECT entity_type, entity_id, operation FROM change_log "
+                                          "WHERE status = 'pending' ORDER BY id"))
+            pending << e.value("entity_type").toString() + ":" + e.value("operation").toString() + ":" +
+                           e.value("entity_id").toString();
+        QCOMPARE(pending, (QStringList{"insemination:UPDATE:" + ins, "animal:UPDATE:" + cow}));
         f.store.inseminations.updateResult(ins, status, QString("confirmé"));
         QCOMPARE(f.db().scalar("SELECT notes FROM inseminations").toString(), QString("confirmé"));
+    }
+
+    void inseminationResultOfAnUnknownIdWritesNothing()
+    {
+        Fixture f;
+        const QString cow = f.animal("Lola");
+        const int entries = f.db().scalar("SELECT COUNT(*) FROM change_log").toInt();
+        f.store.inseminations.updateResult("missing", "réussie");
+        QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM change_log").toInt(), entries);
+        QCOMPARE(f.store.animals.get(cow)->value("status").toString(), QString("ACTIVE"));
+    }
+
+    void serverDeletedRowsAreLeftOut()
+    {
+        Fixture f;
+        const QString lola = f.animal("Lola"), gone = f.animal("Supprimée");
+        const QString kept = f.store.inseminations.create({{"animal_id", lola}, {"date", "2024-01-10"}})
+                                 .value("id")
+                                 .toString();
+        const QString goneIns = f.store.inseminations.create({{"animal_id", lola}, {"date", "2024-02-10"}})
+                                    .value("id")
+                                    .toString();
+        f.store.inseminations.create({{"animal_id", gone}, {"date", "2024-01-20"}});
+        const QString keptCycle = f.store.cycles.create({{"animal_id", lola}, {"calving_date", "2023-05-01"}})
+                                      .value("id")
+                                      .toString();
+        f.clock.advanceMs(1000);
+        const QString goneCycle = f.store.cycles.create({{"animal_id", lola}, {"calving_date", "2024-01-01"}})
+                                      .value("id")
+                                      .toString();
+        f.store.cycles.create({{"animal_id", gone}, {"calving_date", "2023-11-01"}});
+        f.db().execute("UPDATE inseminations SET deleted_at = '2024-03-04' WHERE id = ?1", {goneIns});
+        f.db().execute("UPDATE reproduction_cycles SET deleted_at = '2024-03-04' WHERE id = ?1", {goneCycle});
+        f.db().execute("UPDATE animals SET deleted_at = '2024-03-04' WHERE id = ?1", {gone});
+
+        QCOMPARE(f.column(f.store.inseminations.list(), "id"), QStringList{kept});
+        InseminationListOptions byAnimal;
+        byAnimal.animalId = lola;
+        QCOMPARE(f.column(f.store.inseminations.list(byAnimal), "id"), QStringList{kept});
+        const Rows cycles = f.store.cycles.list();
+        QCOMPARE(f.column(cycles, "id"), QStringList{keptCycle});
+        QCOMPARE(cycles.first().value("inseminations").toArray().size(), 1);
+        const Rows mine = f.store.cycles.listByAnimal(lola);
+        QCOMPARE(f.column(mine, "id"), QStringList{keptCycle});
+        QCOMPARE(mine.first().value("inseminations").toArray().at(0).toObject().value("id").toString(), kept);
+        QVERIFY(f.store.cycles.listByAnimal(gone).isEmpty());
     }
 
     void inseminationListAndDelete()
@@ -107,10 +184,12 @@ private Q_SLOTS:
         Fixture f;
         const QString lola = f.animal("Lola"), mia = f.animal("Mia");
         f.store.inseminations.create({{"animal_id", lola}, {"date", "2024-01-10"}});
-        const QString last =
-            f.store.inseminations.create({{"animal_id", lola}, {"date", "2024-02-10"}}).value("id").toString();
+        const QString last = f.store.inseminations.create({{"animal_id", lola}, {"date", "2024-02-10"}})
+                                 .value("id")
+                                 .toString();
         f.store.inseminations.create({{"animal_id", mia}, {"date", "2024-01-20"}});
-        QCOMPARE(f.column(f.store.inseminations.list(), "date"), (QStringList{"2024-02-10", "2024-01-20", "2024-01-10"}));
+        QCOMPARE(f.column(f.store.inseminations.list(), "date"),
+                 (QStringList{"2024-02-10", "2024-01-20", "2024-01-10"}));
         InseminationListOptions o;
         o.animalId = lola;
         o.limit = 1;
@@ -118,7 +197,8 @@ private Q_SLOTS:
         QCOMPARE(f.column(one, "id"), QStringList{last});
         QCOMPARE(one.first().value("animal_name").toString(), QString("Lola"));
         f.store.inseminations.remove(last);
-        QCOMPARE(f.db().scalar("SELECT operation FROM change_log ORDER BY id DESC").toString(), QString("DELETE"));
+        QCOMPARE(f.db().scalar("SELECT operation FROM change_log ORDER BY id DESC").toString(),
+                 QString("DELETE"));
         QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM inseminations").toInt(), 2);
     }
 
@@ -128,19 +208,24 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("expected");
         QTest::newRow("lactation starts at calving")
             << QJsonObject{{"calving_date", "2024-01-05"}, {"is_twins", 1}, {"abortion", false}}
-            << QJsonObject{{"calving_date", "2024-01-05"}, {"lactation_start", "2024-01-05"}, {"is_twins", 1},
-                           {"abortion", 0}, {"is_initial_without_calving", 0}};
+            << QJsonObject{{"calving_date", "2024-01-05"},
+                           {"lactation_start", "2024-01-05"},
+                           {"is_twins", 1},
+                           {"abortion", 0},
+                           {"is_initial_without_calving", 0}};
         QTest::newRow("explicit lactation start")
             << QJsonObject{{"calving_date", "2024-01-05"}, {"lactation_start", "2024-01-07"}}
             << QJsonObject{{"calving_date", "2024-01-05"}, {"lactation_start", "2024-01-07"}};
-        QTest::newRow("initial cycle drops both dates")
-            << QJsonObject{{"calving_date", "2024-01-05"}, {"lactation_start", "2024-01-07"},
-                           {"is_initial_without_calving", "true"}}
-            << QJsonObject{{"calving_date", QJsonValue::Null}, {"lactation_start", QJsonValue::Null},
-                           {"is_initial_without_calving", 1}};
+        QTest::newRow("initial cycle drops both dates") << QJsonObject{{"calving_date", "2024-01-05"},
+                                                                       {"lactation_start", "2024-01-07"},
+                                                                       {"is_initial_without_calving", "true"}}
+                                                        << QJsonObject{{"calving_date", QJsonValue::Null},
+                                                                       {"lactation_start", QJsonValue::Null},
+                                                                       {"is_initial_without_calving", 1}};
         QTest::newRow("no dates") << QJsonObject{{"notes", "x"}}
                                   << QJsonObject{{"calving_date", QJsonValue::Null},
-                                                 {"lactation_start", QJsonValue::Null}, {"status", "ACTIVE"}};
+                                                 {"lactation_start", QJsonValue::Null},
+                                                 {"status", "ACTIVE"}};
     }
     void cycleCreateRules()
     {
@@ -161,12 +246,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("calvingType");
         QTest::addColumn<QString>("calfSex");
         QTest::addColumn<QStringList>("notes");
-        QTest::newRow("no filter") << "" << "" << "" << QStringList{"c4", "c3", "c2", "c1"};
-        QTest::newRow("two statuses with spaces") << " actif , ACTIVE " << "" << "" << QStringList{"c4", "c3", "c2"};
-        QTest::newRow("only a comma") << "," << "" << "" << QStringList{"c4", "c3", "c2", "c1"};
-        QTest::newRow("single status") << "CLOSED" << "" << "" << QStringList{"c1"};
-        QTest::newRow("calving types") << "" << "dystocie,césarienne" << "" << QStringList{"c3", "c2"};
-        QTest::newRow("combined") << "ACTIVE" << "dystocie" << "mâle" << QStringList{"c2"};
+        QTest::newRow("no filter") << ""
+                                   << ""
+                                   << "" << QStringList{"c4", "c3", "c2", "c1"};
+        QTest::newRow("two statuses with spaces") << " actif , ACTIVE "
+                                                  << ""
+                                                  << "" << QStringList{"c4", "c3", "c2"};
+        QTest::newRow("only a comma") << ","
+                                      << ""
+                                      << "" << QStringList{"c4", "c3", "c2", "c1"};
+        QTest::newRow("single status") << "CLOSED"
+                                       << ""
+                                       << "" << QStringList{"c1"};
+        QTest::newRow("calving types") << ""
+                                       << "dystocie,césarienne"
+                                       << "" << QStringList{"c3", "c2"};
+        QTest::newRow("combined") << "ACTIVE"
+                                  << "dystocie"
+                                  << "mâle" << QStringList{"c2"};
     }
     void cycleListFilters()
     {
@@ -185,7 +282,9 @@ private Q_SLOTS:
         int n = 0;
         for (const auto &c : cycles) {
             const QString id = f.store.cycles
-                                   .create({{"animal_id", cow}, {"calving_type", c.type}, {"calf_sex", c.sex},
+                                   .create({{"animal_id", cow},
+                                            {"calving_type", c.type},
+                                            {"calf_sex", c.sex},
                                             {"notes", QString("c%1").arg(++n)}})
                                    .value("id")
                                    .toString();
@@ -245,14 +344,18 @@ private Q_SLOTS:
                        "('new-read', 't', ?1, 1, '2024-03-04T00:00:00.000Z'), "
                        "('new-unread', 't', ?1, 0, '2024-03-03T00:00:00.000Z')",
                        {cow});
-        QCOMPARE(f.column(f.store.notifications.list(), "id"), (QStringList{"new-unread", "old-unread", "new-read"}));
+        QCOMPARE(f.column(f.store.notifications.list(), "id"),
+                 (QStringList{"new-unread", "old-unread", "new-read"}));
         QCOMPARE(f.column(f.store.notifications.list(1), "id"), QStringList{"new-unread"});
         QCOMPARE(f.store.notifications.unreadCount(), 2);
         f.store.notifications.markRead("old-unread");
         QCOMPARE(f.store.notifications.unreadCount(), 1);
         f.store.notifications.markAllRead();
         QCOMPARE(f.store.notifications.unreadCount(), 0);
-        QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM change_log WHERE entity_type NOT IN ('elevage', 'animal')").toInt(), 0);
+        QCOMPARE(f.db()
+                     .scalar("SELECT COUNT(*) FROM change_log WHERE entity_type NOT IN ('elevage', 'animal')")
+                     .toInt(),
+                 0);
     }
 
     void heatConfiguration()
@@ -279,29 +382,44 @@ private Q_SLOTS:
         Fixture f;
         const QString cow = f.animal("Lola");
         QVERIFY(!f.store.heat.baselinesGet(cow));
-        f.store.heat.baselinesUpsert({{"animal_id", cow}, {"baseline_temp", 38.4}, {"sample_count", 3},
+        f.store.heat.baselinesUpsert({{"animal_id", cow},
+                                      {"baseline_temp", 38.4},
+                                      {"sample_count", 3},
                                       {"last_updated", "2024-03-01"}});
-        f.store.heat.baselinesUpsert({{"animal_id", cow}, {"baseline_temp", 38.6}, {"sample_count", 4},
+        f.store.heat.baselinesUpsert({{"animal_id", cow},
+                                      {"baseline_temp", 38.6},
+                                      {"sample_count", 4},
                                       {"last_updated", "2024-03-02"}});
         const Row b = *f.store.heat.baselinesGet(cow);
         QCOMPARE(b.value("baseline_temp").toDouble(), 38.6);
         QCOMPARE(b.value("sample_count").toInt(), 4);
 
         const int entries = f.db().scalar("SELECT COUNT(*) FROM change_log").toInt();
-        QTest::ignoreMessage(QtWarningMsg, "recordChange: 'heat_event' is not a syncable entity; skipping change log");
-        const auto e1 = f.store.heat.eventsCreate({{"id", "h1"}, {"animal_id", cow}, {"heat_score", 0.81},
-                                                   {"delta_t", 0.4}, {"confidence", "HIGH"}, {"status", "DETECTED"},
+        QTest::ignoreMessage(QtWarningMsg,
+                             "recordChange: 'heat_event' is not a syncable entity; skipping change log");
+        const auto e1 = f.store.heat.eventsCreate({{"id", "h1"},
+                                                   {"animal_id", cow},
+                                                   {"heat_score", 0.81},
+                                                   {"delta_t", 0.4},
+                                                   {"confidence", "HIGH"},
+                                                   {"status", "DETECTED"},
                                                    {"detected_at", "2024-03-04T10:00:00.000Z"}});
         QVERIFY(e1);
         QCOMPARE(e1->value("is_synced").toInt(), 0);
-        QTest::ignoreMessage(QtWarningMsg, "recordChange: 'heat_event' is not a syncable entity; skipping change log");
-        f.store.heat.eventsCreate({{"id", "h2"}, {"animal_id", cow}, {"heat_score", 0.55}, {"status", "DETECTED"},
+        QTest::ignoreMessage(QtWarningMsg,
+                             "recordChange: 'heat_event' is not a syncable entity; skipping change log");
+        f.store.heat.eventsCreate({{"id", "h2"},
+                                   {"animal_id", cow},
+                                   {"heat_score", 0.55},
+                                   {"status", "DETECTED"},
                                    {"detected_at", "2024-03-05T10:00:00.000Z"}});
         QCOMPARE(f.store.heat.eventsActiveCount(), 2);
 
-        QTest::ignoreMessage(QtWarningMsg, "recordChange: 'heat_event' is not a syncable entity; skipping change log");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "recordChange: 'heat_event' is not a syncable entity; skipping change log");
         f.store.heat.eventsUpdateStatus("h1", "CONFIRMED", QString("saillie observée"));
-        QTest::ignoreMessage(QtWarningMsg, "recordChange: 'heat_event' is not a syncable entity; skipping change log");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "recordChange: 'heat_event' is not a syncable entity; skipping change log");
         f.store.heat.eventsUpdateStatus("h2", "DISMISSED");
         const Row h1 = *f.db().selectOne("SELECT * FROM heat_events WHERE id = 'h1'");
         QCOMPARE(h1.value("confirmed_at").toString(), QString("2024-03-05T08:15:30.123Z"));

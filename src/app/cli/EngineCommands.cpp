@@ -20,16 +20,18 @@ namespace {
 
 constexpr int kUsage = 64;
 
-qint64 bound(const QString &text, qint64 fallback) {
+qint64 bound(const QString &text, qint64 fallback)
+{
     if (text.isEmpty())
         return fallback;
-    const auto ms = days::parseBound(text, QTimeZone::systemTimeZone());
+    const auto ms = days::parseBound(text, SystemClock::instance().timeZone());
     if (!ms)
         throw Failure{QStringLiteral("Invalid date: ") + text, kUsage};
     return *ms;
 }
 
-int calendar(Context &ctx) {
+int calendar(Context &ctx)
+{
     CalendarRequest request;
     request.elevageId = ctx.args.option(QStringLiteral("--farm")).value_or(QString());
     request.start = ctx.args.option(QStringLiteral("--start")).value_or(QString());
@@ -56,14 +58,16 @@ int calendar(Context &ctx) {
     QSaveFile file(*icsPath);
     if (!file.open(QIODevice::WriteOnly))
         throw Failure{QStringLiteral("cannot write %1: %2").arg(*icsPath, file.errorString())};
-    file.write(ical::exportEvents(events, clock.nowMs(), QStringLiteral("Hestal — ") + farmName));
+    file.write(
+        ical::exportEvents(events, clock.nowMs(), QStringLiteral("Hestal — ") + farmName, clock.timeZone()));
     if (!file.commit())
         throw Failure{QStringLiteral("cannot write %1: %2").arg(*icsPath, file.errorString())};
     printJson(QJsonObject{{QStringLiteral("file"), *icsPath}, {QStringLiteral("events"), events.size()}});
     return 0;
 }
 
-int alerts(Context &ctx) {
+int alerts(Context &ctx)
+{
     auto db = openLocalDatabase(ctx.paths);
     RecordStore store(*db, SystemClock::instance());
     const auto notifier = createPlatformNotifier();
@@ -76,7 +80,8 @@ int alerts(Context &ctx) {
     return 0;
 }
 
-double number(const QString &text, const QString &what) {
+double number(const QString &text, const QString &what)
+{
     bool ok = false;
     const double v = text.toDouble(&ok);
     if (!ok || !std::isfinite(v))
@@ -84,7 +89,8 @@ double number(const QString &text, const QString &what) {
     return v;
 }
 
-int heatScore(Context &ctx) {
+int heatScore(Context &ctx)
+{
     const QStringList values = ctx.args.positional({QStringLiteral("--threshold")});
     if (values.size() != 7)
         throw Failure{

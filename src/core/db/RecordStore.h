@@ -69,10 +69,18 @@ struct HeatEventListOptions {
     int offset = 0;
 };
 
+// Animals in the register (no sortie, not deleted by the server), over the whole table.
+struct AnimalCounts {
+    int total = 0;
+    int unsynced = 0; // is_synced false: changed here and not pushed yet
+};
+
+// Lists, counts and get-by-id leave out rows the server deleted (deleted_at set by a pull).
 class AnimalsSection {
 public:
     explicit AnimalsSection(StoreContext &c) : c(c) {}
     Rows list(const AnimalListOptions &options = {});
+    AnimalCounts counts();
     std::optional<Row> get(const QString &id);
     Row create(const QJsonObject &record);
     Row onboard(const QJsonObject &record);
@@ -89,6 +97,7 @@ public:
     explicit ElevagesSection(StoreContext &c) : c(c) {}
     Rows list(const ElevageListOptions &options = {});
     Rows list(const QString &search);
+    int count();
     std::optional<Row> get(const QString &id);
     Row create(const QJsonObject &record);
     Row update(const QString &id, const QJsonObject &patch);
@@ -129,7 +138,8 @@ public:
     explicit InseminationsSection(StoreContext &c) : c(c) {}
     Rows list(const InseminationListOptions &options = {});
     Row create(const QJsonObject &record);
-    void updateResult(const QString &id, const QString &status, const std::optional<QString> &notes = std::nullopt);
+    void updateResult(const QString &id, const QString &status,
+                      const std::optional<QString> &notes = std::nullopt);
     void remove(const QString &id);
 
 private:
@@ -201,8 +211,8 @@ public:
 
     // The sync engine's operations on this connection (RecordStoreSync.cpp). The network ones
     // block: call them off the GUI thread.
-    SyncResult runCycle(HttpTransport &http, const QString &apiUrl, const QString &token, const QString &deviceId,
-                        const PayloadContext &context = {});
+    SyncResult runCycle(HttpTransport &http, const QString &apiUrl, const QString &token,
+                        const QString &deviceId, const PayloadContext &context = {});
     // A full run with the stored device id, or "manual-pull" when there is none.
     SyncResult pull(HttpTransport &http, const QString &apiUrl, const QString &token, LocalStorage *storage);
     // Kept for callers of the old queue API: pushing is part of runCycle.
@@ -210,7 +220,8 @@ public:
     QJsonArray getConflicts();
     int getConflictCount();
     void resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
-                         HttpTransport *http = nullptr, const QString &apiUrl = {}, const QString &token = {});
+                         HttpTransport *http = nullptr, const QString &apiUrl = {},
+                         const QString &token = {});
     Rows getSyncStatus();
 
 private:

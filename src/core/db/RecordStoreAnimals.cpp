@@ -1,10 +1,9 @@
 #include "db/RecordStore.h"
 
+#include "reproduction/DayMath.h"
 #include "util/Clock.h"
 #include "util/Error.h"
 #include "util/Ids.h"
-
-#include <QDate>
 
 namespace hestal {
 
@@ -13,43 +12,62 @@ using store::text;
 
 namespace {
 const QString kSelectAnimal = QStringLiteral("SELECT * FROM animals WHERE id = ?1");
+
+bool isMale(const QString &sex)
+{
+    return sex == QStringLiteral("mâle") || sex.compare(QLatin1String("MALE"), Qt::CaseInsensitive) == 0;
 }
+} // namespace
 
 Rows AnimalsSection::list(const AnimalListOptions &o)
 {
+    // Animals out of the register (sortie) and rows the server deleted are never listed.
+    QStringList where{QStringLiteral("sortie IS NULL"), QStringLiteral("deleted_at IS NULL")};
     Params params;
-    QString where;
     if (!o.elevageId.isEmpty()) {
         params << o.elevageId;
-        where = QStringLiteral("elevage_id = ?1 AND ");
+        where << QStringLiteral("elevage_id = ?%1").arg(params.size());
     }
-    params << store::likePattern(o.search);
-    const int p = int(params.size());
+    // Only a search text asks for a name or tag: animals with neither are listed too.
+    if (!o.search.isEmpty()) {
+        params << store::likePattern(o.search);
+        where << QStringLiteral("(name LIKE ?%1 OR boucle_number LIKE ?%1)").arg(params.size());
+    }
     params << o.limit << o.offset;
-    const QString sql = QStringLiteral("SELECT * FROM animals WHERE %1sortie IS NULL AND (name LIKE ?%2 OR "
-                                       "boucle_number LIKE ?%2) ORDER BY updated_at DESC LIMIT ?%3 OFFSET ?%4")
-                            .arg(where)
-                            .arg(p)
-                            .arg(p + 1)
-                            .arg(p + 2);
+    const QString sql =
+        QStringLiteral("SELECT * FROM animals WHERE %1 ORDER BY updated_at DESC LIMIT ?%2 OFFSET ?%3")
+            .arg(where.join(QStringLiteral(" AND ")))
+            .arg(params.size() - 1)
+            .arg(params.size());
     return c.db.select(sql, params);
+}
+
+AnimalCounts AnimalsSection::counts()
+{
+    const auto row =
+        c.db.selectOne(QStringLiteral("SELECT COUNT(*) AS total, COALESCE(SUM(is_synced = 0), 0) AS unsynced "
+                                      "FROM animals WHERE sortie IS NULL AND deleted_at IS NULL"));
+    if (!row)
+        return {};
+    return {row->value(QLatin1String("total")).toInt(), row->value(QLatin1String("unsynced")).toInt()};
 }
 
 std::optional<Row> AnimalsSection::get(const QString &id)
 {
-    return c.db.selectOne(kSelectAnimal, {id});
+    // An animal the server deleted is gone for the screens, as if it had never been pulled.
+    return c.db.selectOne(QStringLiteral("SELECT * FROM animals WHERE id = ?1 AND deleted_at IS NULL"), {id});
 }
 
 QString AnimalsSection::insertAnimal(const QJsonObject &r, const QString &status, const QString &now)
 {
     const QString id = newUuid();
-    c.db.execute(QStringLiteral("INSERT INTO animals (id, name, boucle_number, birth_date, is_birth_year_estimated, "
-                                "race, sex, status, elevage_id, father_id, mother_id, is_synced, created_at, "
-                                "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?12, ?12)"),
-                 {id, field(r, "name"), field(r, "boucle_number"), field(r, "birth_date"),
-                  store::truthy(r.value(QLatin1String("is_birth_year_estimated"))) ? 1 : 0, field(r, "race"),
-                  field(r, "sex"), status, field(r, "elevage_id"), field(r, "father_id"), field(r, "mother_id"),
-                  now});
+    c.db.execute(
+        QStringLiteral("INSERT INTO animals (id, name, boucle_number, birth_date, is_birth_year_estimated, "
+                       "race, sex, status, elevage_id, father_id, mother_id, is_synced, created_at, "
+                       "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?12, ?12)"),
+        {id, field(r, "name"), field(r, "boucle_number"), field(r, "birth_date"),
+         store::truthy(r.value(QLatin1String("is_birth_year_estimated"))) ? 1 : 0, field(r, "race"),
+         field(r, "sex"), status, field(r, "elevage_id"), field(r, "father_id"), field(r, "mother_id"), now});
     c.log.recordChange(QStringLiteral("animal"), id, QStringLiteral("CREATE"));
     return id;
 }
@@ -69,7 +87,10 @@ Row AnimalsSection::create(const QJsonObject &r)
 
 Row AnimalsSection::onboard(const QJsonObject &r)
 {
-    const QString onboarding = text(r, "onboarding_status");
+    const bool male = isMale(text(r, "sex"));
+    // A bull has no reproductive situation: whatever the form sent, he starts as "virgin", with
+    // neither cycle nor insemination.
+    const QString onboarding = male ? QStringLiteral("virgin") : text(r, "onboarding_status");
     const QString lastCalving = text(r, "last_calving_date");
     const QString lastInsemination = text(r, "last_insemination_date");
     const QString dueDate = text(r, "estimated_due_date");
@@ -89,14 +110,16 @@ Row AnimalsSection::onboard(const QJsonObject &r)
 
         if (onboarding == QLatin1String("lactating")) {
             const QString cycleId = newUuid();
-            c.db.execute(QStringLiteral("INSERT INTO reproduction_cycles (id, animal_id, calving_date, "
-                                        "is_initial_without_calving, lactation_start, status, is_synced, created_at) "
-                                        "VALUES (?1, ?2, ?3, 0, ?3, 'actif', 0, ?4)"),
-                         {cycleId, id, lastCalving, now});
+            c.db.execute(
+                QStringLiteral("INSERT INTO reproduction_cycles (id, animal_id, calving_date, "
+                               "is_initial_without_calving, lactation_start, status, is_synced, created_at) "
+                               "VALUES (?1, ?2, ?3, 0, ?3, 'actif', 0, ?4)"),
+                {cycleId, id, lastCalving, now});
             c.log.recordChange(QStringLiteral("cycle"), cycleId, QStringLiteral("CREATE"));
             c.db.execute(setStatus, {QStringLiteral("postpartum"), now, id});
         } else if (carrying) {
-            const QString inseminationDate = !lastInsemination.isEmpty() ? lastInsemination : store::addDays(dueDate, -280);
+            const QString inseminationDate =
+                !lastInsemination.isEmpty() ? lastInsemination : store::addDays(dueDate, -280);
             const QString due = !dueDate.isEmpty() ? dueDate : store::addDays(inseminationDate, 280);
             const QString cycleId = newUuid();
             c.db.execute(QStringLiteral("INSERT INTO reproduction_cycles (id, animal_id, calving_date, "
@@ -109,9 +132,10 @@ Row AnimalsSection::onboard(const QJsonObject &r)
                                            {QStringLiteral("calving_date"), inseminationDate},
                                            {QStringLiteral("is_initial_without_calving"), true}});
             const QString inseminationId = newUuid();
-            c.db.execute(QStringLiteral("INSERT INTO inseminations (id, animal_id, cycle_id, date, number, type, "
-                                        "status, expected_calving_date, is_synced, created_at) VALUES (?1, ?2, ?3, ?4, "
-                                        "'1', 'artificielle', 'réussie', ?5, 0, ?6)"),
+            c.db.execute(QStringLiteral(
+                             "INSERT INTO inseminations (id, animal_id, cycle_id, date, number, type, "
+                             "status, expected_calving_date, is_synced, created_at) VALUES (?1, ?2, ?3, ?4, "
+                             "'1', 'artificielle', 'réussie', ?5, 0, ?6)"),
                          {inseminationId, id, cycleId, inseminationDate, due, now});
             c.log.recordChange(QStringLiteral("insemination"), inseminationId, QStringLiteral("CREATE"),
                                QJsonObject{{QStringLiteral("id"), inseminationId},
@@ -123,15 +147,11 @@ Row AnimalsSection::onboard(const QJsonObject &r)
                                            {QStringLiteral("expected_calving_date"), due}});
             c.db.execute(setStatus, {onboarding, now, id});
         } else {
-            int months = 0;
-            const QDate birth = QDate::fromString(text(r, "birth_date").left(10), Qt::ISODate);
-            if (birth.isValid()) {
-                const QDate today = c.clock.now().date();
-                months = (today.year() - birth.year()) * 12 + (today.month() - birth.month());
-            }
-            const bool male = text(r, "sex") == QStringLiteral("mâle");
-            const QString status = months < 15 ? QStringLiteral("calf")
-                                               : (male ? QStringLiteral("other") : QStringLiteral("ready_for_breeding"));
+            // The age the wizard shows, in whole calendar months up to the local today.
+            const int months = days::ageInMonths(text(r, "birth_date"), c.clock.today()).value_or(0);
+            const QString status =
+                months < 15 ? QStringLiteral("calf")
+                            : (male ? QStringLiteral("other") : QStringLiteral("ready_for_breeding"));
             c.db.execute(setStatus, {status, now, id});
         }
 
@@ -147,12 +167,13 @@ Row AnimalsSection::update(const QJsonObject &r)
     const QString id = text(r, "id");
     const QString now = c.now();
     return c.db.transaction([&] {
-        c.db.execute(QStringLiteral("UPDATE animals SET name = COALESCE(?1, name), "
-                                    "boucle_number = COALESCE(?2, boucle_number), race = COALESCE(?3, race), "
-                                    "sortie = COALESCE(?4, sortie), birth_date = COALESCE(?5, birth_date), "
-                                    "status = COALESCE(?6, status), is_synced = 0, updated_at = ?7 WHERE id = ?8"),
-                     {field(r, "name"), field(r, "boucle_number"), field(r, "race"), field(r, "sortie"),
-                      field(r, "birth_date"), field(r, "status"), now, id});
+        c.db.execute(
+            QStringLiteral("UPDATE animals SET name = COALESCE(?1, name), "
+                           "boucle_number = COALESCE(?2, boucle_number), race = COALESCE(?3, race), "
+                           "sortie = COALESCE(?4, sortie), birth_date = COALESCE(?5, birth_date), "
+                           "status = COALESCE(?6, status), is_synced = 0, updated_at = ?7 WHERE id = ?8"),
+            {field(r, "name"), field(r, "boucle_number"), field(r, "race"), field(r, "sortie"),
+             field(r, "birth_date"), field(r, "status"), now, id});
         c.log.recordChange(QStringLiteral("animal"), id, QStringLiteral("UPDATE"));
         auto row = c.db.selectOne(kSelectAnimal, {id});
         if (!row)
@@ -166,7 +187,8 @@ void AnimalsSection::remove(const QString &id)
     const QString now = c.now();
     c.db.transaction([&] {
         const auto result = c.db.execute(
-            QStringLiteral("UPDATE animals SET sortie = 'DELETED', is_synced = 0, updated_at = ?1 WHERE id = ?2"),
+            QStringLiteral(
+                "UPDATE animals SET sortie = 'DELETED', is_synced = 0, updated_at = ?1 WHERE id = ?2"),
             {now, id});
         // Deleting an unknown id does nothing, so it must not send a delete either.
         if (result.rowsAffected > 0)

@@ -15,7 +15,7 @@ Rows ElevagesSection::list(const QString &search)
 
 Rows ElevagesSection::list(const ElevageListOptions &o)
 {
-    QStringList where;
+    QStringList where{QStringLiteral("deleted_at IS NULL")};
     Params params;
     const std::pair<const char *, const QString *> filters[] = {
         {"name", &o.search}, {"wilaya", &o.wilaya}, {"daira", &o.daira}, {"baladiya", &o.baladiya}};
@@ -25,20 +25,25 @@ Rows ElevagesSection::list(const ElevageListOptions &o)
         params << store::likePattern(*value);
         where << QStringLiteral("%1 LIKE ?%2").arg(QLatin1String(column)).arg(params.size());
     }
-    QString sql = QStringLiteral("SELECT * FROM elevages");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    QString sql = QStringLiteral("SELECT * FROM elevages WHERE ") + where.join(QStringLiteral(" AND "));
     const QString column = o.sortBy == QLatin1String("name")         ? QStringLiteral("name")
                            : o.sortBy == QLatin1String("created_at") ? QStringLiteral("created_at")
                                                                      : QStringLiteral("updated_at");
     sql += QStringLiteral(" ORDER BY %1 %2")
-               .arg(column, o.sortOrder == QLatin1String("asc") ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+               .arg(column,
+                    o.sortOrder == QLatin1String("asc") ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     return c.db.select(sql, params);
+}
+
+int ElevagesSection::count()
+{
+    return c.db.scalar(QStringLiteral("SELECT COUNT(*) FROM elevages WHERE deleted_at IS NULL")).toInt();
 }
 
 std::optional<Row> ElevagesSection::get(const QString &id)
 {
-    return c.db.selectOne(QStringLiteral("SELECT * FROM elevages WHERE id = ?1"), {id});
+    return c.db.selectOne(QStringLiteral("SELECT * FROM elevages WHERE id = ?1 AND deleted_at IS NULL"),
+                          {id});
 }
 
 Row ElevagesSection::create(const QJsonObject &r)
@@ -53,9 +58,9 @@ Row ElevagesSection::create(const QJsonObject &r)
          QStringLiteral("latitude"), QStringLiteral("longitude"), QStringLiteral("animals_count"),
          QStringLiteral("archived_animals_count"), QStringLiteral("is_synced"), QStringLiteral("synced_at"),
          QStringLiteral("created_at"), QStringLiteral("updated_at")},
-        {id, field(r, "name"), field(r, "wilaya"), field(r, "wilaya_id"), field(r, "daira"), field(r, "daira_id"),
-         field(r, "baladiya"), field(r, "baladiya_id"), field(r, "owner_name"), field(r, "owner_phone"),
-         field(r, "latitude"), field(r, "longitude"), 0, 0, 0, QVariant(), now, now},
+        {id, field(r, "name"), field(r, "wilaya"), field(r, "wilaya_id"), field(r, "daira"),
+         field(r, "daira_id"), field(r, "baladiya"), field(r, "baladiya_id"), field(r, "owner_name"),
+         field(r, "owner_phone"), field(r, "latitude"), field(r, "longitude"), 0, 0, 0, QVariant(), now, now},
         "Elevage insert failed");
 }
 
@@ -74,9 +79,10 @@ void ElevagesSection::remove(const QString &id)
 QStringList ElevagesSection::distinctDairas(const QString &wilaya)
 {
     QStringList out;
-    for (const Row &r : c.db.select(QStringLiteral("SELECT DISTINCT daira FROM elevages WHERE wilaya LIKE ?1 AND "
-                                                   "daira IS NOT NULL AND daira != '' ORDER BY daira ASC"),
-                                    {store::likePattern(wilaya)})) {
+    for (const Row &r : c.db.select(
+             QStringLiteral("SELECT DISTINCT daira FROM elevages WHERE wilaya LIKE ?1 AND "
+                            "deleted_at IS NULL AND daira IS NOT NULL AND daira != '' ORDER BY daira ASC"),
+             {store::likePattern(wilaya)})) {
         const QString v = r.value(QLatin1String("daira")).toString();
         if (!v.isEmpty())
             out << v;
@@ -87,9 +93,11 @@ QStringList ElevagesSection::distinctDairas(const QString &wilaya)
 QStringList ElevagesSection::distinctBaladiyas(const QString &daira)
 {
     QStringList out;
-    for (const Row &r : c.db.select(QStringLiteral("SELECT DISTINCT baladiya FROM elevages WHERE daira LIKE ?1 AND "
-                                                   "baladiya IS NOT NULL AND baladiya != '' ORDER BY baladiya ASC"),
-                                    {store::likePattern(daira)})) {
+    for (const Row &r : c.db.select(
+             QStringLiteral(
+                 "SELECT DISTINCT baladiya FROM elevages WHERE daira LIKE ?1 AND "
+                 "deleted_at IS NULL AND baladiya IS NOT NULL AND baladiya != '' ORDER BY baladiya ASC"),
+             {store::likePattern(daira)})) {
         const QString v = r.value(QLatin1String("baladiya")).toString();
         if (!v.isEmpty())
             out << v;
@@ -101,7 +109,8 @@ QStringList ElevagesSection::distinctBaladiyas(const QString &daira)
 
 Rows MilkSection::list(const MilkListOptions &o)
 {
-    QStringList where;
+    // Neither the record nor its animal deleted by the server.
+    QStringList where{QStringLiteral("mp.deleted_at IS NULL"), QStringLiteral("a.deleted_at IS NULL")};
     Params params;
     if (!o.animalId.isEmpty()) {
         params << o.animalId;
@@ -119,10 +128,10 @@ Rows MilkSection::list(const MilkListOptions &o)
         params << store::likePattern(o.search);
         where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
     }
-    QString sql = QStringLiteral("SELECT mp.*, a.name AS animal_name, a.boucle_number FROM milk_productions mp "
-                                 "JOIN animals a ON a.id = mp.animal_id");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    QString sql =
+        QStringLiteral("SELECT mp.*, a.name AS animal_name, a.boucle_number FROM milk_productions mp "
+                       "JOIN animals a ON a.id = mp.animal_id WHERE ") +
+        where.join(QStringLiteral(" AND "));
     params << o.limit << o.offset;
     sql += QStringLiteral(" ORDER BY mp.date DESC, mp.created_at DESC LIMIT ?%1 OFFSET ?%2")
                .arg(params.size() - 1)
@@ -162,7 +171,7 @@ void MilkSection::remove(const QString &id)
 
 Rows SanteSection::list(const SanteListOptions &o)
 {
-    QStringList where;
+    QStringList where{QStringLiteral("sr.deleted_at IS NULL"), QStringLiteral("a.deleted_at IS NULL")};
     Params params;
     if (!o.animalId.isEmpty()) {
         params << o.animalId;
@@ -177,11 +186,12 @@ Rows SanteSection::list(const SanteListOptions &o)
         where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
     }
     QString sql = QStringLiteral("SELECT sr.*, a.name AS animal_name, a.boucle_number FROM sante_records sr "
-                                 "JOIN animals a ON a.id = sr.animal_id");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+                                 "JOIN animals a ON a.id = sr.animal_id WHERE ") +
+                  where.join(QStringLiteral(" AND "));
     params << o.limit << o.offset;
-    sql += QStringLiteral(" ORDER BY sr.date DESC LIMIT ?%1 OFFSET ?%2").arg(params.size() - 1).arg(params.size());
+    sql += QStringLiteral(" ORDER BY sr.date DESC LIMIT ?%1 OFFSET ?%2")
+               .arg(params.size() - 1)
+               .arg(params.size());
     return c.db.select(sql, params);
 }
 
@@ -190,8 +200,9 @@ Row SanteSection::create(const QJsonObject &r)
     const QString id = newUuid();
     return store::insertAndLog(c, "sante", "sante_records", id,
                                {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("type"),
-                                QStringLiteral("description"), QStringLiteral("date"), QStringLiteral("vet_name"),
-                                QStringLiteral("is_synced"), QStringLiteral("created_at")},
+                                QStringLiteral("description"), QStringLiteral("date"),
+                                QStringLiteral("vet_name"), QStringLiteral("is_synced"),
+                                QStringLiteral("created_at")},
                                {id, field(r, "animal_id"), field(r, "type"), field(r, "description"),
                                 field(r, "date"), field(r, "vet_name"), 0, c.now()},
                                "Sante record insert failed");
@@ -199,7 +210,13 @@ Row SanteSection::create(const QJsonObject &r)
 
 Row SanteSection::update(const QString &id, const QJsonObject &patch)
 {
-    return store::patchUpdate(c, "sante", "sante_records", id, patch, {"type", "description", "date", "vet_name"},
+    // Pulled records also carry consultation_date, which the screens and the push read before
+    // date: a new date goes into both, or the old one would come back.
+    QJsonObject fields = patch;
+    if (patch.contains(QLatin1String("date")))
+        fields.insert(QStringLiteral("consultation_date"), patch.value(QLatin1String("date")));
+    return store::patchUpdate(c, "sante", "sante_records", id, fields,
+                              {"type", "description", "date", "consultation_date", "vet_name"},
                               "Sante record update failed");
 }
 

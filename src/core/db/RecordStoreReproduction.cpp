@@ -1,5 +1,6 @@
 #include "db/RecordStoreInternal.h"
 
+#include "util/Clock.h"
 #include "util/Ids.h"
 
 #include <QHash>
@@ -12,14 +13,20 @@ using store::text;
 
 Rows InseminationsSection::list(const InseminationListOptions &o)
 {
+    // Neither the insemination nor its animal deleted by the server.
     if (!o.animalId.isEmpty())
-        return c.db.select(QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
-                                          "JOIN animals a ON a.id = i.animal_id WHERE i.animal_id = ?1 "
-                                          "ORDER BY i.date DESC LIMIT ?2"),
-                           {o.animalId, o.limit});
-    return c.db.select(QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
-                                      "JOIN animals a ON a.id = i.animal_id ORDER BY i.date DESC LIMIT ?1"),
-                       {o.limit});
+        return c.db.select(
+            QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
+                           "JOIN animals a ON a.id = i.animal_id WHERE i.animal_id = ?1 "
+                           "AND i.deleted_at IS NULL AND a.deleted_at IS NULL "
+                           "ORDER BY i.date DESC LIMIT ?2"),
+            {o.animalId, o.limit});
+    return c.db.select(
+        QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
+                       "JOIN animals a ON a.id = i.animal_id "
+                       "WHERE i.deleted_at IS NULL AND a.deleted_at IS NULL "
+                       "ORDER BY i.date DESC LIMIT ?1"),
+        {o.limit});
 }
 
 Row InseminationsSection::create(const QJsonObject &r)
@@ -34,28 +41,40 @@ Row InseminationsSection::create(const QJsonObject &r)
     }
     return store::insertAndLog(
         c, "insemination", "inseminations", id,
-        {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("cycle_id"), QStringLiteral("date"),
-         QStringLiteral("type"), QStringLiteral("bull_reference"), QStringLiteral("technician"),
-         QStringLiteral("status"), QStringLiteral("notes"), QStringLiteral("expected_calving_date"),
-         QStringLiteral("is_synced"), QStringLiteral("created_at")},
+        {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("cycle_id"),
+         QStringLiteral("date"), QStringLiteral("type"), QStringLiteral("bull_reference"),
+         QStringLiteral("technician"), QStringLiteral("status"), QStringLiteral("notes"),
+         QStringLiteral("expected_calving_date"), QStringLiteral("is_synced"), QStringLiteral("created_at")},
         {id, field(r, "animal_id"), field(r, "cycle_id"), field(r, "date"), type, field(r, "bull_reference"),
          field(r, "technician"), status, field(r, "notes"), expected, 0, c.now()},
         "Insemination insert failed");
 }
 
-void InseminationsSection::updateResult(const QString &id, const QString &status, const std::optional<QString> &notes)
+void InseminationsSection::updateResult(const QString &id, const QString &status,
+                                        const std::optional<QString> &notes)
 {
     const QString now = c.now();
+    // A result (anything but pending) is dated today, the local day the breeder entered it;
+    // back to pending, the insemination has no diagnosis.
+    const QVariant diagnosisDate =
+        status == QLatin1String("en_attente") ? QVariant() : QVariant(c.clock.today().toString(Qt::ISODate));
     c.db.transaction([&] {
         c.db.execute(QStringLiteral("UPDATE inseminations SET status = ?1, notes = COALESCE(?2, notes), "
-                                    "is_synced = 0, updated_at = ?3 WHERE id = ?4"),
-                     {status, notes ? QVariant(*notes) : QVariant(), now, id});
+                                    "diagnosis_date = ?3, is_synced = 0, updated_at = ?4 WHERE id = ?5"),
+                     {status, notes ? QVariant(*notes) : QVariant(), diagnosisDate, now, id});
         if (auto row = c.db.selectOne(QStringLiteral("SELECT * FROM inseminations WHERE id = ?1"), {id})) {
             const QString animalStatus =
                 status == QStringLiteral("réussie") ? QStringLiteral("pregnant") : QStringLiteral("breeding");
-            c.db.execute(QStringLiteral("UPDATE animals SET status = ?1, is_synced = 0, updated_at = ?2 WHERE id = ?3"),
-                         {animalStatus, now, row->value(QLatin1String("animal_id")).toString()});
+            const QString animalId = row->value(QLatin1String("animal_id")).toString();
             c.log.recordChange(QStringLiteral("insemination"), id, QStringLiteral("UPDATE"));
+            // The animal's new status is a change of its own: logged, it is pushed, and a pull
+            // meets an open change instead of silently writing the server's status over it.
+            const auto moved = c.db.execute(
+                QStringLiteral(
+                    "UPDATE animals SET status = ?1, is_synced = 0, updated_at = ?2 WHERE id = ?3"),
+                {animalStatus, now, animalId});
+            if (moved.rowsAffected > 0)
+                c.log.recordChange(QStringLiteral("animal"), animalId, QStringLiteral("UPDATE"));
         }
     });
 }
@@ -76,7 +95,8 @@ void attachInseminations(Rows &cycles, const Rows &inseminations)
     for (const Row &i : inseminations)
         byAnimal[i.value(QLatin1String("animal_id")).toString()].append(i);
     for (Row &cycle : cycles)
-        cycle.insert(QStringLiteral("inseminations"), byAnimal.value(cycle.value(QLatin1String("animal_id")).toString()));
+        cycle.insert(QStringLiteral("inseminations"),
+                     byAnimal.value(cycle.value(QLatin1String("animal_id")).toString()));
 }
 
 void addListFilter(const QString &value, const char *column, QStringList &where, Params &params)
@@ -102,9 +122,11 @@ void addListFilter(const QString &value, const char *column, QStringList &where,
     where << QStringLiteral("%1 IN (%2)").arg(QLatin1String(column), placeholders.join(QStringLiteral(", ")));
 }
 
+// Neither the cycle nor its animal deleted by the server.
 const QString kCycleSelect = QStringLiteral("SELECT rc.*, a.name AS animal_name, a.boucle_number, "
                                             "a.status AS animal_status FROM reproduction_cycles rc "
-                                            "JOIN animals a ON a.id = rc.animal_id");
+                                            "JOIN animals a ON a.id = rc.animal_id "
+                                            "WHERE rc.deleted_at IS NULL AND a.deleted_at IS NULL");
 
 } // namespace
 
@@ -124,8 +146,8 @@ Rows CyclesSection::list(const CycleListOptions &o)
         where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
     }
     QString sql = kCycleSelect;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    for (const QString &condition : std::as_const(where))
+        sql += QStringLiteral(" AND ") + condition;
     if (o.sortBy == QLatin1String("calvingDate"))
         sql += o.sortOrder == QLatin1String("asc") ? QStringLiteral(" ORDER BY rc.calving_date ASC")
                                                    : QStringLiteral(" ORDER BY rc.calving_date DESC");
@@ -147,18 +169,19 @@ Rows CyclesSection::list(const CycleListOptions &o)
         }
     }
     attachInseminations(cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id IN "
-                                                           "(SELECT value FROM json_each(?1)) ORDER BY date ASC"),
+                                                           "(SELECT value FROM json_each(?1)) "
+                                                           "AND deleted_at IS NULL ORDER BY date ASC"),
                                             {QVariant(animalIds)}));
     return cycles;
 }
 
 Rows CyclesSection::listByAnimal(const QString &animalId)
 {
-    Rows cycles =
-        c.db.select(kCycleSelect + QStringLiteral(" WHERE rc.animal_id = ?1 ORDER BY rc.created_at DESC"), {animalId});
-    attachInseminations(
-        cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id = ?1 ORDER BY date ASC"),
-                            {animalId}));
+    Rows cycles = c.db.select(
+        kCycleSelect + QStringLiteral(" AND rc.animal_id = ?1 ORDER BY rc.created_at DESC"), {animalId});
+    attachInseminations(cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id = ?1 "
+                                                           "AND deleted_at IS NULL ORDER BY date ASC"),
+                                            {animalId}));
     return cycles;
 }
 
@@ -180,13 +203,14 @@ Row CyclesSection::create(const QJsonObject &r)
         {QStringLiteral("id"), QStringLiteral("animal_id"), QStringLiteral("calving_date"),
          QStringLiteral("calving_type"), QStringLiteral("calf_name"), QStringLiteral("calf_sex"),
          QStringLiteral("calf2_name"), QStringLiteral("calf2_sex"), QStringLiteral("is_twins"),
-         QStringLiteral("abortion"), QStringLiteral("abortion_reason"), QStringLiteral("is_initial_without_calving"),
-         QStringLiteral("lactation_start"), QStringLiteral("next_ia_date"), QStringLiteral("notes"),
-         QStringLiteral("status"), QStringLiteral("is_synced"), QStringLiteral("created_at")},
+         QStringLiteral("abortion"), QStringLiteral("abortion_reason"),
+         QStringLiteral("is_initial_without_calving"), QStringLiteral("lactation_start"),
+         QStringLiteral("next_ia_date"), QStringLiteral("notes"), QStringLiteral("status"),
+         QStringLiteral("is_synced"), QStringLiteral("created_at")},
         {id, field(r, "animal_id"), calvingDate, field(r, "calving_type"), field(r, "calf_name"),
-         field(r, "calf_sex"), field(r, "calf2_name"), field(r, "calf2_sex"), flag("is_twins"), flag("abortion"),
-         field(r, "abortion_reason"), initial ? 1 : 0, lactationStart, field(r, "next_ia_date"), field(r, "notes"),
-         QStringLiteral("ACTIVE"), 0, c.now()},
+         field(r, "calf_sex"), field(r, "calf2_name"), field(r, "calf2_sex"), flag("is_twins"),
+         flag("abortion"), field(r, "abortion_reason"), initial ? 1 : 0, lactationStart,
+         field(r, "next_ia_date"), field(r, "notes"), QStringLiteral("ACTIVE"), 0, c.now()},
         "Cycle insert failed");
 }
 

@@ -36,7 +36,8 @@ struct Animal {
     QString id, name, boucle;
 };
 
-Animal animalAt(const Statement &row, int first) {
+Animal animalAt(const Statement &row, int first)
+{
     return {sqlrows::text(row, first), sqlrows::text(row, first + 1), sqlrows::text(row, first + 2)};
 }
 
@@ -46,30 +47,35 @@ struct Builder {
     QString name;
 
     Builder(QList<AlertCandidate> &out, const Animal &animal)
-        : out(out), animal(animal), name(alerts::displayName(animal.name, animal.boucle)) {}
+        : out(out), animal(animal), name(alerts::displayName(animal.name, animal.boucle))
+    {
+    }
 
     void add(const QString &id, const QString &type, const QString &title, const QString &message,
-             const QString &link) {
+             const QString &link)
+    {
         out.append(AlertCandidate{id, type, title, message, animal.id, animal.name, link});
     }
 };
 
 // "Vêlage prévu dans {n} jour{s} ({date})": the plural whenever n ≠ 1 (so 0 jours).
-QString calvingMessage(qint64 n, qint64 dateMs) {
+QString calvingMessage(qint64 n, const QDate &date)
+{
     return QStringLiteral("Vêlage prévu dans %1 jour%2 (%3)")
         .arg(n)
         .arg(n != 1 ? QStringLiteral("s") : QString())
-        .arg(days::frenchDate(dateMs));
+        .arg(days::frenchDate(date));
 }
 
 // Columns: id, calving_date, next_ia_date, is_initial_without_calving, then the animal.
-void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
+void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, const QDate &today)
+{
     const Animal animal = animalAt(row, 4);
     Builder b(out, animal);
     const QString id = sqlrows::text(row, 0);
 
-    if (const auto planned = days::parseStored(sqlrows::text(row, 2))) {
-        const qint64 until = -days::daysSince(*planned, now);
+    if (const auto planned = days::storedDay(sqlrows::text(row, 2))) {
+        const qint64 until = today.daysTo(*planned);
         if (until >= 0 && until <= kPlannedIaHorizonDays)
             b.add(QStringLiteral("next-ia-") + id, kReproduction, QStringLiteral("IA prévue pour ") + b.name,
                   QStringLiteral("Insémination planifiée dans %1 jour%2 (%3)")
@@ -79,11 +85,11 @@ void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
                   kLinkInseminations);
     }
 
-    const auto calving = days::parseStored(sqlrows::text(row, 1));
+    const auto calving = days::storedDay(sqlrows::text(row, 1));
     if (!calving)
         return;
     if (!sqlrows::truthy(row, 3)) {
-        const qint64 since = days::daysSince(*calving, now);
+        const qint64 since = calving->daysTo(today);
         if (since >= kFreshOverFromDays && since < kFreshOverUntilDays)
             b.add(QStringLiteral("fresh-over-") + id, kReproduction,
                   b.name + QStringLiteral(" — Fenêtre d'IA ouverte"),
@@ -105,8 +111,8 @@ void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
                   kLinkCycles);
     } else {
         // Onboarding keeps the insemination date of a pregnant or dry cow in calving_date.
-        const qint64 due = *calving + qint64(kGestationDays) * days::kDayMs;
-        const qint64 until = -days::daysSince(due, now);
+        const QDate due = calving->addDays(kGestationDays);
+        const qint64 until = today.daysTo(due);
         if (until >= 0 && until <= kImminentCalvingDays)
             b.add(QStringLiteral("calving-") + id, kReproduction,
                   b.name + QStringLiteral(" — Vêlage imminent"), calvingMessage(until, due), kLinkCycles);
@@ -114,12 +120,13 @@ void cycleAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
 }
 
 // Columns: id, date, expected_calving_date, then the animal.
-void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64 now) {
+void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, const QDate &today)
+{
     const Animal animal = animalAt(row, 3);
     Builder b(out, animal);
     const QString id = sqlrows::text(row, 0);
-    if (const auto day = days::parseStored(sqlrows::text(row, 1))) {
-        const qint64 since = days::daysSince(*day, now);
+    if (const auto day = days::storedDay(sqlrows::text(row, 1))) {
+        const qint64 since = day->daysTo(today);
         if (since >= kDiagnosisDueDays)
             b.add(QStringLiteral("diag-insem-") + id, kReproduction,
                   b.name + QStringLiteral(" — Diagnostic de gestation requis"),
@@ -128,8 +135,8 @@ void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64
                       .arg(since),
                   kLinkCycles);
     }
-    if (const auto expected = days::parseStored(sqlrows::text(row, 2))) {
-        const qint64 until = -days::daysSince(*expected, now);
+    if (const auto expected = days::storedDay(sqlrows::text(row, 2))) {
+        const qint64 until = today.daysTo(*expected);
         if (until >= 0 && until <= kImminentCalvingDays)
             b.add(QStringLiteral("calving-insem-") + id, kReproduction,
                   b.name + QStringLiteral(" — Vêlage imminent"), calvingMessage(until, *expected),
@@ -138,12 +145,14 @@ void inseminationAlerts(QList<AlertCandidate> &out, const Statement &row, qint64
 }
 
 // Half-way cases go up, as the percentage and ΔT are rounded everywhere a score is shown.
-qint64 roundHalfUp(double v) {
+qint64 roundHalfUp(double v)
+{
     return qint64(std::floor(v + 0.5));
 }
 
 // Columns: id, heat_score, delta_t, confidence, then the animal.
-void heatAlert(QList<AlertCandidate> &out, const Statement &row) {
+void heatAlert(QList<AlertCandidate> &out, const Statement &row)
+{
     const Animal animal = animalAt(row, 4);
     Builder b(out, animal);
     const double score = sqlrows::real(row, 1);
@@ -158,7 +167,8 @@ void heatAlert(QList<AlertCandidate> &out, const Statement &row) {
           kLinkHeat);
 }
 
-bool desktopNotificationsGranted(Notifier *notifier) {
+bool desktopNotificationsGranted(Notifier *notifier)
+{
     if (!notifier)
         return false;
     try {
@@ -173,7 +183,8 @@ bool desktopNotificationsGranted(Notifier *notifier) {
 
 namespace alerts {
 
-QString displayName(const QString &name, const QString &boucleNumber) {
+QString displayName(const QString &name, const QString &boucleNumber)
+{
     if (!name.isEmpty())
         return name;
     if (!boucleNumber.isEmpty())
@@ -183,22 +194,25 @@ QString displayName(const QString &name, const QString &boucleNumber) {
 
 } // namespace alerts
 
-QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now) {
+QList<AlertCandidate> computeAlertCandidates(Database &db, const QDate &today)
+{
     QList<AlertCandidate> all;
     sqlrows::forEach(
         db,
         QStringLiteral("SELECT rc.id, rc.calving_date, rc.next_ia_date, rc.is_initial_without_calving, "
                        "rc.animal_id, a.name, a.boucle_number FROM reproduction_cycles rc "
                        "JOIN animals a ON a.id = rc.animal_id WHERE rc.status IN ('actif', 'ACTIVE') "
-                       "AND (a.sortie IS NULL OR a.sortie = '')"),
-        {}, [&](const Statement &row) { cycleAlerts(all, row, now); });
+                       "AND (a.sortie IS NULL OR a.sortie = '') AND rc.deleted_at IS NULL "
+                       "AND a.deleted_at IS NULL"),
+        {}, [&](const Statement &row) { cycleAlerts(all, row, today); });
 
     sqlrows::forEach(
         db,
         QStringLiteral("SELECT i.id, i.date, i.expected_calving_date, i.animal_id, a.name, "
                        "a.boucle_number FROM inseminations i JOIN animals a ON a.id = i.animal_id "
-                       "WHERE i.status = 'en_attente' AND (a.sortie IS NULL OR a.sortie = '')"),
-        {}, [&](const Statement &row) { inseminationAlerts(all, row, now); });
+                       "WHERE i.status = 'en_attente' AND (a.sortie IS NULL OR a.sortie = '') "
+                       "AND i.deleted_at IS NULL AND a.deleted_at IS NULL"),
+        {}, [&](const Statement &row) { inseminationAlerts(all, row, today); });
 
     // Heat alerts go last, so a failing query leaves everything else in place.
     const qsizetype beforeHeat = all.size();
@@ -207,7 +221,8 @@ QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now) {
             db,
             QStringLiteral("SELECT he.id, he.heat_score, he.delta_t, he.confidence, he.animal_id, "
                            "a.name, a.boucle_number FROM heat_events he "
-                           "LEFT JOIN animals a ON a.id = he.animal_id WHERE he.status = 'DETECTED'"),
+                           "LEFT JOIN animals a ON a.id = he.animal_id WHERE he.status = 'DETECTED' "
+                           "AND a.deleted_at IS NULL"),
             {}, [&](const Statement &row) { heatAlert(all, row); });
     } catch (const Error &) {
         // A database without the heat tables still gets its reproduction alerts.
@@ -226,9 +241,10 @@ QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 now) {
     return unique;
 }
 
-AlertSyncReport syncNotificationsToDb(Database &db, const Clock &clock, Notifier *notifier) {
+AlertSyncReport syncNotificationsToDb(Database &db, const Clock &clock, Notifier *notifier)
+{
     AlertSyncReport report;
-    const QList<AlertCandidate> candidates = computeAlertCandidates(db, clock.nowMs());
+    const QList<AlertCandidate> candidates = computeAlertCandidates(db, clock.today());
     report.candidates = int(candidates.size());
     const QString createdAt = clock.nowIso();
 

@@ -3,6 +3,7 @@
 // pending inseminations and the detected heats, and keeps the notifications table in step.
 #include "db/Database.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,9 +28,10 @@ namespace alerts {
 QString displayName(const QString &name, const QString &boucleNumber);
 } // namespace alerts
 
-// The alerts the stored records call for at `nowMs`, in rule order, de-duplicated by id.
-// A failing heat-event query only drops the heat alerts; other query failures propagate.
-QList<AlertCandidate> computeAlertCandidates(Database &db, qint64 nowMs);
+// The alerts the stored records call for on `today` (the local calendar date), in rule order,
+// de-duplicated by id; rows the server deleted raise none. A failing heat-event query only drops
+// the heat alerts; other query failures propagate.
+QList<AlertCandidate> computeAlertCandidates(Database &db, const QDate &today);
 
 struct AlertSyncReport {
     QStringList insertedIds; // rows this run really inserted (and notified, when allowed)

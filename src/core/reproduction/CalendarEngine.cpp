@@ -1,5 +1,6 @@
 #include "reproduction/CalendarEngine.h"
 
+#include "reproduction/CycleRules.h"
 #include "reproduction/DayMath.h"
 #include "reproduction/SqlRows.h"
 #include "util/Clock.h"
@@ -20,12 +21,14 @@ const QString kCheckColor = QStringLiteral("#f97316");
 const QString kCalvingColor = QStringLiteral("#166534");
 const QString kAlertColor = QStringLiteral("#ef4444");
 
-QString displayName(const QString &name) {
+QString displayName(const QString &name)
+{
     return name.isEmpty() ? QString::fromUtf8(calendar::kUnknownAnimal) : name;
 }
 
 CalendarEvent makeEvent(const QString &id, const QString &type, const QString &title, const QString &color,
-                        qint64 dayMs, const QString &animalId, const QString &animalName) {
+                        qint64 dayMs, const QString &animalId, const QString &animalName)
+{
     CalendarEvent e;
     e.id = id;
     e.type = type;
@@ -39,20 +42,23 @@ CalendarEvent makeEvent(const QString &id, const QString &type, const QString &t
     return e;
 }
 
-qint64 plusDays(qint64 ms, int n) {
+qint64 plusDays(qint64 ms, int n)
+{
     return ms + qint64(n) * days::kDayMs;
 }
 
 } // namespace
 
-QJsonObject CalendarEvent::metaJson() const {
+QJsonObject CalendarEvent::metaJson() const
+{
     QJsonObject o;
     for (const auto &[key, value] : meta)
         o.insert(key, value);
     return o;
 }
 
-QJsonObject CalendarEvent::toJson() const {
+QJsonObject CalendarEvent::toJson() const
+{
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("title"), title},
                        {QStringLiteral("start"), start},
@@ -67,12 +73,14 @@ QJsonObject CalendarEvent::toJson() const {
 
 namespace calendar {
 
-bool isPendingStatus(const QJsonValue &status) {
+bool isPendingStatus(const QJsonValue &status)
+{
     const QString s = status.isString() ? status.toString() : QString();
     return s.isEmpty() || s.toLower() == QLatin1String("en_attente") || s == QLatin1String("PENDING");
 }
 
-bool isSuccessfulStatus(const QJsonValue &status) {
+bool isSuccessfulStatus(const QJsonValue &status)
+{
     const QString s = status.isString() ? status.toString() : QString();
     return s.toLower() == QStringLiteral("réussie") || s == QLatin1String("SUCCESS");
 }
@@ -80,7 +88,8 @@ bool isSuccessfulStatus(const QJsonValue &status) {
 } // namespace calendar
 
 QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageId, qint64 startMs,
-                                           qint64 endMs, const Clock &clock, const QTimeZone &zone) {
+                                           qint64 endMs, const Clock &clock)
+{
     using namespace sqlrows;
     QList<CalendarEvent> events;
     events.reserve(4096);
@@ -91,9 +100,11 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
     QHash<QString, qint64> latestInsemination;
     forEach(
         db,
-        QStringLiteral("SELECT i.id, i.animal_id, a.name, i.status, i.date, i.method FROM inseminations i "
-                       "JOIN animals a ON a.id = i.animal_id "
-                       "WHERE a.elevage_id = ?1 AND (a.sortie IS NULL OR a.sortie = '')"),
+        QStringLiteral(
+            "SELECT i.id, i.animal_id, a.name, i.status, i.date, i.method, i.expected_calving_date "
+            "FROM inseminations i JOIN animals a ON a.id = i.animal_id "
+            "WHERE a.elevage_id = ?1 AND (a.sortie IS NULL OR a.sortie = '') "
+            "AND i.deleted_at IS NULL AND a.deleted_at IS NULL"),
         {elevageId}, [&](const Statement &row) {
             const auto day = days::parseStored(text(row, 4));
             if (!day)
@@ -122,23 +133,26 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
             const QList<QPair<QString, QJsonValue>> predictionMeta{{QStringLiteral("predictedFrom"), id},
                                                                    {QStringLiteral("isPrediction"), true}};
             const auto predict = [&](const QString &prefix, const QString &type, const QString &title,
-                                     const QString &color, int offset) {
-                CalendarEvent e =
-                    makeEvent(prefix + id, type, title + name, color, plusDays(*day, offset), animal, name);
+                                     const QString &color, qint64 dayMs) {
+                CalendarEvent e = makeEvent(prefix + id, type, title + name, color, dayMs, animal, name);
                 e.meta = predictionMeta;
                 events.append(std::move(e));
             };
             if (calendar::isSuccessfulStatus(status)) {
                 predict(QStringLiteral("pred-dry-"), QStringLiteral("DRY_OFF"),
-                        QStringLiteral("Tarissement: "), kDryOffColor, calendar::kDryOffDays);
+                        QStringLiteral("Tarissement: "), kDryOffColor, plusDays(*day, calendar::kDryOffDays));
+                // The same expected calving as the insemination's cards: the stored date, else +280.
+                const auto calving = cycles::expectedCalvingDate(text(row, 6), text(row, 4));
                 predict(QStringLiteral("pred-calving-"), QStringLiteral("CALVING"),
                         QStringLiteral("Vêlage Prévu: "), kPredictedCalvingColor,
-                        calendar::kPredictedCalvingDays);
+                        calving ? days::utcMidnight(*calving) : plusDays(*day, cycles::kGestationDays));
             } else if (calendar::isPendingStatus(status)) {
                 predict(QStringLiteral("pred-heat-"), QStringLiteral("HEAT"),
-                        QStringLiteral("Retour Chaleur?: "), kHeatColor, calendar::kReturnToHeatDays);
+                        QStringLiteral("Retour Chaleur?: "), kHeatColor,
+                        plusDays(*day, calendar::kReturnToHeatDays));
                 predict(QStringLiteral("pred-check-"), QStringLiteral("PREGNANCY_CHECK"),
-                        QStringLiteral("Diag. Gestation: "), kCheckColor, calendar::kPregnancyCheckDays);
+                        QStringLiteral("Diag. Gestation: "), kCheckColor,
+                        plusDays(*day, calendar::kPregnancyCheckDays));
             }
         });
 
@@ -148,8 +162,13 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
         QStringLiteral("SELECT rc.id, rc.animal_id, a.name, rc.calving_date, rc.is_initial_without_calving, "
                        "rc.calf_id FROM reproduction_cycles rc JOIN animals a ON a.id = rc.animal_id "
                        "WHERE rc.status IN ('ACTIVE', 'actif') AND a.elevage_id = ?1 "
-                       "AND (a.sortie IS NULL OR a.sortie = '')"),
+                       "AND (a.sortie IS NULL OR a.sortie = '') AND rc.deleted_at IS NULL "
+                       "AND a.deleted_at IS NULL"),
         {elevageId}, [&](const Statement &row) {
+            // An initial cycle records no calving: onboarding keeps an insemination date in its
+            // calving_date, which the insemination's own events already show.
+            if (truthy(row, 4))
+                return;
             const auto calvingDay = days::parseStored(text(row, 3));
             if (!calvingDay)
                 return;
@@ -165,7 +184,7 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
             }
             const auto latest = latestInsemination.constFind(animal);
             const bool inseminatedSince = latest != latestInsemination.cend() && *latest >= *calvingDay;
-            if (!truthy(row, 4) && !inseminatedSince) {
+            if (!inseminatedSince) {
                 CalendarEvent e =
                     makeEvent(QStringLiteral("pred-heat-cyc-") + id, QStringLiteral("HEAT"),
                               QStringLiteral("Chaleur Prévue: ") + name, kHeatColor,
@@ -177,33 +196,33 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
         });
 
     // 5. Stored notifications of the farm's animals; an older one is shown today.
-    const qint64 today = days::localMidnight(clock.nowMs(), zone);
-    forEach(
-        db,
-        QStringLiteral("SELECT n.id, n.type, n.title, n.message, n.created_at, n.animal_id, a.name "
-                       "FROM notifications n JOIN animals a ON a.id = n.animal_id WHERE a.elevage_id = ?1"),
-        {elevageId}, [&](const Statement &row) {
-            const auto created = days::parseStored(text(row, 4));
-            if (!created)
-                return;
-            CalendarEvent e = makeEvent(QStringLiteral("alert-") + text(row, 0), QStringLiteral("ALERT"),
-                                        text(row, 2), kAlertColor, *created < today ? today : *created,
-                                        text(row, 5), displayName(text(row, 6)));
-            e.meta = {{QStringLiteral("type"), json(row, 1)}, {QStringLiteral("notes"), json(row, 3)}};
-            events.append(std::move(e));
-        });
+    const qint64 today = days::localMidnight(clock.nowMs(), clock.timeZone());
+    forEach(db,
+            QStringLiteral("SELECT n.id, n.type, n.title, n.message, n.created_at, n.animal_id, a.name "
+                           "FROM notifications n JOIN animals a ON a.id = n.animal_id "
+                           "WHERE a.elevage_id = ?1 AND a.deleted_at IS NULL"),
+            {elevageId}, [&](const Statement &row) {
+                const auto created = days::parseStored(text(row, 4));
+                if (!created)
+                    return;
+                CalendarEvent e = makeEvent(QStringLiteral("alert-") + text(row, 0), QStringLiteral("ALERT"),
+                                            text(row, 2), kAlertColor, *created < today ? today : *created,
+                                            text(row, 5), displayName(text(row, 6)));
+                e.meta = {{QStringLiteral("type"), json(row, 1)}, {QStringLiteral("notes"), json(row, 3)}};
+                events.append(std::move(e));
+            });
     return events;
 }
 
-QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request,
-                              const QTimeZone &zone) {
+QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request)
+{
     if (request.elevageId.isEmpty())
         return QJsonObject{{QStringLiteral("success"), false},
                            {QStringLiteral("message"), QStringLiteral("elevageId is required")}};
     const auto bound = [&](const QString &text, qint64 fallback) {
         if (text.isEmpty())
             return fallback;
-        const auto ms = days::parseBound(text, zone);
+        const auto ms = days::parseBound(text, clock.timeZone());
         if (!ms)
             throw Error(QStringLiteral("Invalid date: ") + text);
         return *ms;
@@ -211,7 +230,7 @@ QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRe
     const qint64 start = bound(request.start, 0);
     const qint64 end = bound(request.end, days::kMaxInstantMs);
     QJsonArray events;
-    for (const CalendarEvent &e : computeCalendarEvents(db, request.elevageId, start, end, clock, zone))
+    for (const CalendarEvent &e : computeCalendarEvents(db, request.elevageId, start, end, clock))
         events.append(e.toJson());
     return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("events"), events}};
 }

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QTimeZone>
 
 namespace hestal {
 
@@ -38,7 +37,7 @@ namespace calendar {
 inline constexpr int kReturnToHeatDays = 21;
 inline constexpr int kPregnancyCheckDays = 45;
 inline constexpr int kDryOffDays = 220;
-inline constexpr int kPredictedCalvingDays = 283;
+// The predicted calving is the insemination's expected calving date (cycles::expectedCalvingDate).
 inline constexpr int kFirstHeatAfterCalvingDays = 42;
 
 inline constexpr const char *kUnknownAnimal = "Animal Inconnu";
@@ -49,12 +48,11 @@ bool isSuccessfulStatus(const QJsonValue &status);
 } // namespace calendar
 
 // Events of the farm's animals that have not left the herd (notifications: all of the farm's
-// animals). Inseminations and calvings outside [startMs, endMs] are left out; predictions and
-// notifications are kept whatever the range. "Today" (where an older notification is placed) is
-// local midnight in `zone`.
+// animals); rows the server deleted are left out. Inseminations and calvings outside
+// [startMs, endMs] are left out; predictions and notifications are kept whatever the range.
+// "Today" (where an older notification is placed) is local midnight in the clock's zone.
 QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageId, qint64 startMs,
-                                           qint64 endMs, const Clock &clock,
-                                           const QTimeZone &zone = QTimeZone::systemTimeZone());
+                                           qint64 endMs, const Clock &clock);
 
 struct CalendarRequest {
     QString elevageId; // required
@@ -63,8 +61,8 @@ struct CalendarRequest {
 };
 
 // {success: true, events} or {success: false, message: "elevageId is required"} (no SQL then).
-// An unreadable start or end fails with "Invalid date: <text>".
-QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request,
-                              const QTimeZone &zone = QTimeZone::systemTimeZone());
+// A start or end given as a bare date is local midnight in the clock's zone. An unreadable start
+// or end fails with "Invalid date: <text>".
+QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request);
 
 } // namespace hestal

@@ -9,16 +9,14 @@ namespace hestal::cycles {
 
 namespace {
 
-QString str(const QJsonObject &row, const char *key) {
+QString str(const QJsonObject &row, const char *key)
+{
     return row.value(QLatin1String(key)).toString();
 }
 
-std::optional<qint64> storedDate(const QJsonObject &row, const char *key) {
-    return days::parseStored(str(row, key));
-}
-
-QJsonArray inseminationsOf(const QJsonObject &cycle) {
-    return cycle.value(QLatin1String("inseminations")).toArray();
+std::optional<QDate> storedDate(const QJsonObject &row, const char *key)
+{
+    return days::storedDay(str(row, key));
 }
 
 constexpr int kFreshDays = 42;
@@ -26,43 +24,98 @@ constexpr qint64 kMaxLactationDays = 305;
 
 } // namespace
 
-bool isActive(const QJsonObject &cycle) {
+bool isActive(const QJsonObject &cycle)
+{
     const QString s = str(cycle, "status");
     return s == QLatin1String("actif") || s == QLatin1String("ACTIVE");
 }
 
-Phase activeCyclePhase(const QJsonObject &cycle, qint64 nowMs) {
-    for (const QJsonValue &v : inseminationsOf(cycle)) {
+bool isInitial(const QJsonObject &cycle)
+{
+    return store::truthy(cycle.value(QLatin1String("is_initial_without_calving")));
+}
+
+std::optional<QDate> recordedCalvingDate(const QJsonObject &cycle)
+{
+    if (isInitial(cycle))
+        return std::nullopt;
+    return storedDate(cycle, "calving_date");
+}
+
+std::optional<QDate> expectedCalvingDate(const QString &storedExpected, const QString &date)
+{
+    if (const auto stored = days::storedDay(storedExpected))
+        return stored;
+    if (const auto day = days::storedDay(date))
+        return day->addDays(kGestationDays);
+    return std::nullopt;
+}
+
+std::optional<QDate> expectedCalvingDate(const QJsonObject &insemination)
+{
+    return expectedCalvingDate(str(insemination, "expected_calving_date"), str(insemination, "date"));
+}
+
+QJsonArray cycleInseminations(const QJsonObject &cycle)
+{
+    const QJsonArray all = cycle.value(QLatin1String("inseminations")).toArray();
+    const QString id = str(cycle, "id");
+    const auto since = storedDate(cycle, "calving_date");
+    if (!since)
+        return all;
+    QJsonArray mine;
+    for (const QJsonValue &v : all) {
+        const QJsonObject ins = v.toObject();
+        const auto date = storedDate(ins, "date");
+        if ((!id.isEmpty() && str(ins, "cycle_id") == id) || (date && *date >= *since))
+            mine.append(ins);
+    }
+    return mine;
+}
+
+std::optional<QJsonObject> currentPregnancy(const QJsonObject &cycle)
+{
+    std::optional<QDate> latestDate;
+    std::optional<QJsonObject> latest;
+    for (const QJsonValue &v : cycleInseminations(cycle)) {
         const QJsonObject ins = v.toObject();
         if (str(ins, "status") != QStringLiteral("réussie"))
             continue;
-        // Only the first successful insemination decides.
-        if (const auto date = storedDate(ins, "date")) {
-            const qint64 d = days::daysSince(*date, nowMs);
-            if (d >= 280)
-                return {95, QStringLiteral("Parturition imminente"), QStringLiteral("#16a34a")};
-            if (d >= 220)
-                return {80, QStringLiteral("Tarissement"), QStringLiteral("#0891b2")};
-            if (d >= 45)
-                return {65, QStringLiteral("Gestation confirmée"), QStringLiteral("#7c3aed")};
-            if (d >= 0)
-                return {60, QStringLiteral("Diagnostic de gestation"), QStringLiteral("#9333ea")};
+        const auto date = storedDate(ins, "date");
+        if (date && (!latestDate || *date >= *latestDate)) {
+            latestDate = date;
+            latest = ins;
         }
-        break;
     }
-    if (store::truthy(cycle.value(QLatin1String("is_initial_without_calving"))))
+    return latest;
+}
+
+Phase activeCyclePhase(const QJsonObject &cycle, const QDate &today)
+{
+    if (const auto pregnancy = currentPregnancy(cycle)) {
+        const qint64 d = storedDate(*pregnancy, "date")->daysTo(today);
+        if (d >= 280)
+            return {95, QStringLiteral("Parturition imminente"), QStringLiteral("#16a34a")};
+        if (d >= 220)
+            return {80, QStringLiteral("Tarissement"), QStringLiteral("#0891b2")};
+        if (d >= 45)
+            return {65, QStringLiteral("Gestation confirmée"), QStringLiteral("#7c3aed")};
+        if (d >= 0)
+            return {60, QStringLiteral("Diagnostic de gestation"), QStringLiteral("#9333ea")};
+    }
+    if (isInitial(cycle))
         return {40, QStringLiteral("Prête à l'IA"), QStringLiteral("#ea580c")};
-    const qint64 sinceCalving = days::daysSince(storedDate(cycle, "calving_date").value_or(nowMs), nowMs);
+    const qint64 sinceCalving = recordedCalvingDate(cycle).value_or(today).daysTo(today);
     if (sinceCalving < kFreshDays)
         return {20, QStringLiteral("Post-partum (Fresh)"), QStringLiteral("#ca8a04")};
     return {40, QStringLiteral("Période de Reproduction"), QStringLiteral("#2563eb")};
 }
 
-std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, qint64 nowMs,
-                                               const QTimeZone &zone) {
-    std::optional<qint64> latestDate;
+std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, const QDate &today)
+{
+    std::optional<QDate> latestDate;
     QJsonObject latest;
-    for (const QJsonValue &v : inseminationsOf(cycle)) {
+    for (const QJsonValue &v : cycleInseminations(cycle)) {
         const QJsonObject ins = v.toObject();
         const auto date = storedDate(ins, "date");
         if (date && (!latestDate || *date > *latestDate)) {
@@ -73,37 +126,36 @@ std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, qint64 
     if (!latestDate || str(latest, "status") == QStringLiteral("échouée"))
         return std::nullopt;
 
-    struct Candidate {
-        const char *type;
-        const char *label;
-        int offset;
+    const QDate calving = expectedCalvingDate(latest).value_or(latestDate->addDays(kGestationDays));
+    const ExpectedEvent candidates[] = {
+        {QStringLiteral("HEAT"), QStringLiteral("Chaleurs"), latestDate->addDays(21)},
+        {QStringLiteral("PREGNANCY_CHECK"), QStringLiteral("Diagnostic de Gestation"),
+         latestDate->addDays(45)},
+        {QStringLiteral("DRY_OFF"), QStringLiteral("Tarissement"), latestDate->addDays(220)},
+        {QStringLiteral("CALVING"), QStringLiteral("Vêlage Attendu"), calving},
     };
-    static const Candidate candidates[] = {
-        {"HEAT", "Chaleurs", 21},
-        {"PREGNANCY_CHECK", "Diagnostic de Gestation", 45},
-        {"DRY_OFF", "Tarissement", 220},
-        {"CALVING", "Vêlage Attendu", 283},
-    };
-    const QDate base = days::utcDate(*latestDate);
-    const QDate today = days::localDate(nowMs, zone);
-    for (const Candidate &c : candidates) {
-        const QDate date = base.addDays(c.offset);
-        if (date >= today)
-            return ExpectedEvent{QLatin1String(c.type), QString::fromUtf8(c.label), date, today.daysTo(date)};
-    }
-    return std::nullopt;
+    std::optional<ExpectedEvent> next;
+    for (const ExpectedEvent &c : candidates)
+        if (c.date >= today && (!next || c.date < next->date))
+            next = c;
+    if (next)
+        next->daysUntil = today.daysTo(next->date);
+    return next;
 }
 
-std::optional<qint64> daysInMilk(const QJsonObject &cycle, qint64 nowMs) {
-    const QString lactationStart = str(cycle, "lactation_start");
-    const auto from =
-        days::parseStored(lactationStart.isEmpty() ? str(cycle, "calving_date") : lactationStart);
+std::optional<qint64> daysInMilk(const QJsonObject &cycle, const QDate &today)
+{
+    if (isInitial(cycle))
+        return std::nullopt;
+    const auto from = str(cycle, "lactation_start").isEmpty() ? recordedCalvingDate(cycle)
+                                                              : storedDate(cycle, "lactation_start");
     if (!from)
         return std::nullopt;
-    return days::daysSince(*from, nowMs);
+    return from->daysTo(today);
 }
 
-QString daysInMilkColor(qint64 dim) {
+QString daysInMilkColor(qint64 dim)
+{
     if (dim > 305)
         return QStringLiteral("#dc2626");
     if (dim > 200)
@@ -111,36 +163,38 @@ QString daysInMilkColor(qint64 dim) {
     return QStringLiteral("#16a34a");
 }
 
-std::optional<qint64> daysUntilPlannedIa(const QJsonObject &cycle, qint64 nowMs) {
+std::optional<qint64> daysUntilPlannedIa(const QJsonObject &cycle, const QDate &today)
+{
     const auto planned = storedDate(cycle, "next_ia_date");
     if (!planned)
         return std::nullopt;
-    return days::ceilDiv(*planned - nowMs, days::kDayMs);
+    return today.daysTo(*planned);
 }
 
-bool isPlannedIaDue(const QJsonObject &cycle, qint64 nowMs) {
-    const auto until = daysUntilPlannedIa(cycle, nowMs);
+bool isPlannedIaDue(const QJsonObject &cycle, const QDate &today)
+{
+    const auto until = daysUntilPlannedIa(cycle, today);
     return until && *until >= 0 && *until <= 7;
 }
 
-std::optional<qint64> lactationDaysInMilk(const Rows &cyclesOfAnimal, qint64 nowMs) {
-    std::optional<qint64> latestCalving;
+std::optional<qint64> lactationDaysInMilk(const Rows &cyclesOfAnimal, const QDate &today)
+{
+    std::optional<QDate> latestCalving;
     for (const QJsonObject &cycle : cyclesOfAnimal) {
-        if (store::truthy(cycle.value(QLatin1String("is_initial_without_calving"))))
-            continue;
-        const auto calving = storedDate(cycle, "calving_date");
+        const auto calving = recordedCalvingDate(cycle);
         if (calving && (!latestCalving || *calving > *latestCalving))
             latestCalving = calving;
     }
     if (!latestCalving)
         return std::nullopt;
-    const qint64 dim = days::daysSince(*latestCalving, nowMs);
+    const qint64 dim = latestCalving->daysTo(today);
     if (dim < 0 || dim > kMaxLactationDays)
         return std::nullopt;
     return dim;
 }
 
-LactationStage lactationStage(std::optional<qint64> dim) {
+LactationStage lactationStage(std::optional<qint64> dim)
+{
     if (!dim)
         return LactationStage::Unknown;
     if (*dim < 100)
@@ -150,7 +204,8 @@ LactationStage lactationStage(std::optional<qint64> dim) {
     return LactationStage::Late;
 }
 
-QString lactationStageName(LactationStage stage) {
+QString lactationStageName(LactationStage stage)
+{
     switch (stage) {
     case LactationStage::Early:
         return QStringLiteral("early");
@@ -164,7 +219,8 @@ QString lactationStageName(LactationStage stage) {
     return QStringLiteral("unknown");
 }
 
-QString lactationStageColor(LactationStage stage) {
+QString lactationStageColor(LactationStage stage)
+{
     switch (stage) {
     case LactationStage::Early:
         return QStringLiteral("#10b981");

@@ -1,19 +1,42 @@
 #pragma once
 // Day counts and phases of a reproduction cycle that the cycle, animal and milk screens show.
 // They only compute; the screens display the results. Records are the store's rows (a cycle view
-// record carries its animal's inseminations, oldest first, under "inseminations").
+// record carries its animal's inseminations, oldest first, under "inseminations"). Day counts
+// run from stored calendar dates to `today`, the local calendar date (Clock::today()).
 #include "db/Database.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-#include <QTimeZone>
 #include <optional>
 
 namespace hestal::cycles {
 
+// Days of gestation from an insemination to its expected calving when none is stored.
+inline constexpr int kGestationDays = 280;
+
 // Exactly "actif" or "ACTIVE".
 bool isActive(const QJsonObject &cycle);
+// An initial cycle has no calving behind it (is_initial_without_calving).
+bool isInitial(const QJsonObject &cycle);
+
+// The calving the cycle records. None for an initial cycle: onboarding keeps the insemination
+// date of a pregnant or dry cow in its calving_date, and no calving happened on that day.
+std::optional<QDate> recordedCalvingDate(const QJsonObject &cycle);
+
+// An insemination's expected calving: its stored expected_calving_date, else its date + 280 days.
+std::optional<QDate> expectedCalvingDate(const QJsonObject &insemination);
+std::optional<QDate> expectedCalvingDate(const QString &storedExpected, const QString &date);
+
+// The inseminations of this cycle out of the animal's list it carries, oldest first: those
+// linked to it by cycle_id and those dated on or after its calving_date (the inseminations
+// screen records them without a cycle). A cycle without calving date keeps them all.
+QJsonArray cycleInseminations(const QJsonObject &cycle);
+
+// The pregnancy the cycle is in: its latest "réussie" insemination with a date (the cycle
+// dialog's "Gestante depuis").
+std::optional<QJsonObject> currentPregnancy(const QJsonObject &cycle);
 
 // ---- the active cycle of an animal (cycles tab) ----
 
@@ -23,9 +46,9 @@ struct Phase {
     QString color;
 };
 
-// Decided from the first "réussie" insemination with a date and its age, else from the
-// cycle: initial, fresh (under 42 days after calving) or in reproduction.
-Phase activeCyclePhase(const QJsonObject &cycle, qint64 nowMs);
+// Decided from the cycle's current pregnancy and its age in days, else from the cycle:
+// initial, fresh (under 42 days after calving) or in reproduction.
+Phase activeCyclePhase(const QJsonObject &cycle, const QDate &today);
 
 struct ExpectedEvent {
     QString type;  // HEAT, PREGNANCY_CHECK, DRY_OFF, CALVING
@@ -34,28 +57,28 @@ struct ExpectedEvent {
     qint64 daysUntil = 0; // 0 shows as "Auj."
 };
 
-// The next event expected from the latest insemination (none when there is none, when it
-// failed, or when every candidate is past). Candidates are compared by calendar day with today
-// in `zone`, so an event due today is still the next one all day long.
-std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, qint64 nowMs,
-                                               const QTimeZone &zone = QTimeZone::systemTimeZone());
+// The next event expected from the cycle's latest insemination (none when there is none, when
+// it failed, or when every candidate is past): heat +21, check +45, dry-off +220 days and the
+// expected calving. An event due today is still the next one all day long.
+std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, const QDate &today);
 
 // ---- cycles list ----
 
-// floor((now − (lactation_start, else calving_date)) / one day); nothing when both are missing.
-std::optional<qint64> daysInMilk(const QJsonObject &cycle, qint64 nowMs);
+// Days from lactation_start, else from the recorded calving, to today; nothing for an initial
+// cycle or without either date.
+std::optional<qint64> daysInMilk(const QJsonObject &cycle, const QDate &today);
 // Colour of a DIM figure: red above 305, amber above 200, else green.
 QString daysInMilkColor(qint64 dim);
-// ceil((next_ia_date − now) / one day); nothing without a planned IA.
-std::optional<qint64> daysUntilPlannedIa(const QJsonObject &cycle, qint64 nowMs);
+// Days from today to next_ia_date; nothing without a planned IA.
+std::optional<qint64> daysUntilPlannedIa(const QJsonObject &cycle, const QDate &today);
 // The planned IA is due from today up to seven days ahead.
-bool isPlannedIaDue(const QJsonObject &cycle, qint64 nowMs);
+bool isPlannedIaDue(const QJsonObject &cycle, const QDate &today);
 
 // ---- milk board ----
 
 // DIM from the latest calving among the animal's non-initial cycles with a calving date;
 // known only from 0 to 305 days.
-std::optional<qint64> lactationDaysInMilk(const Rows &cyclesOfAnimal, qint64 nowMs);
+std::optional<qint64> lactationDaysInMilk(const Rows &cyclesOfAnimal, const QDate &today);
 
 enum class LactationStage { Unknown, Early, Mid, Late };
 LactationStage lactationStage(std::optional<qint64> dim);

@@ -17,7 +17,8 @@ struct Parsed {
     std::optional<int> offsetSeconds; // set when the text names a zone
 };
 
-std::optional<Parsed> parseIso(const QString &raw) {
+std::optional<Parsed> parseIso(const QString &raw)
+{
     static const QRegularExpression re(QStringLiteral(
         R"(^([+-]\d{6}|\d{4})-(\d{2})-(\d{2})(?:[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)"
         R"(\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?)?$)"));
@@ -54,11 +55,13 @@ std::optional<Parsed> parseIso(const QString &raw) {
     return p;
 }
 
-qint64 utcMs(const Parsed &p) {
+qint64 utcMs(const Parsed &p)
+{
     return utcMidnight(p.date) + p.timeMs;
 }
 
-bool readDigits(const QChar *p, int n, int &out) {
+bool readDigits(const QChar *p, int n, int &out)
+{
     out = 0;
     for (int i = 0; i < n; ++i) {
         const char16_t c = p[i].unicode();
@@ -71,7 +74,8 @@ bool readDigits(const QChar *p, int n, int &out) {
 
 // The two shapes nearly every stored value has, "YYYY-MM-DD" and "YYYY-MM-DDTHH:MM:SS.sssZ",
 // read without the general parser: the engines read thousands of them per run.
-std::optional<qint64> parseCommon(const QString &text) {
+std::optional<qint64> parseCommon(const QString &text)
+{
     const qsizetype n = text.size();
     if (n != 10 && n != 24)
         return std::nullopt;
@@ -95,22 +99,21 @@ std::optional<qint64> parseCommon(const QString &text) {
 
 } // namespace
 
-qint64 floorDiv(qint64 a, qint64 b) {
+qint64 floorDiv(qint64 a, qint64 b)
+{
     qint64 q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
 }
 
-qint64 ceilDiv(qint64 a, qint64 b) {
-    return -floorDiv(-a, b);
-}
-
-qint64 utcMidnight(const QDate &date) {
+qint64 utcMidnight(const QDate &date)
+{
     return (date.toJulianDay() - kEpochJulianDay) * kDayMs;
 }
 
-std::optional<qint64> parseStored(const QString &text) {
+std::optional<qint64> parseStored(const QString &text)
+{
     if (const auto fast = parseCommon(text))
         return fast;
     const auto p = parseIso(text);
@@ -119,7 +122,8 @@ std::optional<qint64> parseStored(const QString &text) {
     return utcMs(*p) - qint64(p->offsetSeconds.value_or(0)) * 1000;
 }
 
-std::optional<qint64> parseBound(const QString &text, const QTimeZone &zone) {
+std::optional<qint64> parseBound(const QString &text, const QTimeZone &zone)
+{
     const auto p = parseIso(text);
     if (!p)
         return std::nullopt;
@@ -133,11 +137,13 @@ std::optional<qint64> parseBound(const QString &text, const QTimeZone &zone) {
     return utcMs(*p) - qint64(offset) * 1000;
 }
 
-QDate utcDate(qint64 ms) {
+QDate utcDate(qint64 ms)
+{
     return QDate::fromJulianDay(floorDiv(ms, kDayMs) + kEpochJulianDay);
 }
 
-QString isoUtc(qint64 ms) {
+QString isoUtc(qint64 ms)
+{
     const QDate d = utcDate(ms);
     const qint64 t = ms - floorDiv(ms, kDayMs) * kDayMs;
     const int y = d.year();
@@ -151,19 +157,49 @@ QString isoUtc(qint64 ms) {
     return QString::fromLatin1(buf);
 }
 
-QDate localDate(qint64 ms, const QTimeZone &zone) {
+QDate localDate(qint64 ms, const QTimeZone &zone)
+{
     return QDateTime::fromMSecsSinceEpoch(ms, zone).date();
 }
 
-qint64 localMidnight(qint64 ms, const QTimeZone &zone) {
+qint64 localMidnight(qint64 ms, const QTimeZone &zone)
+{
     const QDateTime midnight(localDate(ms, zone), QTime(0, 0), zone);
     // A zone that skips midnight (a DST change at 00:00) starts its day at the first valid time.
     return midnight.isValid() ? midnight.toMSecsSinceEpoch()
                               : QDateTime(localDate(ms, zone), QTime(1, 0), zone).toMSecsSinceEpoch();
 }
 
-QString frenchDate(qint64 ms) {
-    return utcDate(ms).toString(QStringLiteral("dd/MM/yyyy"));
+QString frenchDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+std::optional<QDate> storedDay(const QString &text)
+{
+    const auto ms = parseStored(text);
+    if (!ms)
+        return std::nullopt;
+    return utcDate(*ms);
+}
+
+int ageInMonths(const QDate &birth, const QDate &today)
+{
+    if (!birth.isValid() || !today.isValid() || today <= birth)
+        return 0;
+    int months = (today.year() - birth.year()) * 12 + (today.month() - birth.month());
+    // addMonths stops at the end of a shorter month, which completes the month there.
+    if (birth.addMonths(months) > today)
+        --months;
+    return months;
+}
+
+std::optional<int> ageInMonths(const QString &birthDate, const QDate &today)
+{
+    const auto birth = storedDay(birthDate);
+    if (!birth)
+        return std::nullopt;
+    return ageInMonths(*birth, today);
 }
 
 } // namespace hestal::days

@@ -15,8 +15,6 @@ inline constexpr qint64 kMaxInstantMs = 8'640'000'000'000'000;
 
 // Rounds towards minus infinity, as floor() of the real quotient.
 qint64 floorDiv(qint64 a, qint64 b);
-// Rounds towards plus infinity, as ceil() of the real quotient.
-qint64 ceilDiv(qint64 a, qint64 b);
 
 // A stored date or timestamp as an instant: "YYYY-MM-DD" is midnight UTC; a timestamp with a
 // zone is that instant; one without a zone ("YYYY-MM-DD HH:MM:SS", as SQLite writes them) is
@@ -40,12 +38,18 @@ qint64 localMidnight(qint64 ms, const QTimeZone &zone);
 // Midnight UTC of a calendar date.
 qint64 utcMidnight(const QDate &date);
 
-// floor((now − date) / one day).
-inline qint64 daysSince(qint64 dateMs, qint64 nowMs) {
-    return floorDiv(nowMs - dateMs, kDayMs);
-}
+// dd/mm/yyyy, as the French–Algerian locale writes a date.
+QString frenchDate(const QDate &date);
 
-// dd/mm/yyyy of the instant's UTC calendar date (stored dates are UTC calendar days).
-QString frenchDate(qint64 ms);
+// A stored date (or timestamp) as the calendar day it names; nothing when empty or unreadable.
+std::optional<QDate> storedDay(const QString &text);
+
+// Age in whole calendar months, the one count the cards, the detail and the creation wizard
+// show: a month is complete on the same day of a later month, or on that month's last day when
+// it is shorter. Born 2023-06-15: 23 months on 2025-06-14, 24 on 2025-06-15. Born 31 January:
+// one month on the last day of February. Years are months / 12. 0 for a birth still to come.
+int ageInMonths(const QDate &birth, const QDate &today);
+// The same from a stored birth date; nothing without a readable one.
+std::optional<int> ageInMonths(const QString &birthDate, const QDate &today);
 
 } // namespace hestal::days

@@ -171,6 +171,9 @@ QJsonObject animalPayload(const QJsonObject &row)
     putUnlessEmpty(out, "sex", get(row, "sex"));
     putUnlessEmpty(out, "fatherId", pick(row, {"father_id", "fatherId"}));
     putUnlessEmpty(out, "motherId", pick(row, {"mother_id", "motherId"}));
+    // The pull writes the server's status over ours, so a status set here (a diagnosis, an
+    // onboarding) has to travel up, or the next pull takes it back.
+    putUnlessEmpty(out, "status", get(row, "status"));
     QJsonValue estimated = get(row, "is_birth_year_estimated");
     if (estimated.isUndefined() || estimated.isNull())
         estimated = get(row, "isBirthYearEstimated");
@@ -202,6 +205,9 @@ QJsonObject inseminationPayload(const QJsonObject &row)
     put(out, "date", get(row, "date"));
     out.insert(QStringLiteral("type"), orDefault(get(row, "type"), QStringLiteral("naturelle")));
     putUnlessEmpty(out, "comments", pick(row, {"comments", "notes"}));
+    // The diagnosis result, which the pull reads back into the same columns.
+    putUnlessEmpty(out, "status", get(row, "status"));
+    putUnlessEmpty(out, "diagnosisDate", pick(row, {"diagnosis_date", "diagnosisDate"}));
     return out;
 }
 

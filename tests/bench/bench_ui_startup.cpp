@@ -1,7 +1,8 @@
 // Start-up cost of the window against a bare Qt Widgets window (a label and a button) built with
 // the same flags: time from process start to the first painted frame, peak resident memory
 // once the dashboard shows on a herd of 10,000 animals and 100,000 milk records, and the time a
-// language switch takes to re-translate the shell. Each figure is the median of several runs.
+// language switch takes to re-translate the shell, and what the start-up integrity check of
+// hestal.db costs on that herd. Each figure is the median of several runs.
 // The benchmark starts itself as a child process for each measurement.
 #include "TestSupport.h"
 #include "db/AppState.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -202,6 +204,13 @@ int main(int argc, char **argv)
     test::TempDataDir dir;
     std::printf("seeding 10,000 animals and 100,000 milk records...\n");
     seedHerd(dir.path());
+    std::vector<double> checkMs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        checkDatabaseIntegrity(dir.paths().database());
+        checkMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
     const int runs = 5;
     std::vector<double> bareMs, shellMs, switchMs;
     std::vector<double> bareRss, shellRss;
@@ -220,5 +229,7 @@ int main(int argc, char **argv)
     std::printf("peak RSS: bare window %.1f MB, dashboard on the big herd %.1f MB (%.2fx; target <= 2.5x)\n",
                 br / 1024, sr / 1024, sr / br);
     std::printf("language switch (fr <-> ar, whole shell re-translated): %.2f ms\n", median(switchMs));
+    std::printf("start-up integrity check (quick_check) of the big herd's %.1f MB file: %.1f ms\n",
+                double(QFileInfo(dir.paths().database()).size()) / (1024 * 1024), median(checkMs));
     return 0;
 }

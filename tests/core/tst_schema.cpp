@@ -1,4 +1,5 @@
 // The schema a fresh database reaches, and the path older files take to it.
+#include "DamagedFiles.h"
 #include "TestSupport.h"
 #include "db/Migrations.h"
 #include "host/Startup.h"
@@ -386,51 +387,80 @@ private Q_SLOTS:
     void unusableFilesGiveAClearErrorAndStayUntouched_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("read-only database") << "readonly";
-        QTest::newRow("folder cannot be created") << "blocked";
+        QTest::addColumn<QString>("says");
+        QTest::newRow("not a database") << "garbage"
+                                        << "file is not a database";
+        QTest::newRow("read-only database") << "readonly"
+                                            << "the database file is read-only";
+        QTest::newRow("folder cannot be created") << "blocked"
+                                                  << "cannot create the data folder";
+        QTest::newRow("written by a newer version")
+            << "newer"
+            << QString(
+                   " was written by a newer Hestal Desktop (schema version 99; this version knows up to %1)")
+                   .arg(latestSchemaVersion());
+        QTest::newRow("pages overwritten in the middle") << "damaged"
+                                                         << " is damaged (integrity check: ";
+        QTest::newRow("data folder is a file") << "folder is a file"
+                                               << " is a file, not a folder";
+        QTest::newRow("folder without write permission") << "unwritable folder"
+                                                         << " cannot be written";
     }
     void unusableFilesGiveAClearErrorAndStayUntouched()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, says);
         test::TempDataDir dir;
         AppPaths paths = dir.paths();
-        QByteArray before;
+        // The file that must come out of the refusal byte for byte, and the path the error names.
+        QString watched = paths.database();
+        QString named = paths.database();
         if (kind == "garbage") {
-            before = QByteArray("this is a breeder's spreadsheet, not SQLite\n").repeated(200);
             QFile f(paths.database());
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(before);
+            f.write(QByteArray("this is a breeder's spreadsheet, not SQLite\n").repeated(200));
         } else if (kind == "readonly") {
             openLocalDatabase(paths, 5);
             QFile::remove(paths.database() + "-wal");
             QFile::remove(paths.database() + "-shm");
-            QFile f(paths.database());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            before = f.readAll();
-            f.close();
             QFile::setPermissions(paths.database(), QFileDevice::ReadOwner);
             QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
             if (QFileInfo(paths.database()).isWritable())
                 QSKIP("running with privileges that ignore file permissions");
-        } else {
+        } else if (kind == "blocked") {
             QFile f(dir.file("plain-file"));
             QVERIFY(f.open(QIODevice::WriteOnly));
             paths.dataDir = dir.file("plain-file/sub");
+            watched.clear();
+            named = paths.dataDir;
+        } else if (kind == "newer") {
+            test::writeNewerDatabase(paths);
+        } else if (kind == "damaged") {
+            QVERIFY(test::writeDamagedDatabase(paths));
+        } else if (kind == "folder is a file") {
+            paths.dataDir = dir.file("data");
+            QFile f(paths.dataDir);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("notes of the breeder\n");
+            watched = named = paths.dataDir;
+        } else {
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            if (QFileInfo(dir.path()).isWritable())
+                QSKIP("running with privileges that ignore file permissions");
+            watched.clear();
+            named = paths.dataDir;
         }
+        const QByteArray before = test::fileBytes(watched);
         try {
             openLocalDatabase(paths);
             QFAIL("start-up accepted an unusable data folder");
         } catch (const Error &e) {
-            QVERIFY2(e.message().contains(QDir::toNativeSeparators(kind == "blocked" ? paths.dataDir : paths.database())),
-                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(named)), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(says), qPrintable(e.message()));
         }
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (!before.isEmpty()) {
-            QFile f(paths.database());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), before);
-        }
+        if (!watched.isEmpty())
+            QCOMPARE(test::fileBytes(watched), before);
     }
 };
 

@@ -1,4 +1,5 @@
 // The two executables from the outside: data folder choice, start-up, failures, CLI JSON.
+#include "DamagedFiles.h"
 #include "TestSupport.h"
 #include "db/Migrations.h"
 #include "host/Startup.h"
@@ -111,6 +112,67 @@ private Q_SLOTS:
         QFile f(dir.paths().database());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), junk);
+    }
+
+    // Both fronts refuse a file they must not use, say why and which file, and leave it as it was.
+    void refusesAnUnusableDataFolderUntouched_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("says");
+        const QString newer =
+            QString("was written by a newer Hestal Desktop (schema version 99; this version "
+                    "knows up to %1)")
+                .arg(latestSchemaVersion());
+        const QString damaged = "is damaged (integrity check: ";
+        const QString file = "is a file, not a folder";
+        QTest::newRow("window, newer version") << "hestal" << QStringList{} << "newer" << newer;
+        QTest::newRow("status, newer version") << "hestal-cli" << QStringList{"status"} << "newer" << newer;
+        QTest::newRow("init, newer version") << "hestal-cli" << QStringList{"init"} << "newer" << newer;
+        QTest::newRow("window, damaged pages") << "hestal" << QStringList{} << "damaged" << damaged;
+        QTest::newRow("status, damaged pages")
+            << "hestal-cli" << QStringList{"status"} << "damaged" << damaged;
+        QTest::newRow("window, data folder is a file") << "hestal" << QStringList{} << "file" << file;
+        QTest::newRow("status, data folder is a file")
+            << "hestal-cli" << QStringList{"status"} << "file" << file;
+    }
+    void refusesAnUnusableDataFolderUntouched()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(QString, fixture);
+        QFETCH(QString, says);
+        test::TempDataDir dir;
+        AppPaths paths = dir.paths();
+        if (fixture == "newer") {
+            test::writeNewerDatabase(paths);
+        } else if (fixture == "damaged") {
+            QVERIFY(test::writeDamagedDatabase(paths));
+        } else {
+            paths.dataDir = dir.file("hestal-data");
+            QFile f(paths.dataDir);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("a breeder's notes\n");
+        }
+        const QString watched = fixture == "file" ? paths.dataDir : paths.database();
+        const QByteArray before = test::fileBytes(watched);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const Run r = run(program, QStringList{"--data-dir", paths.dataDir} + args, env);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains(QDir::toNativeSeparators(watched) + " " + says), qPrintable(err));
+        if (program == "hestal") {
+            // The cause follows the failure line.
+            const QStringList lines = err.split('\n');
+            const qsizetype at = lines.indexOf("error while running Hestal Desktop");
+            QVERIFY2(at >= 0, qPrintable(err));
+            QVERIFY2(lines.value(at + 1).contains(says), qPrintable(err));
+        }
+        QCOMPARE(test::fileBytes(watched), before);
     }
 
     // First launch creates and migrates; a later launch purges readings past 90 days.

@@ -27,6 +27,7 @@ const QList<SeedPlace> &seedPlaces()
 
 namespace {
 
+// The texts below are UTF-8 (the source's encoding): read them with QString::fromUtf8, never as Latin-1.
 const char *const kFamilies[] = {"Benali", "Bouzid",  "Haddad", "Khelifi", "Meziane", "Saidi",  "Belkacem",
                                  "Amrani", "Brahimi", "Cherif", "Djebbar", "Ferhat",  "Hamidi", "Kaci"};
 const char *const kCowNames[] = {"Yasmine", "Zina",   "Noura", "Lila", "Safia", "Warda", "Houria", "Dalia",
@@ -80,7 +81,7 @@ void seedHerd(ServerState &state, const SeedOptions &options)
         QJsonObject farm{
             {QStringLiteral("id"), id},
             {QStringLiteral("name"),
-             QStringLiteral("Ferme %1 %2").arg(QLatin1String(kFamilies[f % 14])).arg(f / 14 + 1)},
+             QStringLiteral("Ferme %1 %2").arg(QString::fromUtf8(kFamilies[f % 14])).arg(f / 14 + 1)},
             {QStringLiteral("ownerId"), options.ownerId},
             {QStringLiteral("wilayaId"), QLatin1String(p.wilayaId)},
             {QStringLiteral("dairaId"), QLatin1String(p.dairaId)},
@@ -103,13 +104,14 @@ void seedHerd(ServerState &state, const SeedOptions &options)
         const QString at = stamp.next();
         QJsonObject animal{
             {QStringLiteral("id"), id},
-            {QStringLiteral("name"), female ? QLatin1String(kCowNames[a % 16]) : QLatin1String("Taureau")},
+            {QStringLiteral("name"),
+             female ? QString::fromUtf8(kCowNames[a % 16]) : QStringLiteral("Taureau")},
             {QStringLiteral("boucleNumber"),
              QStringLiteral("DZ-%1-%2").arg(a + 1, 5, 10, QLatin1Char('0')).arg(birth.year())},
             {QStringLiteral("elevageId"), farmIds.at(a % farms)},
             {QStringLiteral("birthDate"), birth.toString(Qt::ISODate)},
             {QStringLiteral("isBirthYearEstimated"), false},
-            {QStringLiteral("race"), QLatin1String(kBreeds[r.bounded(7)])},
+            {QStringLiteral("race"), QString::fromUtf8(kBreeds[r.bounded(7)])},
             {QStringLiteral("sex"), female ? QStringLiteral("femelle") : QStringLiteral("mâle")},
             {QStringLiteral("status"), cow ? QStringLiteral("lactating") : QStringLiteral("calf")},
             {QStringLiteral("_version"), 1},
@@ -185,7 +187,7 @@ void seedHerd(ServerState &state, const SeedOptions &options)
                              today.addDays(-int(r.bounded(90))).toString(Qt::ISODate)},
                             {QStringLiteral("description"), QStringLiteral("Suivi sanitaire")},
                             {QStringLiteral("vetName"),
-                             QStringLiteral("Dr %1").arg(QLatin1String(kFamilies[r.bounded(14)]))},
+                             QStringLiteral("Dr %1").arg(QString::fromUtf8(kFamilies[r.bounded(14)]))},
                             {QStringLiteral("status"), QStringLiteral("draft")},
                             {QStringLiteral("_version"), 1},
                             {QStringLiteral("createdAt"), sat},

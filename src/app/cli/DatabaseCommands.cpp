@@ -28,10 +28,11 @@ int init(Context &ctx)
 
 int status(Context &ctx)
 {
-    // Reports on the file as it is: no migration runs here.
+    // Reports on the file as it is, on a read-only connection: nothing is migrated or written.
+    refuseFileAsDataDir(ctx.paths);
     if (!QFileInfo::exists(ctx.paths.database()))
         throw Failure{QStringLiteral("no database at %1; run hestal-cli init").arg(ctx.paths.database())};
-    auto db = Database::open(ctx.paths.database(), localDatabaseOptions());
+    auto db = inspectLocalDatabase(ctx.paths.database());
     QJsonObject tables;
     for (const Row &r : db->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
                                                   "LIKE 'sqlite_%' AND name != ?1 ORDER BY name"),

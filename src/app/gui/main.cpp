@@ -49,16 +49,22 @@ int main(int argc, char **argv)
     parser.process(app);
 
     const hestal::AppPaths paths = hestal::AppPaths::resolve(parser.value(dataDir));
+    const bool screenshot = parser.isSet(shot);
+    const auto startupFailure = [](const QString &cause) {
+        std::fprintf(stderr, "%s\n%s\n", hestal::kStartupFailure, cause.toUtf8().constData());
+        return 1;
+    };
     std::unique_ptr<hestal::Database> db;
     try {
-        db = hestal::openLocalDatabase(paths);
+        // The window checks the file's integrity beside its own start (below); a screenshot waits.
+        db = hestal::openLocalDatabase(
+            paths, 0, screenshot ? hestal::IntegrityCheck::Now : hestal::IntegrityCheck::Deferred);
+        // Until that check has passed, nothing may write to a file that could be damaged.
+        if (!screenshot)
+            db->executeScript(QStringLiteral("PRAGMA query_only = ON"));
     } catch (const hestal::Error &e) {
-        std::fprintf(stderr, "%s\n%s\n", hestal::kStartupFailure, e.message().toUtf8().constData());
-        return 1;
+        return startupFailure(e.message());
     }
-    const bool screenshot = parser.isSet(shot);
-    if (!screenshot)
-        hestal::runStartupPurge(paths);
 
     // A screenshot works on a copy of the stored state, so the chosen language and theme never
     // reach the user's preferences, and it never touches the keyring.
@@ -101,10 +107,28 @@ int main(int argc, char **argv)
     // Sign-in, downloads and the automatic sync, off the GUI thread.
     hestal::ui::SyncBackend backend(state, store, hestal::SystemClock::instance(), paths.database());
     ctx.backend = &backend;
-    backend.start();
 
     hestal::ui::MainWindow window(ctx);
     window.show();
     window.open(QStringLiteral("/"));
-    return app.exec();
+
+    // The quick check reads the whole file, too long to keep the window waiting; the start-up
+    // purge and the automatic sync, which write, wait for it. A damaged file ends the run as any
+    // start-up failure does.
+    int failed = 0;
+    const std::unique_ptr<QThread> check =
+        hestal::startIntegrityCheck(paths.database(), &app, [&](const QString &failure) {
+            if (!failure.isEmpty()) {
+                window.hide();
+                failed = startupFailure(failure);
+                app.exit(failed);
+                return;
+            }
+            db->executeScript(QStringLiteral("PRAGMA query_only = OFF"));
+            hestal::runStartupPurge(paths);
+            backend.start();
+        });
+    const auto joinCheck = qScopeGuard([&] { check->wait(); });
+    const int code = app.exec();
+    return failed ? failed : code;
 }

@@ -2,6 +2,7 @@
 
 #include "util/Error.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -40,10 +41,26 @@ ErrorKind kindOf(int rc)
     }
 }
 
+// An error of result code `rc`. A full disk or an I/O failure names the file: SQLite's own
+// texts ("database or disk is full") do not say which disk.
+Error makeError(sqlite3 *db, int rc, const QString &sqliteText)
+{
+    const ErrorKind kind = kindOf(rc);
+    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString file = name && *name ? QDir::toNativeSeparators(QString::fromUtf8(name)) : QString();
+    if (file.isEmpty())
+        return Error(kind, sqliteText);
+    if (kind == ErrorKind::DiskFull)
+        return Error(kind, QStringLiteral("the disk is full: %1").arg(file));
+    if (kind == ErrorKind::Io)
+        return Error(kind, QStringLiteral("disk I/O error: %1").arg(file));
+    return Error(kind, sqliteText);
+}
+
 // The connection's last error, with its kind.
 Error sqliteError(sqlite3 *db)
 {
-    return Error(kindOf(sqlite3_errcode(db)), sqliteMessage(db));
+    return makeError(db, sqlite3_errcode(db), sqliteMessage(db));
 }
 
 } // namespace
@@ -118,7 +135,7 @@ bool Statement::step()
         return false;
     const Error error = sqliteError(m_db);
     sqlite3_reset(m_stmt);
-    throw error;
+    throw m_owner.noteFailure(error);
 }
 
 void Statement::reset()
@@ -260,6 +277,8 @@ std::unique_ptr<Database> Database::open(const QString &path, const Options &opt
         db->executeScript(options.foreignKeys ? QStringLiteral("PRAGMA foreign_keys=ON")
                                               : QStringLiteral("PRAGMA foreign_keys=OFF"));
     } catch (const Error &e) {
+        if (e.kind() == ErrorKind::DiskFull || e.kind() == ErrorKind::Io)
+            throw; // already names the file
         throw Error(e.kind(), path + QStringLiteral(": ") + e.message());
     }
     return db;
@@ -279,8 +298,24 @@ void Database::fail() const
     throw sqliteError(m_db);
 }
 
+Error Database::noteFailure(Error error)
+{
+    // SQLite may answer a full disk or an I/O error by rolling back the whole transaction.
+    // Statements run after that would each commit on their own, outside the transaction.
+    if (m_txDepth > 0 && !m_lostTransaction && sqlite3_get_autocommit(m_db))
+        m_lostTransaction = error;
+    return error;
+}
+
+void Database::throwIfTransactionLost() const
+{
+    if (m_lostTransaction)
+        throw *m_lostTransaction;
+}
+
 Statement &Database::prepare(const QString &sql)
 {
+    throwIfTransactionLost();
     auto it = m_cache.find(sql);
     if (it != m_cache.end()) {
         (*it)->reset();
@@ -291,7 +326,7 @@ Statement &Database::prepare(const QString &sql)
     if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                            nullptr) != SQLITE_OK)
         fail();
-    auto *s = new Statement(m_db, stmt);
+    auto *s = new Statement(*this, m_db, stmt);
     m_cache.insert(sql, s);
     return *s;
 }
@@ -345,12 +380,13 @@ Database::ExecResult Database::execute(const QString &sql, const Params &params)
 
 void Database::executeScript(const QString &sql)
 {
+    throwIfTransactionLost();
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : sqliteMessage(m_db);
         sqlite3_free(err);
-        throw Error(kindOf(rc), msg);
+        throw noteFailure(makeError(m_db, rc, msg));
     }
 }
 
@@ -368,6 +404,12 @@ Database::Transaction::~Transaction()
     if (m_done)
         return;
     --m_db.m_txDepth;
+    if (m_db.m_lostTransaction) {
+        // SQLite already rolled everything back; the outermost level closes the lost transaction.
+        if (m_level == 0)
+            m_db.m_lostTransaction.reset();
+        return;
+    }
     // Rolling back cannot be allowed to throw out of a destructor.
     if (m_level == 0) {
         sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -380,6 +422,15 @@ Database::Transaction::~Transaction()
 
 void Database::Transaction::commit()
 {
+    if (m_db.m_lostTransaction) {
+        // Nothing is left to commit: report why, not "no transaction is active".
+        const Error lost = *m_db.m_lostTransaction;
+        --m_db.m_txDepth;
+        m_done = true;
+        if (m_level == 0)
+            m_db.m_lostTransaction.reset();
+        throw lost;
+    }
     if (m_level == 0)
         m_db.executeScript(QStringLiteral("COMMIT"));
     else

@@ -1,4 +1,6 @@
 #pragma once
+#include "util/Error.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -12,6 +14,8 @@ struct sqlite3_stmt;
 
 namespace hestal {
 
+class Database;
+
 using Row = QJsonObject;
 using Rows = QList<QJsonObject>;
 using Params = QVariantList;
@@ -19,7 +23,7 @@ using Params = QVariantList;
 // One prepared statement, owned by the Database's cache. Binding is positional from 1.
 class Statement {
 public:
-    Statement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+    Statement(Database &owner, sqlite3 *db, sqlite3_stmt *stmt) : m_owner(owner), m_db(db), m_stmt(stmt) {}
     void bind(int index, const QVariant &value);
     void bindAll(const Params &params);
     // Steps once; true while a row is available. Throws with SQLite's message on error.
@@ -40,6 +44,7 @@ public:
     sqlite3_stmt *handle() const { return m_stmt; }
 
 private:
+    Database &m_owner;
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
 };
@@ -86,6 +91,9 @@ public:
     bool inTransaction() const { return m_txDepth > 0; }
 
     // Commits on commit(); rolls back when left without commit. Nested use becomes a savepoint.
+    // When SQLite rolls the whole transaction back by itself (a full disk, an I/O error), every
+    // later statement, savepoint and commit of it fails with that original error until the
+    // outermost Transaction ends.
     class Transaction {
     public:
         explicit Transaction(Database &db);
@@ -115,13 +123,19 @@ public:
     }
 
 private:
+    friend class Statement;
     Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
     [[noreturn]] void fail() const;
+    // Remembers a failure that ended the open transaction; returns it for throwing.
+    Error noteFailure(Error error);
+    void throwIfTransactionLost() const;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, Statement *> m_cache;
     int m_txDepth = 0;
+    // The failure after which SQLite rolled the open transaction back on its own.
+    std::optional<Error> m_lostTransaction;
 };
 
 // Converts a JSON value of a caller's record into a value to bind (objects and arrays as JSON text).

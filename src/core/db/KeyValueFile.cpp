@@ -1,6 +1,7 @@
 #include "db/KeyValueFile.h"
 
-#include <QDir>
+#include "util/PrivateFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -93,7 +94,12 @@ QByteArray KeyValueFile::toPrettyJson(const QJsonObject &object)
 bool KeyValueFile::save()
 {
     ensureLoaded();
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (!makePrivateDir(QFileInfo(m_path).absolutePath()))
+        return false;
+    // QSaveFile gives the new file the permissions of the one it replaces: a first save starts
+    // from an empty private file.
+    if (!QFileInfo::exists(m_path))
+        createPrivateFile(m_path);
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

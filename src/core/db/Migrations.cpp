@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 
 namespace hestal {
@@ -531,8 +532,21 @@ int schemaVersion(Database &db)
     return v.isValid() && !v.isNull() ? v.toInt() : 0;
 }
 
+void refuseNewerSchema(Database &db)
+{
+    const int version = schemaVersion(db);
+    if (version > latestSchemaVersion())
+        throw Error(
+            QStringLiteral("%1 was written by a newer Hestal Desktop (schema version %2; this version "
+                           "knows up to %3)")
+                .arg(QDir::toNativeSeparators(db.path()))
+                .arg(version)
+                .arg(latestSchemaVersion()));
+}
+
 int applyMigrations(Database &db, int upTo)
 {
+    refuseNewerSchema(db);
     ensureBookkeeping(db);
     const QString table = QLatin1String(migrationTable);
 

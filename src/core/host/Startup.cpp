@@ -4,9 +4,11 @@
 #include "commands/SensorStore.h"
 #include "db/Migrations.h"
 #include "util/Error.h"
+#include "util/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 namespace hestal {
 
@@ -20,20 +22,126 @@ Database::Options localDatabaseOptions()
     return o;
 }
 
-std::unique_ptr<Database> openLocalDatabase(const AppPaths &paths, int upToVersion)
+void refuseFileAsDataDir(const AppPaths &paths)
+{
+    const QFileInfo info(paths.dataDir);
+    if (info.exists() && !info.isDir())
+        throw Error(QStringLiteral("the data folder %1 is a file, not a folder")
+                        .arg(QDir::toNativeSeparators(paths.dataDir)));
+}
+
+void prepareDataDir(const AppPaths &paths)
 {
     if (paths.dataDir.isEmpty())
         throw Error(QStringLiteral("app data dir unavailable"));
-    if (!QDir().mkpath(paths.dataDir))
-        throw Error(QStringLiteral("cannot create the data folder %1").arg(QDir::toNativeSeparators(paths.dataDir)));
+    refuseFileAsDataDir(paths);
+    const QString shown = QDir::toNativeSeparators(paths.dataDir);
+    if (!QFileInfo::exists(paths.dataDir)) {
+        if (!makePrivateDir(paths.dataDir))
+            throw Error(QStringLiteral("cannot create the data folder %1").arg(shown));
+    } else if (QDir::cleanPath(paths.dataDir) == QDir::cleanPath(AppPaths::defaultDataDir())) {
+        // Versions before this one left the per-user folder readable by every user.
+        restrictToOwner(paths.dataDir);
+    }
+    const QFileInfo file(paths.database());
+    if (file.exists() && !file.isDir() && !file.isWritable())
+        throw Error(ErrorKind::ReadOnly, QStringLiteral("%1: the database file is read-only")
+                                             .arg(QDir::toNativeSeparators(paths.database())));
+    if (!QFileInfo(paths.dataDir).isWritable())
+        throw Error(
+            ErrorKind::ReadOnly,
+            QStringLiteral("the data folder %1 cannot be written: no permission to write in it").arg(shown));
+}
+
+namespace {
+
+// A connection that never writes: the checks run before a refused file could be touched.
+std::unique_ptr<Database> openForReading(const QString &file)
+{
+    Database::Options options = localDatabaseOptions();
+    options.readOnly = true;
+    options.create = false;
+    options.wal = false;
+    return Database::open(file, options);
+}
+
+void quickCheck(Database &db)
+{
+    QString problem;
+    try {
+        // The first problem is enough to refuse the file; the quick check leaves out the slow
+        // comparison of every index with its table.
+        problem = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+    } catch (const Error &e) {
+        problem = e.message();
+    }
+    if (problem != QLatin1String("ok"))
+        throw Error(ErrorKind::Corrupt, QStringLiteral("%1 is damaged (integrity check: %2)")
+                                            .arg(QDir::toNativeSeparators(db.path()), problem.simplified()));
+}
+
+} // namespace
+
+void checkDatabaseIntegrity(const QString &file)
+{
+    quickCheck(*openForReading(file));
+}
+
+std::unique_ptr<QThread> startIntegrityCheck(const QString &file, QObject *context,
+                                             std::function<void(const QString &failure)> done)
+{
+    auto failure = std::make_shared<QString>();
+    std::unique_ptr<QThread> thread(QThread::create([file, failure] {
+        try {
+            checkDatabaseIntegrity(file);
+        } catch (const Error &e) {
+            *failure = e.message();
+        }
+    }));
+    // Queued to the context's thread; the text is complete once the thread has finished.
+    QObject::connect(thread.get(), &QThread::finished, context,
+                     [failure, done = std::move(done)] { done(*failure); });
+    thread->start();
+    return thread;
+}
+
+std::unique_ptr<Database> inspectLocalDatabase(const QString &file, bool integrity)
+{
+    auto db = openForReading(file);
+    refuseNewerSchema(*db);
+    if (integrity)
+        quickCheck(*db);
+    return db;
+}
+
+std::unique_ptr<Database> openLocalDatabase(const AppPaths &paths, int upToVersion, IntegrityCheck integrity)
+{
+    prepareDataDir(paths);
     const QString file = paths.database();
-    if (QFileInfo(file).isDir())
-        throw Error(QStringLiteral("%1 is a folder, not a database file").arg(QDir::toNativeSeparators(file)));
+    const QFileInfo info(file);
+    if (info.isDir())
+        throw Error(
+            QStringLiteral("%1 is a folder, not a database file").arg(QDir::toNativeSeparators(file)));
+    if (info.exists()) {
+        const auto existing = inspectLocalDatabase(file, false);
+        // A migration writes to the file: a damaged one is refused before that.
+        const int target = upToVersion > 0 ? upToVersion : latestSchemaVersion();
+        if (integrity == IntegrityCheck::Now || schemaVersion(*existing) < target)
+            quickCheck(*existing);
+        // Files of older versions were readable by every user.
+        const QStringList own{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                              paths.localStorage(), paths.ruvanaStore()};
+        for (const QString &path : own)
+            restrictToOwner(path);
+    } else {
+        // SQLite gives its -wal and -shm files the permissions of the database file.
+        createPrivateFile(file);
+    }
     auto db = Database::open(file, localDatabaseOptions());
     try {
         applyMigrations(*db, upToVersion);
     } catch (const Error &e) {
-        throw Error(QDir::toNativeSeparators(file) + QStringLiteral(": ") + e.message());
+        throw Error(e.kind(), QDir::toNativeSeparators(file) + QStringLiteral(": ") + e.message());
     }
     return db;
 }

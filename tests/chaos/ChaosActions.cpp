@@ -6,6 +6,7 @@
 #include "util/Error.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace hestal::chaos {
 
@@ -563,7 +564,13 @@ void ChaosRun::restoreVersion(const QString &key)
     const qsizetype slash = key.indexOf(QLatin1Char('/'));
     const QString type = key.left(slash);
     const QString id = key.mid(slash + 1);
-    const qint64 version = m_absurd.take(key) + 1;
+    // Above every version handed out meanwhile: edits during the odd spell count on from the odd
+    // value, and a version must never be given twice.
+    const double current = serverRecord(type, id).value(QLatin1String("_version")).toDouble();
+    qint64 version = m_absurd.take(key);
+    if (current >= 1 && current <= 9007199254740991.0)
+        version = std::max(version, qint64(current));
+    ++version;
     QJsonObject fields = editFields(type);
     fields.insert(QStringLiteral("id"), id);
     m_server.upsert(type, fields, false, double(version));

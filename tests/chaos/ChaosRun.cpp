@@ -76,8 +76,10 @@ int ChaosRun::exec()
                 static_cast<unsigned long long>(m_options.seed));
     std::fflush(stdout);
     try {
-        for (m_round = 1; m_round <= m_options.runs; ++m_round)
+        for (m_round = 1; m_round <= m_options.runs; ++m_round) {
             round();
+            m_roundsDone = m_round;
+        }
         m_round = 0;
         finalChecks();
     } catch (const Error &e) {
@@ -118,8 +120,8 @@ void ChaosRun::round()
     checkResolutions(plan, outcome);
 }
 
-// Runs clean syncs, resolving what they list, until one run pulls and pushes nothing and
-// nothing is waiting or in conflict.
+// Runs clean syncs, resolving what they list, until one run pulls and pushes nothing (nothing
+// accepted, rejected or in conflict) and nothing is waiting or in conflict.
 bool ChaosRun::settle(int maxRuns, const char *phase)
 {
     RunOutcome last;
@@ -131,8 +133,8 @@ bool ChaosRun::settle(int maxRuns, const char *phase)
             resolveConflicts(100);
             continue;
         }
-        if (last.finished && last.pulled == 0 && last.pushed == 0 && last.conflicts == 0 &&
-            m_store->sync.count() == 0) {
+        if (last.finished && last.pulled == 0 && last.pushed == 0 && last.failed == 0 &&
+            last.conflicts == 0 && m_store->sync.count() == 0) {
             // Against a server without faults every pull and push must succeed: an error here
             // comes back on every run (a type whose pull is stuck on one record, say).
             if (!last.errors.isEmpty())
@@ -231,7 +233,7 @@ void ChaosRun::printSummary()
     }
     std::printf("chaos: seed=%llu runs=%d in-process-syncs=%d subprocess-syncs=%d kills=%d faults=%d (%s) "
                 "local-edits=%d server-edits=%d conflicts-resolved=%d records-compared=%d violations=%d\n",
-                static_cast<unsigned long long>(m_options.seed), m_options.runs, m_inProcessSyncs, m_cliSyncs,
+                static_cast<unsigned long long>(m_options.seed), m_roundsDone, m_inProcessSyncs, m_cliSyncs,
                 m_kills, total, qPrintable(faults.join(QLatin1Char(' '))), m_localEdits, m_serverEdits,
                 m_conflictsResolved, m_recordsCompared, m_violations);
     if (!m_firstViolation.isEmpty())

@@ -42,7 +42,7 @@ private:
 // What one sync run (in this process or a hestal-cli) reported.
 struct RunOutcome {
     bool finished = false; // false when killed
-    int pulled = 0, pushed = 0, conflicts = 0;
+    int pulled = 0, pushed = 0, conflicts = 0, failed = 0;
     QStringList errors;
 };
 
@@ -128,7 +128,8 @@ private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<RecordStore> m_store;
 
-    int m_round = 0;                       // 0 once the rounds are over
+    int m_round = 0; // 0 once the rounds are over
+    int m_roundsDone = 0;
     int m_step = 0;                        // every edit and resolution, in order
     QHash<QString, QStringList> m_known;   // type -> ids in the order first seen
     QSet<QString> m_knownKeys;             // "type/id"

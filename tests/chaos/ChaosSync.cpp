@@ -245,6 +245,7 @@ RunOutcome ChaosRun::syncInProcess(const FaultPlan &plan, int timeoutMs)
     out.pulled = result.pulled;
     out.pushed = result.pushed;
     out.conflicts = result.conflicts;
+    out.failed = result.failed;
     out.errors = result.errors;
     return out;
 }
@@ -299,6 +300,7 @@ RunOutcome ChaosRun::syncWithCli(const FaultPlan &plan, int timeoutMs)
     out.pulled = result.value(QLatin1String("pulled")).toInt();
     out.pushed = result.value(QLatin1String("pushed")).toInt();
     out.conflicts = result.value(QLatin1String("conflicts")).toInt();
+    out.failed = result.value(QLatin1String("failed")).toInt();
     for (const QJsonValue &e : result.value(QLatin1String("errors")).toArray())
         out.errors << e.toString();
     return out;

@@ -3,10 +3,13 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# make chaos: sync rounds and the seed of their choices (random and printed when empty).
+RUNS ?= 1000
+SEED ?=
 # Lets ccache share objects between build folders of one checkout.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build test run bench fuzz screenshots clean
+.PHONY: all deps configure build test run bench fuzz screenshots chaos clean
 
 all: build
 
@@ -33,6 +36,9 @@ bench: build
 
 screenshots: build
 	@bash scripts/screenshots.sh $(BUILD_DIR)
+
+chaos: build
+	@RUNS=$(RUNS) SEED=$(SEED) bash scripts/chaos.sh $(BUILD_DIR)
 
 fuzz: deps
 	@bash scripts/fuzz.sh

@@ -81,14 +81,15 @@ QJsonObject RefServerProcess::allRecords()
     return out;
 }
 
-QJsonObject RefServerProcess::upsert(const QString &entity, const QJsonObject &record, bool deleted)
+QJsonObject RefServerProcess::upsert(const QString &entity, const QJsonObject &record, bool deleted,
+                                     const QJsonValue &version)
 {
-    return request("POST", QStringLiteral("/__admin/records"),
-                   {{QStringLiteral("entity"), entity},
-                    {QStringLiteral("record"), record},
-                    {QStringLiteral("deleted"), deleted}})
-        .value(QLatin1String("data"))
-        .toObject();
+    QJsonObject body{{QStringLiteral("entity"), entity},
+                     {QStringLiteral("record"), record},
+                     {QStringLiteral("deleted"), deleted}};
+    if (!version.isUndefined())
+        body.insert(QStringLiteral("version"), version);
+    return request("POST", QStringLiteral("/__admin/records"), body).value(QLatin1String("data")).toObject();
 }
 
 void RefServerProcess::setFaults(const QJsonArray &rules)

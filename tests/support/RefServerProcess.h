@@ -28,7 +28,9 @@ public:
     QJsonArray records(const QString &entity);
     // Every record of every type, keyed by entity type.
     QJsonObject allRecords();
-    QJsonObject upsert(const QString &entity, const QJsonObject &record, bool deleted = false);
+    // Merges the fields into the record and bumps its version, or stores `version` as it is.
+    QJsonObject upsert(const QString &entity, const QJsonObject &record, bool deleted = false,
+                       const QJsonValue &version = QJsonValue::Undefined);
     void setFaults(const QJsonArray &rules);
     QJsonObject stats();
     void kill();

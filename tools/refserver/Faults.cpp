@@ -1,6 +1,7 @@
 #include "Faults.h"
 
 #include <QJsonObject>
+#include <algorithm>
 
 namespace refserver {
 
@@ -18,6 +19,7 @@ void Faults::setRules(const QJsonArray &rules)
         r.fault.action = o.value(QLatin1String("action")).toString(QStringLiteral("status"));
         r.fault.status = o.value(QLatin1String("status")).toInt(500);
         r.fault.delayMs = o.value(QLatin1String("delayMs")).toInt(0);
+        r.fault.limit = std::max(1, o.value(QLatin1String("limit")).toInt(2));
         m_rules.append(r);
     }
 }

@@ -14,10 +14,12 @@ namespace refserver {
 struct Fault {
     // status: answer `status` without handling; drop: close the connection mid-answer without
     // handling; drop_after: handle, then close mid-answer; delay: wait, then handle; corrupt:
-    // handle, then send a truncated body; unauthorized: answer 401.
+    // handle, then send a truncated body; unauthorized: answer 401; churn (pulls): answer at most
+    // `limit` records, then write them again as a busy second device would.
     QString action;
     int status = 500;
     int delayMs = 0;
+    int limit = 2;
 };
 
 struct FaultShares {
@@ -32,7 +34,7 @@ struct FaultShares {
 class Faults {
 public:
     explicit Faults(FaultShares shares, quint32 seed = 1) : m_shares(shares), m_random(seed) {}
-    // Replaces the rules; each is {path, entity?, skip?, count?, action, status?, delayMs?}.
+    // Replaces the rules; each is {path, entity?, skip?, count?, action, status?, delayMs?, limit?}.
     void setRules(const QJsonArray &rules);
     // The fault for one request under /api/v1 (path without that prefix), if any.
     std::optional<Fault> pick(const QString &path, const QString &entity);

@@ -108,7 +108,9 @@ Answer regions(const QString &path)
     return json(200, {{QStringLiteral("data"), QJsonObject{{kind, rows}}}});
 }
 
-Answer handle(const httplib::Request &req, const QString &path, ServerState &state, Faults &faults)
+// pageCap: a smaller page size than the client asks for (0: none).
+Answer handle(const httplib::Request &req, const QString &path, ServerState &state, Faults &faults,
+              int pageCap = 0)
 {
     const bool post = req.method == "POST";
     if (path == QLatin1String("/health"))
@@ -149,6 +151,8 @@ Answer handle(const httplib::Request &req, const QString &path, ServerState &sta
         int limit = param(req, "limit").toInt(&ok);
         if (!ok || limit <= 0)
             limit = 500;
+        if (pageCap > 0)
+            limit = std::min(limit, pageCap);
         return json(200, state.pull(entity, since, param(req, "sinceId"), std::min(limit, 1000)));
     }
     if (path == QLatin1String("/sync/push") && post) {
@@ -174,6 +178,16 @@ void dropMidAnswer(httplib::Response &res, const QByteArray &body)
         sink.write(full.data(), full.size() / 2);
         return false;
     });
+}
+
+// Another device saves the records of a page again as soon as they were read: each gets a new
+// version and stamp, so it moves behind the reader's cursor.
+void rewriteRecords(ServerState &state, const QString &entity, const QByteArray &page)
+{
+    const QJsonArray data = QJsonDocument::fromJson(page).object().value(QLatin1String("data")).toArray();
+    std::lock_guard lock(state.mutex());
+    for (const QJsonValue &v : data)
+        state.upsert(entity, {{QStringLiteral("id"), v.toObject().value(QLatin1String("id"))}});
 }
 
 void waitInterruptibly(int ms, const std::atomic_bool &stopping)
@@ -207,7 +221,10 @@ void installRoutes(httplib::Server &server, ServerState &state, Faults &faults, 
             if (fault->action == QLatin1String("delay"))
                 waitInterruptibly(fault->delayMs, stopping);
         }
-        const Answer answer = handle(req, path, state, faults);
+        const bool churn = fault && fault->action == QLatin1String("churn");
+        const Answer answer = handle(req, path, state, faults, churn ? fault->limit : 0);
+        if (churn && answer.status == 200)
+            rewriteRecords(state, param(req, "entity"), answer.body);
         if (fault && fault->action == QLatin1String("drop_after"))
             return dropMidAnswer(res, answer.body);
         if (fault && fault->action == QLatin1String("corrupt"))
@@ -231,8 +248,10 @@ void installRoutes(httplib::Server &server, ServerState &state, Faults &faults, 
             record.value(QLatin1String("id")).toString().isEmpty())
             return send(res, message(400, QStringLiteral("entity and record.id are required")));
         std::lock_guard lock(state.mutex());
+        // "version" stores that value as the record's _version, whatever it is.
         send(res, json(200, {{QStringLiteral("data"),
-                              state.upsert(entity, record, body.value(QLatin1String("deleted")).toBool())}}));
+                              state.upsert(entity, record, body.value(QLatin1String("deleted")).toBool(),
+                                           body.value(QLatin1String("version")))}}));
     });
     server.Post("/__admin/faults", [&faults](const httplib::Request &req, httplib::Response &res) {
         faults.setRules(QJsonDocument::fromJson(QByteArray::fromStdString(req.body))

@@ -265,7 +265,8 @@ QJsonArray ServerState::records(const QString &entity)
     return out;
 }
 
-QJsonObject ServerState::upsert(const QString &entity, const QJsonObject &fields, bool deleted)
+QJsonObject ServerState::upsert(const QString &entity, const QJsonObject &fields, bool deleted,
+                                const QJsonValue &version)
 {
     const QString id = fields.value(QLatin1String("id")).toString();
     TypeStore &store = m_types[entity];
@@ -274,7 +275,7 @@ QJsonObject ServerState::upsert(const QString &entity, const QJsonObject &fields
     const QString now = nextStamp();
     for (auto it = fields.begin(); it != fields.end(); ++it)
         r.insert(it.key(), it.value());
-    r.insert(QStringLiteral("_version"), current + 1);
+    r.insert(QStringLiteral("_version"), version.isUndefined() ? QJsonValue(current + 1) : version);
     if (!r.contains(QLatin1String("createdAt")))
         r.insert(QStringLiteral("createdAt"), now);
     r.insert(QStringLiteral("updatedAt"), now);

@@ -42,7 +42,9 @@ public:
     // Test and seed access.
     QJsonArray records(const QString &entity);
     // Writes a record as another device would: merges the fields, bumps the version, stamps it.
-    QJsonObject upsert(const QString &entity, const QJsonObject &fields, bool deleted = false);
+    // A given `version` is stored as the _version instead, as it is (tests of odd versions).
+    QJsonObject upsert(const QString &entity, const QJsonObject &fields, bool deleted = false,
+                       const QJsonValue &version = QJsonValue::Undefined);
     // Stores a record as given (seed data with its own timestamps).
     void insertSeed(const QString &entity, QJsonObject record);
     int appliedChanges() const { return m_applied; }

@@ -15,8 +15,8 @@ namespace {
 const char *const kLocalRows[] = {
     "INSERT INTO elevages (id, name, created_at, updated_at, _version, _server_version) "
     "VALUES ('f1', 'Ferme', 't', 't', 1, 1)",
-    "INSERT INTO animals (id, elevage_id, name, sex, created_at, updated_at, _version, _server_version) "
-    "VALUES ('a1', 'f1', 'Zina', 'femelle', 't', 't', 1, 1)",
+    "INSERT INTO animals (id, elevage_id, name, sex, status, created_at, updated_at, _version, _server_version) "
+    "VALUES ('a1', 'f1', 'Zina', 'femelle', 'lactating', 't', 't', 1, 1)",
     // "TOTAL" is sent as the slot "matin"; the quantity is a REAL here, an integer there.
     "INSERT INTO milk_productions (id, animal_id, quantity, date, session, created_at, _version, "
     "_server_version) VALUES ('m1', 'a1', 12.0, '2024-03-01', 'TOTAL', 't', 1, 1)",
@@ -72,7 +72,7 @@ private Q_SLOTS:
             << QJsonObject{{"milk_production", QJsonArray{QJsonObject{{"id", "m1"}, {"quantity", 13}}}}}
             << QStringList{QStringLiteral("fields differ milk_production/m1")};
         QTest::newRow("a field the client does not send differs")
-            << QStringList{QStringLiteral("UPDATE animals SET status = 'pregnant' WHERE id = 'a1'")}
+            << QStringList{QStringLiteral("UPDATE animals SET sortie = 'vendue' WHERE id = 'a1'")}
             << QJsonObject() << QStringList();
         QTest::newRow("the client is a version behind")
             << QStringList()

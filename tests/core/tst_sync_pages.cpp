@@ -99,6 +99,14 @@ private Q_SLOTS:
             << QStringList{QStringLiteral(
                    "Pull elevage failed: Error: the server led the pull cursor back to an earlier page")}
             << QStringList{epoch, kT1 + QStringLiteral("|f1"), kT2 + QStringLiteral("|f2")} << 2000;
+        QTest::newRow("records changed after the pull began wait for the next run")
+            << QJsonArray{page({farm(QStringLiteral("f1"), kT1)}, true,
+                               QStringLiteral("2024-01-01T12:00:00.000Z")),
+                          page({farm(QStringLiteral("f2"), kT2)}, true,
+                               QStringLiteral("2024-01-02T12:00:00.000Z")),
+                          p3}
+            << kT2 + QStringLiteral("|f2") << 2 << 2 << QStringList{}
+            << QStringList{epoch, kT1 + QStringLiteral("|f1")} << 2000;
         QTest::newRow("a server that never stops saying more")
             << QJsonArray{p1, p2, p3,
                           page({farm(QStringLiteral("f4"), QStringLiteral("2024-01-04T00:00:00.000Z"))},

@@ -6,6 +6,7 @@
 #include "util/Clock.h"
 #include "util/Error.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonDocument>
@@ -188,6 +189,7 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
                                 {entityType})
                         .isValid();
     QSet<QString> cursorsSeen;
+    QDateTime runStart;
     int pages = 0;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -217,6 +219,13 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
             // would keep us here for ever; so would one that never stops saying "more".
             cursorsSeen.insert(before);
             ++pages;
+            // Records stamped after the first page's server time were changed after this pull
+            // began: the next run takes them. A server whose records change as fast as they are
+            // read (another device rewriting them) cannot keep the run here.
+            if (!runStart.isValid())
+                runStart = QDateTime::fromString(serverTime, Qt::ISODateWithMs);
+            const QDateTime cursorTime = QDateTime::fromString(since, Qt::ISODateWithMs);
+            const bool caughtUp = more && runStart.isValid() && cursorTime.isValid() && cursorTime > runStart;
             QString stuck;
             if (more && pageMark != before && cursorsSeen.contains(pageMark))
                 // Storing that cursor would move the mark backwards.
@@ -229,7 +238,7 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
             else if (more && elapsed.elapsed() >= m_limits.maxMs)
                 stuck = QStringLiteral("the pull stopped after %1 s; it continues at the next run")
                             .arg(elapsed.elapsed() / 1000);
-            if (more && stuck.isEmpty())
+            if (more && stuck.isEmpty() && !caughtUp)
                 request();
 
             if (!group) {
@@ -250,6 +259,8 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
                 closeGroup();
             if (!stuck.isEmpty())
                 throw Error(stuck);
+            if (caughtUp)
+                break;
         }
         closeGroup();
     } catch (const Error &) {

@@ -206,16 +206,31 @@ private Q_SLOTS:
     }
 
     // A milk record deleted here while the server changed it: no row is left to flag, so the
-    // delete goes again on top of the server's version.
+    // delete goes again on top of the server's version, also when an edit of the record was
+    // already waiting in conflict.
+    void deleteMeetsAServerEdit_data()
+    {
+        QTest::addColumn<bool>("editInConflictFirst");
+        QTest::newRow("deleted before any sync") << false;
+        QTest::newRow("deleted while an edit waits in conflict") << true;
+    }
     void deleteMeetsAServerEdit()
     {
+        QFETCH(bool, editInConflictFirst);
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("4")});
         f.run();
         const QString id = firstId(f, QStringLiteral("milk_production"));
-        f.store.milk.remove(id);
         f.server.upsert(QStringLiteral("milk_production"),
                         {{QStringLiteral("id"), id}, {QStringLiteral("quantity"), 3}});
+        if (editInConflictFirst) {
+            f.store.milk.update(id, {{QStringLiteral("quantity"), 9}});
+            QVERIFY(f.run().conflicts >= 1);
+            QCOMPARE(f.entries(QStringLiteral("conflict")), 1);
+        }
+        f.store.milk.remove(id);
+        VERIFY_NOTHING_STRANDED(f);
         for (int i = 0; i < 2; ++i) {
+            f.server.setFaults({});
             const SyncResult r = f.run();
             QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
             VERIFY_NOTHING_STRANDED(f);
@@ -223,6 +238,23 @@ private Q_SLOTS:
         QVERIFY(serverRecord(f, QStringLiteral("milk_production"), id).contains(QLatin1String("deletedAt")));
         QCOMPARE(f.store.sync.count(), 0);
         VERIFY_IN_SYNC(f);
+    }
+
+    // An animal taken out of the herd here stays out on the server when something of it is
+    // edited afterwards (a late diagnosis, a rename).
+    void editAfterRemovalDoesNotRevive()
+    {
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("4")});
+        f.run();
+        const QString id = firstId(f, QStringLiteral("animal"));
+        f.store.animals.remove(id);
+        f.run();
+        QVERIFY(serverRecord(f, QStringLiteral("animal"), id).contains(QLatin1String("deletedAt")));
+        rename(f, id, QStringLiteral("Revenue"));
+        const SyncResult r = f.run();
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(f.store.sync.count(), 0);
+        QVERIFY(serverRecord(f, QStringLiteral("animal"), id).contains(QLatin1String("deletedAt")));
     }
 
     // Animals whose farm the server deleted cannot be stored: they wait aside, every other

@@ -665,12 +665,19 @@ SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId
     QJsonArray payload;
     QHash<QString, qsizetype> byKey;
     for (qsizetype i = 0; i < changes.size(); ++i) {
-        const Change &c = changes.at(i);
+        Change &c = changes[i];
         const QString table = tableForEntity(c.entityType);
         if (table.isEmpty())
             continue;
         auto row = m_db.selectOne(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?1"),
                                   {c.entityId});
+        // A record deleted here goes as a delete whatever was edited after: an update of it
+        // would bring it back to life on the server.
+        if (row && c.operation != QLatin1String("DELETE") &&
+            ((row->contains(QLatin1String("deleted_at")) &&
+              !row->value(QLatin1String("deleted_at")).isNull()) ||
+             row->value(QLatin1String("sortie")).toString() == QLatin1String("DELETED")))
+            c.operation = QStringLiteral("DELETE");
         if (!row) {
             const QJsonValue fields = c.representing.value(QLatin1String("changed_fields"));
             row = fields.isString() ? QJsonDocument::fromJson(fields.toString().toUtf8()).object()

@@ -59,14 +59,6 @@ QStringList strandedEntries(Database &db)
         QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(QLatin1Char('\n'))));                                \
     } while (false)
 
-QJsonObject serverRecord(SyncFixture &f, const QString &entity, const QString &id)
-{
-    for (const QJsonValue &v : f.server.records(entity))
-        if (v.toObject().value(QLatin1String("id")).toString() == id)
-            return v.toObject();
-    return {};
-}
-
 QString firstId(SyncFixture &f, const QString &entity)
 {
     return f.server.records(entity).first().toObject().value(QLatin1String("id")).toString();
@@ -98,7 +90,7 @@ private Q_SLOTS:
         rename(f, id, QStringLiteral("L1"));
         f.server.setFaults({rule(QStringLiteral("/sync/push"), QStringLiteral("drop_after"))});
         QCOMPARE(f.run().pushed, 0);
-        QCOMPARE(serverRecord(f, QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
+        QCOMPARE(f.server.record(QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
                  QStringLiteral("L1"));
         rename(f, id, QStringLiteral("L2"));
         for (int i = 0; i < 3; ++i) {
@@ -106,7 +98,7 @@ private Q_SLOTS:
             QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
             VERIFY_NOTHING_STRANDED(f);
         }
-        QCOMPARE(serverRecord(f, QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
+        QCOMPARE(f.server.record(QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
                  QStringLiteral("L2"));
         QCOMPARE(f.store.sync.count(), 0);
         QCOMPARE(f.engine.getConflictCount(), 0);
@@ -160,7 +152,7 @@ private Q_SLOTS:
         const SyncResult r = f.run();
         QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
         QCOMPARE(r.conflicts, 0);
-        QCOMPARE(serverRecord(f, QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
+        QCOMPARE(f.server.record(QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
                  expected);
         QCOMPARE(f.run().conflicts, 0);
         QCOMPARE(f.store.sync.count(), 0);
@@ -200,7 +192,7 @@ private Q_SLOTS:
         QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
         QCOMPARE(f.engine.getConflictCount(), 0);
         QCOMPARE(f.store.animals.get(id)->value(QLatin1String("name")).toString(), expected);
-        QCOMPARE(serverRecord(f, QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
+        QCOMPARE(f.server.record(QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
                  expected);
         VERIFY_IN_SYNC(f);
     }
@@ -235,7 +227,7 @@ private Q_SLOTS:
             QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
             VERIFY_NOTHING_STRANDED(f);
         }
-        QVERIFY(serverRecord(f, QStringLiteral("milk_production"), id).contains(QLatin1String("deletedAt")));
+        QVERIFY(f.server.record(QStringLiteral("milk_production"), id).contains(QLatin1String("deletedAt")));
         QCOMPARE(f.store.sync.count(), 0);
         VERIFY_IN_SYNC(f);
     }
@@ -249,12 +241,12 @@ private Q_SLOTS:
         const QString id = firstId(f, QStringLiteral("animal"));
         f.store.animals.remove(id);
         f.run();
-        QVERIFY(serverRecord(f, QStringLiteral("animal"), id).contains(QLatin1String("deletedAt")));
+        QVERIFY(f.server.record(QStringLiteral("animal"), id).contains(QLatin1String("deletedAt")));
         rename(f, id, QStringLiteral("Revenue"));
         const SyncResult r = f.run();
         QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
         QCOMPARE(f.store.sync.count(), 0);
-        QVERIFY(serverRecord(f, QStringLiteral("animal"), id).contains(QLatin1String("deletedAt")));
+        QVERIFY(f.server.record(QStringLiteral("animal"), id).contains(QLatin1String("deletedAt")));
     }
 
     // Animals whose farm the server deleted cannot be stored: they wait aside, every other

@@ -26,14 +26,6 @@ void expectNoErrors(const SyncResult &r)
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
 }
 
-QJsonObject serverRecord(SyncFixture &f, const QString &type, const QString &id)
-{
-    for (const QJsonValue &v : f.server.records(type))
-        if (v.toObject().value(QLatin1String("id")).toString() == id)
-            return v.toObject();
-    return {};
-}
-
 QString animalStatus(Database &db, const QString &id)
 {
     return db.scalar(QStringLiteral("SELECT status FROM animals WHERE id = ?1"), {id}).toString();
@@ -79,9 +71,9 @@ private Q_SLOTS:
         const SyncResult r = f.run();
         expectNoErrors(r);
         QCOMPARE(r.pushed, 2); // the insemination and the animal
-        QCOMPARE(serverRecord(f, QStringLiteral("animal"), cowId).value(QLatin1String("status")).toString(),
+        QCOMPARE(f.server.record(QStringLiteral("animal"), cowId).value(QLatin1String("status")).toString(),
                  status);
-        const QJsonObject diagnosed = serverRecord(f, QStringLiteral("insemination"), ins);
+        const QJsonObject diagnosed = f.server.record(QStringLiteral("insemination"), ins);
         QCOMPARE(diagnosed.value(QLatin1String("status")).toString(), result);
         QCOMPARE(diagnosed.value(QLatin1String("diagnosisDate")).toString(),
                  SystemClock::instance().today().toString(Qt::ISODate));
@@ -141,7 +133,7 @@ private Q_SLOTS:
         const QString cycleId = cycle.value(QLatin1String("id")).toString();
         QCOMPARE(cycle.value(QLatin1String("calving_date")).toString(), QStringLiteral("2025-01-01"));
         QCOMPARE(cycle.value(QLatin1String("is_initial_without_calving")).toInt(), 1);
-        const QJsonObject serverCycle = serverRecord(f, QStringLiteral("cycle"), cycleId);
+        const QJsonObject serverCycle = f.server.record(QStringLiteral("cycle"), cycleId);
         QCOMPARE(serverCycle.value(QLatin1String("motherId")).toString(), cowId);
         QCOMPARE(serverCycle.value(QLatin1String("calvingDate")).toString(), QStringLiteral("2025-01-01"));
         QCOMPARE(serverCycle.value(QLatin1String("isInitialWithoutCalving")), QJsonValue(true));
@@ -149,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(serverIns.value(QLatin1String("cycleId")).toString(), cycleId);
         QCOMPARE(serverIns.value(QLatin1String("date")).toString(), QStringLiteral("2025-01-01"));
         QCOMPARE(serverIns.value(QLatin1String("status")).toString(), QStringLiteral("réussie"));
-        QCOMPARE(serverRecord(f, QStringLiteral("animal"), cowId).value(QLatin1String("status")).toString(),
+        QCOMPARE(f.server.record(QStringLiteral("animal"), cowId).value(QLatin1String("status")).toString(),
                  QStringLiteral("pregnant"));
         expectInSync(f);
 

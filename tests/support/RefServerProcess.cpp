@@ -73,6 +73,14 @@ QJsonArray RefServerProcess::records(const QString &entity)
         .toArray();
 }
 
+QJsonObject RefServerProcess::record(const QString &entity, const QString &id)
+{
+    for (const QJsonValue &v : records(entity))
+        if (v.toObject().value(QLatin1String("id")).toString() == id)
+            return v.toObject();
+    return {};
+}
+
 QJsonObject RefServerProcess::allRecords()
 {
     QJsonObject out;

@@ -26,6 +26,8 @@ public:
     QString baseUrl() const { return m_apiUrl.chopped(7); }
     QString login();
     QJsonArray records(const QString &entity);
+    // One record by id, or an empty object when the server has none.
+    QJsonObject record(const QString &entity, const QString &id);
     // Every record of every type, keyed by entity type.
     QJsonObject allRecords();
     // Merges the fields into the record and bumps its version, or stores `version` as it is.

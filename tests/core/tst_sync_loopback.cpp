@@ -1,7 +1,6 @@
 // Pull, push and conflict resolution against hestal-refserver over real loopback HTTP. Every
 // scenario ends by comparing the local tables with the server's records.
-#include "SyncCompare.h"
-#include "SyncFixture.h"
+#include "SyncChecks.h"
 #include "sync/SyncRunner.h"
 #include "util/Error.h"
 
@@ -11,13 +10,6 @@ using namespace hestal;
 using namespace hestal::test;
 
 namespace {
-
-void expectInSync(SyncFixture &f)
-{
-    const QStringList diffs = compareWithServer(f.db(), f.server.allRecords());
-    if (!diffs.isEmpty())
-        QFAIL(qPrintable(diffs.join(QLatin1Char('\n'))));
-}
 
 QString column(Database &db, const QString &table, const QString &col, const QString &id)
 {

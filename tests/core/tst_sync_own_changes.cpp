@@ -2,9 +2,7 @@
 // lost, several local edits of one record, conflicts resolved while more edits wait, a delete
 // that meets a server edit, and server records the local database cannot store yet. Every
 // scenario checks that no local change is left where it will neither be sent nor be shown.
-#include "SyncCompare.h"
-#include "SyncFixture.h"
-#include "sync/EntityTypes.h"
+#include "SyncChecks.h"
 #include "util/Error.h"
 
 #include <QtTest>
@@ -18,46 +16,6 @@ QJsonObject rule(const QString &path, const QString &action)
 {
     return {{QStringLiteral("path"), path}, {QStringLiteral("action"), action}, {QStringLiteral("count"), 1}};
 }
-
-// Every change-log entry not pushed is pending, or in conflict on a record listed as a
-// conflict, or failed with the server's reason. Returns the entries that are none of these.
-QStringList strandedEntries(Database &db)
-{
-    QStringList out;
-    for (const Row &e :
-         db.select(QStringLiteral("SELECT * FROM change_log WHERE status <> 'pushed' AND status <> "
-                                  "'pending'"))) {
-        const QString status = e.value(QLatin1String("status")).toString();
-        const QString type = e.value(QLatin1String("entity_type")).toString();
-        const QString id = e.value(QLatin1String("entity_id")).toString();
-        if (status == QLatin1String("failed") &&
-            !e.value(QLatin1String("error_message")).toString().isEmpty())
-            continue;
-        if (status == QLatin1String("conflict")) {
-            const QVariant flag = db.scalar(QStringLiteral("SELECT _conflict_state FROM ") +
-                                                tableForEntity(type) + QStringLiteral(" WHERE id = ?1"),
-                                            {id});
-            if (flag.toString() == QLatin1String("pending"))
-                continue;
-        }
-        out << QStringLiteral("entry %1 %2/%3 left in '%4'")
-                   .arg(e.value(QLatin1String("id")).toInt())
-                   .arg(type, id, status);
-    }
-    return out;
-}
-
-#define VERIFY_NOTHING_STRANDED(f)                                                                           \
-    do {                                                                                                     \
-        const QStringList stranded = strandedEntries((f).db());                                              \
-        QVERIFY2(stranded.isEmpty(), qPrintable(stranded.join(QLatin1Char('\n'))));                          \
-    } while (false)
-
-#define VERIFY_IN_SYNC(f)                                                                                    \
-    do {                                                                                                     \
-        const QStringList diffs = compareWithServer((f).db(), (f).server.allRecords());                      \
-        QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(QLatin1Char('\n'))));                                \
-    } while (false)
 
 QString firstId(SyncFixture &f, const QString &entity)
 {
@@ -95,8 +53,8 @@ private Q_SLOTS:
         rename(f, id, QStringLiteral("L2"));
         for (int i = 0; i < 3; ++i) {
             const SyncResult r = f.run();
-            QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
-            VERIFY_NOTHING_STRANDED(f);
+            expectNoErrors(r);
+            expectNothingStranded(f);
         }
         QCOMPARE(f.server.record(QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
                  QStringLiteral("L2"));
@@ -106,7 +64,7 @@ private Q_SLOTS:
         QCOMPARE(
             count(f, QStringLiteral("SELECT is_synced FROM animals WHERE id = '") + id + QLatin1Char('\'')),
             1);
-        VERIFY_IN_SYNC(f);
+        expectInSync(f);
     }
 
     // A record edited here several times and once on the server; "keep local" must make the
@@ -139,7 +97,7 @@ private Q_SLOTS:
                                             {QStringLiteral("status"), 500}}});
         QVERIFY(f.run().conflicts >= 1);
         f.server.setFaults({});
-        VERIFY_NOTHING_STRANDED(f);
+        expectNothingStranded(f);
         QCOMPARE(f.engine.getConflicts().size(), 1);
         QString expected = QStringLiteral("A2");
         if (editAfterConflict)
@@ -147,17 +105,17 @@ private Q_SLOTS:
         f.engine.resolveConflict(QStringLiteral("animal"), id, QStringLiteral("keep_local"));
         if (editAfterResolving)
             rename(f, id, expected = QStringLiteral("A4"));
-        VERIFY_NOTHING_STRANDED(f);
+        expectNothingStranded(f);
 
         const SyncResult r = f.run();
-        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+        expectNoErrors(r);
         QCOMPARE(r.conflicts, 0);
         QCOMPARE(f.server.record(QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
                  expected);
         QCOMPARE(f.run().conflicts, 0);
         QCOMPARE(f.store.sync.count(), 0);
-        VERIFY_NOTHING_STRANDED(f);
-        VERIFY_IN_SYNC(f);
+        expectNothingStranded(f);
+        expectInSync(f);
     }
 
     // Our edit was taken (answer lost) and someone else changed the record after it: the
@@ -184,17 +142,17 @@ private Q_SLOTS:
         f.server.upsert(QStringLiteral("animal"),
                         {{QStringLiteral("id"), id}, {QStringLiteral("name"), "Autre"}});
         f.run();
-        VERIFY_NOTHING_STRANDED(f);
+        expectNothingStranded(f);
         QCOMPARE(f.engine.getConflicts().size(), 1);
 
         f.engine.resolveConflict(QStringLiteral("animal"), id, resolution, f.server.apiUrl(), f.token);
         const SyncResult r = f.run();
-        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+        expectNoErrors(r);
         QCOMPARE(f.engine.getConflictCount(), 0);
         QCOMPARE(f.store.animals.get(id)->value(QLatin1String("name")).toString(), expected);
         QCOMPARE(f.server.record(QStringLiteral("animal"), id).value(QLatin1String("name")).toString(),
                  expected);
-        VERIFY_IN_SYNC(f);
+        expectInSync(f);
     }
 
     // A milk record deleted here while the server changed it: no row is left to flag, so the
@@ -220,16 +178,16 @@ private Q_SLOTS:
             QCOMPARE(f.entries(QStringLiteral("conflict")), 1);
         }
         f.store.milk.remove(id);
-        VERIFY_NOTHING_STRANDED(f);
+        expectNothingStranded(f);
         for (int i = 0; i < 2; ++i) {
             f.server.setFaults({});
             const SyncResult r = f.run();
-            QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
-            VERIFY_NOTHING_STRANDED(f);
+            expectNoErrors(r);
+            expectNothingStranded(f);
         }
         QVERIFY(f.server.record(QStringLiteral("milk_production"), id).contains(QLatin1String("deletedAt")));
         QCOMPARE(f.store.sync.count(), 0);
-        VERIFY_IN_SYNC(f);
+        expectInSync(f);
     }
 
     // An animal taken out of the herd here stays out on the server when something of it is
@@ -244,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(f.server.record(QStringLiteral("animal"), id).contains(QLatin1String("deletedAt")));
         rename(f, id, QStringLiteral("Revenue"));
         const SyncResult r = f.run();
-        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+        expectNoErrors(r);
         QCOMPARE(f.store.sync.count(), 0);
         QVERIFY(f.server.record(QStringLiteral("animal"), id).contains(QLatin1String("deletedAt")));
     }
@@ -272,7 +230,7 @@ private Q_SLOTS:
 
         for (int run = 0; run < 2; ++run) {
             const SyncResult r = f.run();
-            QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+            expectNoErrors(r);
             QCOMPARE(r.setAside, orphans + orphanMilk);
             QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM elevages")), 1);
             QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM animals")), 60 - orphans);
@@ -285,11 +243,11 @@ private Q_SLOTS:
         f.server.upsert(QStringLiteral("elevage"),
                         {{QStringLiteral("id"), gone}, {QStringLiteral("deletedAt"), QJsonValue::Null}});
         const SyncResult back = f.run();
-        QVERIFY2(back.errors.isEmpty(), qPrintable(back.errors.join(QLatin1Char('\n'))));
+        expectNoErrors(back);
         QCOMPARE(back.setAside, 0);
         QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM animals")), 60);
         QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM milk_productions")), int(milk.size()));
-        VERIFY_IN_SYNC(f);
+        expectInSync(f);
     }
 };
 

@@ -1,8 +1,7 @@
 // What the server receives from the reproduction rules of the record store: a pregnancy
 // diagnosis moves the animal, and an onboarded pregnant cow arrives with her initial cycle.
 // Real loopback HTTP against hestal-refserver; each scenario ends with both sides compared.
-#include "SyncCompare.h"
-#include "SyncFixture.h"
+#include "SyncChecks.h"
 #include "reproduction/CalendarEngine.h"
 #include "reproduction/CycleRules.h"
 #include "reproduction/DayMath.h"
@@ -14,16 +13,14 @@ using namespace hestal::test;
 
 namespace {
 
-void expectInSync(SyncFixture &f)
+// An insemination of 2024-01-10, its result still open; returns its id.
+QString inseminate(SyncFixture &f, const QString &cowId)
 {
-    const QStringList diffs = compareWithServer(f.db(), f.server.allRecords());
-    if (!diffs.isEmpty())
-        QFAIL(qPrintable(diffs.join(QLatin1Char('\n'))));
-}
-
-void expectNoErrors(const SyncResult &r)
-{
-    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    return f.store.inseminations
+        .create(
+            {{QStringLiteral("animal_id"), cowId}, {QStringLiteral("date"), QStringLiteral("2024-01-10")}})
+        .value(QLatin1String("id"))
+        .toString();
 }
 
 QString animalStatus(Database &db, const QString &id)
@@ -60,11 +57,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         SyncFixture f;
         const auto [farmId, cowId] = f.createFarmAndCow();
-        const QString ins = f.store.inseminations
-                                .create({{QStringLiteral("animal_id"), cowId},
-                                         {QStringLiteral("date"), QStringLiteral("2024-01-10")}})
-                                .value(QLatin1String("id"))
-                                .toString();
+        const QString ins = inseminate(f, cowId);
         expectNoErrors(f.run());
 
         f.store.inseminations.updateResult(ins, result);
@@ -92,11 +85,7 @@ private Q_SLOTS:
     {
         SyncFixture f;
         const auto [farmId, cowId] = f.createFarmAndCow();
-        const QString ins = f.store.inseminations
-                                .create({{QStringLiteral("animal_id"), cowId},
-                                         {QStringLiteral("date"), QStringLiteral("2024-01-10")}})
-                                .value(QLatin1String("id"))
-                                .toString();
+        const QString ins = inseminate(f, cowId);
         expectNoErrors(f.run());
         f.store.inseminations.updateResult(ins, QStringLiteral("réussie"));
         // Another device renames the cow before this one synchronises.

@@ -3,10 +3,10 @@
 #include "RecordingNotifier.h"
 #include "TestSupport.h"
 
-#include "reproduction/AlertGenerator.h"
-#include "reproduction/CalendarEngine.h"
-#include "reproduction/DayMath.h"
-#include "util/Ids.h"
+#include "core/reproduction/AlertGenerator.h"
+#include "core/reproduction/CalendarEngine.h"
+#include "core/util/DayMath.h"
+#include "core/util/Ids.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Record-store latency on a large herd, and create throughput with synchronous=FULL.
 // Prints medians; never fails.
 #include "TestSupport.h"
-#include "db/RecordStore.h"
-#include "util/Ids.h"
+#include "core/db/RecordStore.h"
+#include "core/util/Ids.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

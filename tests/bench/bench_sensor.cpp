@@ -1,8 +1,8 @@
 // Collar figures: parser throughput per answer format, sensor_data insert rate with one
 // connection per insert, CPU time of a poller idling between rounds, and how fast a stop ends it.
-#include "commands/CollarPoller.h"
-#include "commands/SensorStore.h"
-#include "sensor/FrameParser.h"
+#include "core/collar/CollarPoller.h"
+#include "core/collar/SensorStore.h"
+#include "core/collar/FrameParser.h"
 
 #include "CollarTestKit.h"
 #include "TestSupport.h"

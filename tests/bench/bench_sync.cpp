@@ -4,12 +4,12 @@
 // pending changes (ten runs of one batch each).
 #include "RefServerProcess.h"
 #include "TestSupport.h"
-#include "db/RecordStore.h"
-#include "sync/EntityTypes.h"
-#include "sync/PayloadMapping.h"
-#include "sync/QtHttpTransport.h"
-#include "sync/SyncEngine.h"
-#include "util/Clock.h"
+#include "core/db/RecordStore.h"
+#include "core/db/EntityTypes.h"
+#include "core/sync/PayloadMapping.h"
+#include "core/net/QtHttpTransport.h"
+#include "core/sync/SyncEngine.h"
+#include "core/util/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,14 +5,15 @@
 // hestal.db costs on that herd. Each figure is the median of several runs.
 // The benchmark starts itself as a child process for each measurement.
 #include "TestSupport.h"
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/RecordStore.h"
-#include "db/SecretStore.h"
-#include "host/Startup.h"
-#include "i18n/LanguageState.h"
-#include "shell/MainWindow.h"
-#include "shell/UiContext.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/db/RecordStore.h"
+#include "core/state/SecretStore.h"
+#include "core/host/Startup.h"
+#include "core/reproduction/AlertGenerator.h"
+#include "core/i18n/LanguageState.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/UiContext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,7 +104,7 @@ int runShell(int argc, char **argv, const QString &dataDir)
                       nullptr,
                       {},
                       {}};
-    ctx.generateAlerts = [&store] { store.notifications.sync(); };
+    ctx.generateAlerts = [&store] { syncNotificationsToDb(store.db(), store.clock(), nullptr); };
     ui::MainWindow w(ctx);
     FirstPaint watcher;
     w.show();

@@ -2,8 +2,8 @@
 // server's records through its admin API, as a second device would.
 #include "ChaosRun.h"
 
-#include "sync/EntityTypes.h"
-#include "util/Error.h"
+#include "core/db/EntityTypes.h"
+#include "core/util/Error.h"
 
 #include <QDate>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // What must hold after every round and at the end, and how a violation is reported.
 #include "ChaosRun.h"
 
-#include "sync/ChangeLog.h"
-#include "sync/EntityTypes.h"
+#include "core/db/ChangeLog.h"
+#include "core/db/EntityTypes.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>

@@ -1,10 +1,11 @@
 #include "ChaosRun.h"
 
 #include "SyncCompare.h"
-#include "host/Startup.h"
-#include "sync/EntityTypes.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/host/Startup.h"
+#include "core/sync/SyncEngine.h"
+#include "core/db/EntityTypes.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <cstdio>
 
@@ -129,7 +130,7 @@ bool ChaosRun::settle(int maxRuns, const char *phase)
         last = sync(m_rng.chance(25), FaultPlan{}, kSettleTimeoutMs);
         checkInvariant();
         checkResolutions(FaultPlan{}, last);
-        if (m_store->sync.getConflictCount() > 0) {
+        if (SyncEngine(m_store->db(), m_store->clock(), nullptr).getConflictCount() > 0) {
             resolveConflicts(100);
             continue;
         }

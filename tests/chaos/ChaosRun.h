@@ -4,7 +4,7 @@
 // sides compared once everything has settled.
 #include "RefServerProcess.h"
 #include "TestSupport.h"
-#include "db/RecordStore.h"
+#include "core/db/RecordStore.h"
 
 #include <QHash>
 #include <QJsonArray>

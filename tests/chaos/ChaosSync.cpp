@@ -2,12 +2,12 @@
 // resolutions.
 #include "ChaosRun.h"
 
-#include "host/Startup.h"
-#include "sync/EntityTypes.h"
-#include "sync/QtHttpTransport.h"
-#include "sync/SyncEngine.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/host/Startup.h"
+#include "core/db/EntityTypes.h"
+#include "core/net/QtHttpTransport.h"
+#include "core/sync/SyncEngine.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -308,7 +308,7 @@ RunOutcome ChaosRun::syncWithCli(const FaultPlan &plan, int timeoutMs)
 
 void ChaosRun::resolveConflicts(int percent)
 {
-    const QJsonArray conflicts = m_store->sync.getConflicts();
+    const QJsonArray conflicts = SyncEngine(m_store->db(), m_store->clock(), nullptr).getConflicts();
     for (const QJsonValue &v : conflicts) {
         if (!m_rng.chance(percent))
             continue;

@@ -2,9 +2,9 @@
 #include "RecordingNotifier.h"
 #include "TestSupport.h"
 
-#include "reproduction/AlertGenerator.h"
-#include "reproduction/DayMath.h"
-#include "util/Error.h"
+#include "core/reproduction/AlertGenerator.h"
+#include "core/util/DayMath.h"
+#include "core/util/Error.h"
 
 #include <QtTest>
 
@@ -511,7 +511,7 @@ void TestAlertGenerator::desktopPermission()
 
     // Through the record store, with no notifier set: the table is still kept.
     m_db->db().execute("DELETE FROM notifications");
-    m_f->store.notifications.sync();
+    syncNotificationsToDb(m_f->store.db(), m_f->store.clock(), nullptr);
     QCOMPARE(m_f->store.notifications.unreadCount(), 1);
 }
 

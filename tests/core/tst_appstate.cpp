@@ -1,9 +1,9 @@
 // Persisted state: the stored document, the token's secret store, and the JSON store files.
 #include "TestSupport.h"
-#include "db/AppState.h"
-#include "db/FarmBoundary.h"
-#include "db/KeyValueFile.h"
-#include "db/SecretStore.h"
+#include "core/state/AppState.h"
+#include "core/state/FarmBoundary.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
 
 #include <QtTest>
 

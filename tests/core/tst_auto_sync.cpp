@@ -2,11 +2,11 @@
 // sign-out on a refused token; and once with the real worker against the reference server.
 #include "RefServerProcess.h"
 #include "TestSupport.h"
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/SecretStore.h"
-#include "sync/AutoSyncController.h"
-#include "sync/SyncRunner.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
+#include "core/sync/AutoSyncController.h"
+#include "core/sync/SyncRunner.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,10 +1,10 @@
 #include "FarmFixture.h"
 #include "TestSupport.h"
 
-#include "reproduction/CalendarEngine.h"
-#include "reproduction/DayMath.h"
-#include "reproduction/ICalendar.h"
-#include "util/Error.h"
+#include "core/reproduction/CalendarEngine.h"
+#include "core/util/DayMath.h"
+#include "core/reproduction/ICalendar.h"
+#include "core/util/Error.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -410,20 +410,20 @@ void TestCalendarEngine::getEventsRecord()
 {
     const QString early = m_f->insemination(m_cow, "1970-01-01", QString("échouée"));
     const QString late = m_f->insemination(m_cow, "9999-12-31", QString("échouée"));
-    const QJsonObject ok = m_f->store.calendar.getEvents({m_farm, {}, {}});
+    const QJsonObject ok = getCalendarEvents(m_f->store.db(), m_f->store.clock(), {m_farm, {}, {}});
     QCOMPARE(ok.value("success").toBool(), true);
     QStringList ids;
     for (const QJsonValue &v : ok.value("events").toArray())
         ids << v.toObject().value("id").toString();
     QCOMPARE(ids, (QStringList{"ins-" + early, "ins-" + late}));
 
-    QVERIFY_THROWS_EXCEPTION(Error, m_f->store.calendar.getEvents({m_farm, "yesterday", {}}));
+    QVERIFY_THROWS_EXCEPTION(Error, getCalendarEvents(m_f->store.db(), m_f->store.clock(), {m_farm, "yesterday", {}}));
 
     // Without a farm nothing is read: even a broken database answers with the record.
     m_db->db().execute("DROP TABLE notifications");
-    const QJsonObject missing = m_f->store.calendar.getEvents({});
+    const QJsonObject missing = getCalendarEvents(m_f->store.db(), m_f->store.clock(), {});
     QCOMPARE(missing, (QJsonObject{{"success", false}, {"message", "elevageId is required"}}));
-    QVERIFY_THROWS_EXCEPTION(Error, m_f->store.calendar.getEvents({m_farm, {}, {}}));
+    QVERIFY_THROWS_EXCEPTION(Error, getCalendarEvents(m_f->store.db(), m_f->store.clock(), {m_farm, {}, {}}));
 }
 
 void TestCalendarEngine::icalendarExport()

@@ -1,7 +1,7 @@
 // The outbox: entry keys, the pushable selection and the atomicity of a write with its entry.
 #include "TestSupport.h"
-#include "db/RecordStore.h"
-#include "util/Error.h"
+#include "core/db/RecordStore.h"
+#include "core/util/Error.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // One interrogation over a real pseudo-terminal against the collar simulator, the cut-out of
 // the reading from the device's chatter, the serial settings, and the manual command line.
-#include "sensor/CollarExchange.h"
-#include "sensor/FrameParser.h"
+#include "core/collar/CollarExchange.h"
+#include "core/collar/FrameParser.h"
 
 #include "CollarTestKit.h"
 #include "TestSupport.h"

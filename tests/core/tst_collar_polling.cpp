@@ -1,9 +1,9 @@
 // Polling sessions over real pseudo-terminals against the collar simulator: the events of a
 // round, parse errors, reconnection, stops during every kind of wait, replacing a session,
 // and two ports writing readings while another connection writes records.
-#include "commands/CollarPoller.h"
-#include "commands/PollingRegistry.h"
-#include "commands/SensorStore.h"
+#include "core/collar/CollarPoller.h"
+#include "core/collar/PollingRegistry.h"
+#include "core/collar/SensorStore.h"
 
 #include "CollarTestKit.h"
 #include "TestSupport.h"

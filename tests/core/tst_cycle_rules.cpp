@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "reproduction/CycleRules.h"
-#include "reproduction/DayMath.h"
+#include "core/reproduction/CycleRules.h"
+#include "core/util/DayMath.h"
 
 #include <QJsonArray>
 #include <QtTest>

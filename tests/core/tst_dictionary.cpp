@@ -1,7 +1,7 @@
 // The built-in dictionary: the three tables agree key for key, every text exists, the French texts
 // are the ones the screens show, and the lookup falls back and warns as the screens rely on.
-#include "i18n/Dictionary.h"
-#include "util/Error.h"
+#include "core/i18n/Dictionary.h"
+#include "core/util/Error.h"
 
 #include <QFile>
 #include <QJsonArray>

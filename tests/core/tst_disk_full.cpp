@@ -2,12 +2,12 @@
 // stays behind, and the connection works again once there is room. The test connection's
 // max_page_count stands in for the full disk (SQLite answers SQLITE_FULL either way).
 #include "TestSupport.h"
-#include "db/RecordStore.h"
-#include "sync/ApiClient.h"
-#include "sync/HttpTransport.h"
-#include "sync/SyncEngine.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/db/RecordStore.h"
+#include "core/sync/ApiClient.h"
+#include "core/net/HttpTransport.h"
+#include "core/sync/SyncEngine.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // The collar answer parser: the three readers, their member-name and larger-of rules, the
 // year rules, non-finite values, the JSON form, and hostile input.
-#include "sensor/FrameParser.h"
-#include "sensor/NumberText.h"
+#include "core/collar/FrameParser.h"
+#include "core/collar/NumberText.h"
 
 #include "TestSupport.h"
 

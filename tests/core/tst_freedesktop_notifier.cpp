@@ -1,6 +1,6 @@
 // The D-Bus notifier against a private bus: without a notification service nothing is granted;
 // with one, permission follows its answer and each show is one Notify call.
-#include "reproduction/FreedesktopNotifier.h"
+#include "core/platform/FreedesktopNotifier.h"
 
 #include <QDBusConnection>
 #include <QMutex>

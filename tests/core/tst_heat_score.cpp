@@ -1,4 +1,4 @@
-#include "heat/HeatScoreModel.h"
+#include "core/heat/HeatScoreModel.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The host command registry (exact names, JSON arguments and results, failures as text), the
 // collar commands on it, port-name rules, and events crossing threads.
-#include "commands/CollarCommands.h"
-#include "commands/SensorStore.h"
-#include "host/HostCommands.h"
-#include "sensor/PortNames.h"
+#include "core/collar/CollarCommands.h"
+#include "core/collar/SensorStore.h"
+#include "core/collar/HostCommands.h"
+#include "core/collar/PortNames.h"
 
 #include "CollarTestKit.h"
 #include "TestSupport.h"

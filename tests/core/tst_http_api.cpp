@@ -1,14 +1,14 @@
 // The HTTP layer's allowed servers and failures, the base-URL rule and sign-in.
-#include "BuildConfig.h"
+#include "core/util/BuildConfig.h"
 #include "RefServerProcess.h"
 #include "TestSupport.h"
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/SecretStore.h"
-#include "sync/ApiClient.h"
-#include "sync/HttpScope.h"
-#include "sync/QtHttpTransport.h"
-#include "util/Error.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
+#include "core/sync/ApiClient.h"
+#include "core/net/HttpScope.h"
+#include "core/net/QtHttpTransport.h"
+#include "core/util/Error.h"
 
 #include <QJsonDocument>
 #include <QTcpServer>

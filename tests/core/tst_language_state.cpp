@@ -1,10 +1,10 @@
 // The interface language lives in AppState: it starts French, switches at once, flips the text
 // direction for Arabic and survives a restart.
 #include "TestSupport.h"
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/SecretStore.h"
-#include "i18n/LanguageState.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
+#include "core/i18n/LanguageState.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 // Local rows to server payloads and back, field by field.
-#include "sync/PayloadMapping.h"
+#include "core/sync/PayloadMapping.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The data folder and every file the app keeps in it are the user's alone, whatever the umask,
 // and the per-user folder an older version left readable by all is closed on the next start.
 #include "TestSupport.h"
-#include "db/FarmBoundary.h"
-#include "db/KeyValueFile.h"
-#include "host/Startup.h"
+#include "core/state/FarmBoundary.h"
+#include "core/state/KeyValueFile.h"
+#include "core/host/Startup.h"
 
 #include <QtTest>
 

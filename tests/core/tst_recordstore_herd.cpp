@@ -1,8 +1,8 @@
 // Farms, animals (with onboarding), milk and health records through the record store.
 #include "TestSupport.h"
-#include "db/RecordStore.h"
-#include "sync/PayloadMapping.h"
-#include "util/Error.h"
+#include "core/db/RecordStore.h"
+#include "core/sync/PayloadMapping.h"
+#include "core/util/Error.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Inseminations, cycles, notifications, heat data and settings through the record store.
 #include "TestSupport.h"
-#include "db/RecordStore.h"
-#include "util/Error.h"
+#include "core/db/RecordStore.h"
+#include "core/util/Error.h"
 
 #include <QtTest>
 

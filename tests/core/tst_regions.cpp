@@ -1,12 +1,12 @@
 // The built-in region table (content, order, invariants, label lookups) and the region
 // directory's server lists with their fall-back to the built-in rows.
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/SecretStore.h"
-#include "regions/RegionDirectory.h"
-#include "regions/RegionTable.h"
-#include "sync/HttpTransport.h"
-#include "util/Error.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
+#include "core/regions/RegionDirectory.h"
+#include "core/regions/RegionTable.h"
+#include "core/net/HttpTransport.h"
+#include "core/util/Error.h"
 
 #include "TestSupport.h"
 

@@ -1,9 +1,9 @@
 // The schema a fresh database reaches, and the path older files take to it.
 #include "DamagedFiles.h"
 #include "TestSupport.h"
-#include "db/Migrations.h"
-#include "host/Startup.h"
-#include "util/Error.h"
+#include "core/db/Migrations.h"
+#include "core/host/Startup.h"
+#include "core/util/Error.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // sensor_data through the store's own short-lived connections: insert, latest-first reads,
 // retention purge, conversion and open errors, and the data-folder rule.
-#include "commands/SensorStore.h"
-#include "util/Error.h"
+#include "core/collar/SensorStore.h"
+#include "core/util/Error.h"
 
 #include "TestSupport.h"
 

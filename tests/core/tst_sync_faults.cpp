@@ -4,7 +4,7 @@
 #include "SyncCompare.h"
 #include "SyncFixture.h"
 
-#include "host/Startup.h"
+#include "core/host/Startup.h"
 
 #include <QThread>
 #include <QtTest>

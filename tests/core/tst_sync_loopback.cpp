@@ -1,8 +1,8 @@
 // Pull, push and conflict resolution against hestal-refserver over real loopback HTTP. Every
 // scenario ends by comparing the local tables with the server's records.
 #include "SyncChecks.h"
-#include "sync/SyncRunner.h"
-#include "util/Error.h"
+#include "core/sync/SyncRunner.h"
+#include "core/util/Error.h"
 
 #include <QtTest>
 
@@ -189,13 +189,13 @@ private Q_SLOTS:
                  QStringLiteral("pending"));
         QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_server_version"), id),
                  QStringLiteral("2"));
-        QCOMPARE(f.store.sync.getConflictCount(), 1);
-        QCOMPARE(f.store.sync.getConflicts().first().toObject().value(QLatin1String("entityId")).toString(),
+        QCOMPARE(f.engine.getConflictCount(), 1);
+        QCOMPARE(f.engine.getConflicts().first().toObject().value(QLatin1String("entityId")).toString(),
                  id);
 
-        f.store.sync.resolveConflict(QStringLiteral("animal"), id, resolution, &f.http, f.server.apiUrl(),
+        f.engine.resolveConflict(QStringLiteral("animal"), id, resolution, f.server.apiUrl(),
                                      f.token);
-        QCOMPARE(f.store.sync.getConflictCount(), 0);
+        QCOMPARE(f.engine.getConflictCount(), 0);
         if (resolution == QLatin1String("keep_local")) {
             const Row entry =
                 *f.db().selectOne(QStringLiteral("SELECT * FROM change_log WHERE entity_id = ?1"), {id});
@@ -230,10 +230,10 @@ private Q_SLOTS:
         const int entries =
             f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status <> 'pushed'")).toInt();
         f.server.kill();
-        QVERIFY_THROWS_EXCEPTION(hestal::Error, f.store.sync.resolveConflict(QStringLiteral("animal"), id,
+        QVERIFY_THROWS_EXCEPTION(hestal::Error, f.engine.resolveConflict(QStringLiteral("animal"), id,
                                                                              QStringLiteral("accept_server"),
-                                                                             &f.http, url, f.token));
-        QCOMPARE(f.store.sync.getConflictCount(), 1);
+                                                                             url, f.token));
+        QCOMPARE(f.engine.getConflictCount(), 1);
         QCOMPARE(
             f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status <> 'pushed'")).toInt(),
             entries);

@@ -3,7 +3,7 @@
 // that meets a server edit, and server records the local database cannot store yet. Every
 // scenario checks that no local change is left where it will neither be sent nor be shown.
 #include "SyncChecks.h"
-#include "util/Error.h"
+#include "core/util/Error.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // How the pull walks a server's pages when the server misbehaves: answers are scripted, so a
 // page can say "more" without moving the cursor or end without a server time.
 #include "TestSupport.h"
-#include "sync/HttpTransport.h"
-#include "sync/SyncEngine.h"
-#include "util/Clock.h"
+#include "core/net/HttpTransport.h"
+#include "core/sync/SyncEngine.h"
+#include "core/util/Clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

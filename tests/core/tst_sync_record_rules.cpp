@@ -2,9 +2,9 @@
 // diagnosis moves the animal, and an onboarded pregnant cow arrives with her initial cycle.
 // Real loopback HTTP against hestal-refserver; each scenario ends with both sides compared.
 #include "SyncChecks.h"
-#include "reproduction/CalendarEngine.h"
-#include "reproduction/CycleRules.h"
-#include "reproduction/DayMath.h"
+#include "core/reproduction/CalendarEngine.h"
+#include "core/reproduction/CycleRules.h"
+#include "core/util/DayMath.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // hestal-cli tr, run as a user would: JSON on stdout, diagnostics on stderr, the table in key order.
 #include "TestSupport.h"
-#include "db/KeyValueFile.h"
-#include "i18n/Dictionary.h"
+#include "core/state/KeyValueFile.h"
+#include "core/i18n/Dictionary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

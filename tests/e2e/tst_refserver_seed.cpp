@@ -1,7 +1,7 @@
 // The demo server's seeded herd speaks the app's French: breeds from the app's own list, and no
 // text garbled by a wrong encoding ("MontbÃ©liarde").
 #include "RefServerProcess.h"
-#include "db/Breeds.h"
+#include "core/db/Breeds.h"
 
 #include <QSet>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The two executables from the outside: data folder choice, start-up, failures, CLI JSON.
 #include "DamagedFiles.h"
 #include "TestSupport.h"
-#include "db/Migrations.h"
-#include "host/Startup.h"
+#include "core/db/Migrations.h"
+#include "core/host/Startup.h"
 
 #include <QtTest>
 

@@ -3,9 +3,9 @@
 #include "RefServerProcess.h"
 #include "SyncCompare.h"
 #include "TestSupport.h"
-#include "db/RecordStore.h"
-#include "host/Startup.h"
-#include "sync/EntityTypes.h"
+#include "core/db/RecordStore.h"
+#include "core/host/Startup.h"
+#include "core/db/EntityTypes.h"
 
 #include <QJsonDocument>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes a collar might send must give a reading or the parser's error
 // text, never a crash, and the cut-out of the serial answer must hold up to the same bytes.
-#include "sensor/FrameParser.h"
-#include "sensor/ResponseText.h"
+#include "core/collar/FrameParser.h"
+#include "core/collar/ResponseText.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures of the collar tests: the collar simulator on a real pseudo-terminal, and a
 // thread-safe record of the host events a poller emits.
-#include "host/HostEvents.h"
+#include "core/collar/HostEvents.h"
 
 #include <QJsonObject>
 #include <QProcess>

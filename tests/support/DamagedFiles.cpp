@@ -1,7 +1,7 @@
 #include "DamagedFiles.h"
 
-#include "db/Migrations.h"
-#include "host/Startup.h"
+#include "core/db/Migrations.h"
+#include "core/host/Startup.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 // hestal.db files the app must refuse at start-up without touching them.
-#include "host/AppPaths.h"
+#include "core/state/AppPaths.h"
 
 #include <QByteArray>
 #include <QString>

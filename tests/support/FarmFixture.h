@@ -1,7 +1,7 @@
 #pragma once
 // Builds reproduction records for the engine tests through the record store, with plain SQL
 // only for what the store never writes (a left animal, an onboarding cycle, raw statuses).
-#include "db/RecordStore.h"
+#include "core/db/RecordStore.h"
 
 #include <QJsonObject>
 #include <optional>

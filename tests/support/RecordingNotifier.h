@@ -1,6 +1,6 @@
 #pragma once
 // A desktop notifier for tests: answers permission as told and records what it was asked.
-#include "reproduction/Notifier.h"
+#include "core/platform/Notifier.h"
 
 #include <QList>
 #include <QPair>

@@ -1,8 +1,8 @@
 #include "RefServerProcess.h"
 
 #include "TestSupport.h"
-#include "sync/EntityTypes.h"
-#include "util/Error.h"
+#include "core/db/EntityTypes.h"
+#include "core/util/Error.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>

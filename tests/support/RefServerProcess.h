@@ -1,7 +1,7 @@
 #pragma once
 // hestal-refserver as a subprocess on a free loopback port, with helpers to sign in, read and
 // write its records and set fault rules.
-#include "sync/QtHttpTransport.h"
+#include "core/net/QtHttpTransport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

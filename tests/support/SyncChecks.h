@@ -3,7 +3,7 @@
 // where it will neither be sent nor be shown.
 #include "SyncCompare.h"
 #include "SyncFixture.h"
-#include "sync/EntityTypes.h"
+#include "core/db/EntityTypes.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "SyncCompare.h"
 
-#include "sync/ChangeLog.h"
-#include "sync/EntityTypes.h"
+#include "core/db/ChangeLog.h"
+#include "core/db/EntityTypes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
-#include "db/Database.h"
-#include "sync/PayloadMapping.h"
+#include "core/db/Database.h"
+#include "core/sync/PayloadMapping.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -3,10 +3,10 @@
 // to it over real loopback HTTP.
 #include "RefServerProcess.h"
 #include "TestSupport.h"
-#include "db/RecordStore.h"
-#include "sync/QtHttpTransport.h"
-#include "sync/SyncEngine.h"
-#include "util/Clock.h"
+#include "core/db/RecordStore.h"
+#include "core/net/QtHttpTransport.h"
+#include "core/sync/SyncEngine.h"
+#include "core/util/Clock.h"
 
 #include <memory>
 

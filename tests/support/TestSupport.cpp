@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "host/Startup.h"
+#include "core/host/Startup.h"
 
 #include <QtTest>
 

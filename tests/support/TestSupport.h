@@ -1,9 +1,9 @@
 #pragma once
 // Shared fixtures of the test suites: temporary data folders with a migrated database and a
 // fixed clock.
-#include "db/Database.h"
-#include "host/AppPaths.h"
-#include "util/Clock.h"
+#include "core/db/Database.h"
+#include "core/state/AppPaths.h"
+#include "core/util/Clock.h"
 
 #include <QTemporaryDir>
 #include <memory>

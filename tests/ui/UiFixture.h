@@ -2,15 +2,15 @@
 // What the UI suites share: a window's worth of real state on a temporary data folder, and a
 // scripted backend that records what the screens ask of the network.
 #include "TestSupport.h"
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/RecordStore.h"
-#include "db/SecretStore.h"
-#include "i18n/LanguageState.h"
-#include "shell/Backend.h"
-#include "shell/MainWindow.h"
-#include "shell/Router.h"
-#include "shell/UiContext.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/db/RecordStore.h"
+#include "core/state/SecretStore.h"
+#include "core/i18n/LanguageState.h"
+#include "ui/shell/Backend.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Router.h"
+#include "ui/shell/UiContext.h"
 
 #include <QApplication>
 #include <QTest>

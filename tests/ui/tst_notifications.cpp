@@ -1,12 +1,12 @@
 // The bell with its panel and the pop-up card, on the notifications table.
 #include "UiFixture.h"
-#include "notifications/NotificationBell.h"
-#include "notifications/NotificationCard.h"
-#include "notifications/NotificationFormat.h"
-#include "notifications/NotificationPanel.h"
-#include "shell/ShellFrame.h"
-#include "shell/Tr.h"
-#include "util/Error.h"
+#include "ui/notifications/NotificationBell.h"
+#include "ui/notifications/NotificationCard.h"
+#include "ui/notifications/NotificationFormat.h"
+#include "ui/notifications/NotificationPanel.h"
+#include "ui/shell/ShellFrame.h"
+#include "ui/shell/Tr.h"
+#include "core/util/Error.h"
 
 #include <QLabel>
 #include <QPushButton>

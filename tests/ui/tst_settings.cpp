@@ -1,6 +1,6 @@
 // Settings: profile, server address (save and test), language, data actions, about.
 #include "UiFixture.h"
-#include "settings/SettingsScreen.h"
+#include "ui/settings/SettingsScreen.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // First-run setup: the form, the error texts, the HTTPS rule and the first download.
 #include "UiFixture.h"
-#include "setup/SetupScreen.h"
-#include "shell/Tr.h"
+#include "ui/setup/SetupScreen.h"
+#include "ui/shell/Tr.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 // The frame around the screens: start screen, router, sidebar, sync badge, offline banner, theme,
 // language and direction, sign-out.
 #include "UiFixture.h"
-#include "shell/OfflineBanner.h"
-#include "shell/PlaceholderScreen.h"
-#include "shell/Router.h"
-#include "shell/ShellFrame.h"
-#include "shell/Sidebar.h"
-#include "shell/StartScreen.h"
-#include "shell/SyncBadge.h"
+#include "ui/shell/OfflineBanner.h"
+#include "ui/shell/PlaceholderScreen.h"
+#include "ui/shell/Router.h"
+#include "ui/shell/ShellFrame.h"
+#include "ui/shell/Sidebar.h"
+#include "ui/shell/StartScreen.h"
+#include "ui/shell/SyncBadge.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // The sync screen: buttons and their rules, figures, errors, the queue and the conflicts.
 #include "UiFixture.h"
-#include "sync/SyncFormat.h"
-#include "sync/SyncScreen.h"
+#include "ui/sync/SyncFormat.h"
+#include "ui/sync/SyncScreen.h"
 
 #include <QLabel>
 #include <QPushButton>

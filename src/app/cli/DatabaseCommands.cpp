@@ -1,10 +1,10 @@
 // hestal-cli init / status: create or migrate the local database and report on it.
-#include "Cli.h"
+#include "app/cli/Cli.h"
 
-#include "db/Database.h"
-#include "db/Migrations.h"
-#include "host/Startup.h"
-#include "sync/ChangeLog.h"
+#include "core/db/Database.h"
+#include "core/db/Migrations.h"
+#include "core/host/Startup.h"
+#include "core/db/ChangeLog.h"
 
 #include <QFileInfo>
 #include <QJsonObject>

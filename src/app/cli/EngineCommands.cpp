@@ -1,15 +1,17 @@
 // hestal-cli calendar / alerts / heat-score: the reproduction calendar, one alert-generator run
 // and the heat score, checked from outside the window.
-#include "Cli.h"
+#include "app/cli/Cli.h"
 
-#include "db/RecordStore.h"
-#include "heat/HeatScoreModel.h"
-#include "host/Startup.h"
-#include "reproduction/DayMath.h"
-#include "reproduction/ICalendar.h"
-#include "reproduction/Notifier.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/db/RecordStore.h"
+#include "core/reproduction/AlertGenerator.h"
+#include "core/reproduction/CalendarEngine.h"
+#include "core/heat/HeatScoreModel.h"
+#include "core/host/Startup.h"
+#include "core/util/DayMath.h"
+#include "core/reproduction/ICalendar.h"
+#include "core/platform/Notifier.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <QJsonArray>
 #include <QSaveFile>
@@ -44,7 +46,7 @@ int calendar(Context &ctx)
     RecordStore store(*db, clock);
     const auto icsPath = ctx.args.option(QStringLiteral("--ics"));
     if (!icsPath) {
-        printJson(store.calendar.getEvents(request));
+        printJson(getCalendarEvents(*db, clock, request));
         return 0;
     }
     if (request.elevageId.isEmpty())
@@ -71,8 +73,7 @@ int alerts(Context &ctx)
     auto db = openLocalDatabase(ctx.paths);
     RecordStore store(*db, SystemClock::instance());
     const auto notifier = createPlatformNotifier();
-    store.notifications.setNotifier(notifier.get());
-    store.notifications.sync();
+    syncNotificationsToDb(*db, store.clock(), notifier.get());
     QJsonArray rows;
     for (const Row &r : store.notifications.list(-1)) // SQLite reads a negative limit as none
         rows.append(r);

@@ -1,15 +1,15 @@
 // hestal-cli ports / parse-frame / poll / frames / purge-sensors: the collar side of the host
 // from a terminal. Commands that the window would call go through the same host commands.
-#include "Cli.h"
+#include "app/cli/Cli.h"
 
-#include "commands/CollarCommands.h"
-#include "commands/CollarPoller.h"
-#include "commands/SensorStore.h"
-#include "host/HostCommands.h"
-#include "host/HostEvents.h"
-#include "host/Startup.h"
-#include "sensor/FrameParser.h"
-#include "sensor/PortNames.h"
+#include "core/collar/CollarCommands.h"
+#include "core/collar/CollarPoller.h"
+#include "core/collar/SensorStore.h"
+#include "core/collar/HostCommands.h"
+#include "core/collar/HostEvents.h"
+#include "core/host/Startup.h"
+#include "core/collar/FrameParser.h"
+#include "core/collar/PortNames.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,17 +1,17 @@
 // hestal-cli login / sync / conflicts / resolve: sign in and synchronise from the command line.
-#include "Cli.h"
+#include "app/cli/Cli.h"
 
-#include "BuildConfig.h"
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/SecretStore.h"
-#include "host/Startup.h"
-#include "sync/ApiClient.h"
-#include "sync/EntityTypes.h"
-#include "sync/QtHttpTransport.h"
-#include "sync/SyncEngine.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/util/BuildConfig.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
+#include "core/host/Startup.h"
+#include "core/sync/ApiClient.h"
+#include "core/db/EntityTypes.h"
+#include "core/net/QtHttpTransport.h"
+#include "core/sync/SyncEngine.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <QJsonObject>
 #include <QTextStream>

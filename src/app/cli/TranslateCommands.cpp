@@ -1,10 +1,10 @@
 // hestal-cli tr: look a key up in the interface dictionary, or dump one language's table.
-#include "Cli.h"
+#include "app/cli/Cli.h"
 
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/SecretStore.h"
-#include "i18n/Dictionary.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
+#include "core/i18n/Dictionary.h"
 
 #include <QFileInfo>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "Cli.h"
+#include "app/cli/Cli.h"
 
-#include "util/Error.h"
+#include "core/util/Error.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

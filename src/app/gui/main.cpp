@@ -1,18 +1,19 @@
-#include "BuildConfig.h"
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/RecordStore.h"
-#include "db/SecretStore.h"
-#include "host/AppPaths.h"
-#include "host/Startup.h"
-#include "i18n/LanguageState.h"
-#include "reproduction/Notifier.h"
-#include "shell/MainWindow.h"
-#include "shell/Screenshot.h"
-#include "shell/SyncBackend.h"
-#include "shell/UiContext.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/util/BuildConfig.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/db/RecordStore.h"
+#include "core/reproduction/AlertGenerator.h"
+#include "core/state/SecretStore.h"
+#include "core/state/AppPaths.h"
+#include "core/host/Startup.h"
+#include "core/i18n/LanguageState.h"
+#include "core/platform/Notifier.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Screenshot.h"
+#include "ui/shell/SyncBackend.h"
+#include "ui/shell/UiContext.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -101,8 +102,9 @@ int main(int argc, char **argv)
 
     // Alerts become desktop notifications where the platform offers them.
     const std::unique_ptr<hestal::Notifier> notifier = hestal::createPlatformNotifier();
-    store.notifications.setNotifier(notifier.get());
-    ctx.generateAlerts = [&store] { store.notifications.sync(); };
+    ctx.generateAlerts = [&store, &notifier] {
+        hestal::syncNotificationsToDb(store.db(), store.clock(), notifier.get());
+    };
 
     // Sign-in, downloads and the automatic sync, off the GUI thread.
     hestal::ui::SyncBackend backend(state, store, hestal::SystemClock::instance(), paths.database());

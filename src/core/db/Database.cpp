@@ -1,6 +1,6 @@
-#include "db/Database.h"
+#include "core/db/Database.h"
 
-#include "util/Error.h"
+#include "core/util/Error.h"
 
 #include <QDir>
 #include <QJsonArray>

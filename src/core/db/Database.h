@@ -1,5 +1,5 @@
 #pragma once
-#include "util/Error.h"
+#include "core/util/Error.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -140,5 +140,12 @@ private:
 
 // Converts a JSON value of a caller's record into a value to bind (objects and arrays as JSON text).
 QVariant jsonToBind(const QJsonValue &v);
+
+// Options of the app's connections to hestal.db: WAL, synchronous FULL (a farm PC loses power; a
+// committed entry must survive), foreign keys ON, busy time-out 5000 ms.
+inline Database::Options localDatabaseOptions()
+{
+    return Database::Options{};
+}
 
 } // namespace hestal

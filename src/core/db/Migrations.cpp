@@ -1,7 +1,7 @@
-#include "db/Migrations.h"
+#include "core/db/Migrations.h"
 
-#include "db/Database.h"
-#include "util/Error.h"
+#include "core/db/Database.h"
+#include "core/util/Error.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "db/RecordStore.h"
+#include "core/db/RecordStore.h"
 
-#include "util/Clock.h"
+#include "core/util/Clock.h"
 
 #include <QDate>
 

@@ -1,9 +1,6 @@
 #pragma once
-#include "db/Database.h"
-#include "reproduction/AlertGenerator.h"
-#include "reproduction/CalendarEngine.h"
-#include "sync/ChangeLog.h"
-#include "sync/SyncEngine.h"
+#include "core/db/ChangeLog.h"
+#include "core/db/Database.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,9 +10,6 @@
 namespace hestal {
 
 class Clock;
-class Notifier;
-class HttpTransport;
-class LocalStorage;
 
 // What every section shares: the connection, the clock and the change log.
 struct StoreContext {
@@ -165,20 +159,6 @@ public:
     int unreadCount();
     void markRead(const QString &id);
     void markAllRead();
-    // One run of the alert generator; desktop notifications go to the notifier set below.
-    AlertSyncReport sync();
-    void setNotifier(Notifier *notifier) { m_notifier = notifier; }
-
-private:
-    StoreContext &c;
-    Notifier *m_notifier = nullptr;
-};
-
-class CalendarSection {
-public:
-    explicit CalendarSection(StoreContext &c) : c(c) {}
-    // {success, events}, or {success: false, message: "elevageId is required"} without a farm.
-    QJsonObject getEvents(const CalendarRequest &options);
 
 private:
     StoreContext &c;
@@ -202,27 +182,14 @@ private:
     StoreContext &c;
 };
 
+// The outbox: the change-log entries this store's writes queued for the server. Pushing them,
+// pulling and resolving conflicts are the sync engine's work.
 class SyncSection {
 public:
     explicit SyncSection(StoreContext &c) : c(c) {}
     int count() { return c.log.count(); }
     QJsonArray queue() { return c.log.queue(); }
     int clear() { return c.log.clear(); }
-
-    // The sync engine's operations on this connection (RecordStoreSync.cpp). The network ones
-    // block: call them off the GUI thread.
-    SyncResult runCycle(HttpTransport &http, const QString &apiUrl, const QString &token,
-                        const QString &deviceId, const PayloadContext &context = {});
-    // A full run with the stored device id, or "manual-pull" when there is none.
-    SyncResult pull(HttpTransport &http, const QString &apiUrl, const QString &token, LocalStorage *storage);
-    // Kept for callers of the old queue API: pushing is part of runCycle.
-    QJsonObject push();
-    QJsonArray getConflicts();
-    int getConflictCount();
-    void resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
-                         HttpTransport *http = nullptr, const QString &apiUrl = {},
-                         const QString &token = {});
-    Rows getSyncStatus();
 
 private:
     StoreContext &c;
@@ -261,7 +228,6 @@ public:
     InseminationsSection inseminations{m_ctx};
     CyclesSection cycles{m_ctx};
     NotificationsSection notifications{m_ctx};
-    CalendarSection calendar{m_ctx};
     HeatSection heat{m_ctx};
     SyncSection sync{m_ctx};
     SettingsSection settings{m_ctx};

@@ -1,9 +1,9 @@
-#include "db/RecordStore.h"
+#include "core/db/RecordStore.h"
 
-#include "reproduction/DayMath.h"
-#include "util/Clock.h"
-#include "util/Error.h"
-#include "util/Ids.h"
+#include "core/util/DayMath.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
+#include "core/util/Ids.h"
 
 namespace hestal {
 

@@ -1,6 +1,6 @@
-#include "db/RecordStoreInternal.h"
+#include "core/db/RecordStoreInternal.h"
 
-#include "util/Ids.h"
+#include "core/util/Ids.h"
 
 namespace hestal {
 

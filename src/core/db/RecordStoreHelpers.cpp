@@ -1,6 +1,6 @@
-#include "db/RecordStoreInternal.h"
+#include "core/db/RecordStoreInternal.h"
 
-#include "util/Error.h"
+#include "core/util/Error.h"
 
 namespace hestal::store {
 

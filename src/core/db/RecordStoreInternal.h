@@ -1,5 +1,5 @@
 #pragma once
-#include "db/RecordStore.h"
+#include "core/db/RecordStore.h"
 
 #include <initializer_list>
 

@@ -1,7 +1,7 @@
-#include "db/RecordStoreInternal.h"
+#include "core/db/RecordStoreInternal.h"
 
-#include "util/Clock.h"
-#include "util/Ids.h"
+#include "core/util/Clock.h"
+#include "core/util/Ids.h"
 
 #include <QHash>
 #include <QSet>

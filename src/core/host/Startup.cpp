@@ -1,26 +1,16 @@
-#include "host/Startup.h"
+#include "core/host/Startup.h"
 
-#include "BuildConfig.h"
-#include "commands/SensorStore.h"
-#include "db/Migrations.h"
-#include "util/Error.h"
-#include "util/PrivateFiles.h"
+#include "core/util/BuildConfig.h"
+#include "core/collar/SensorStore.h"
+#include "core/db/Migrations.h"
+#include "core/util/Error.h"
+#include "core/util/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
 namespace hestal {
-
-Database::Options localDatabaseOptions()
-{
-    Database::Options o;
-    o.synchronous = Database::Synchronous::Full;
-    o.foreignKeys = true;
-    o.wal = true;
-    o.busyTimeoutMs = 5000;
-    return o;
-}
 
 void refuseFileAsDataDir(const AppPaths &paths)
 {

@@ -1,6 +1,6 @@
 #pragma once
-#include "db/Database.h"
-#include "host/AppPaths.h"
+#include "core/db/Database.h"
+#include "core/state/AppPaths.h"
 
 #include <QThread>
 #include <functional>
@@ -10,10 +10,6 @@ namespace hestal {
 
 // Text printed before the cause when the app cannot start.
 inline constexpr const char *kStartupFailure = "error while running Hestal Desktop";
-
-// Options of the main connection: WAL, synchronous FULL (a farm PC loses power; a committed
-// entry must survive), foreign keys ON, busy time-out 5000 ms.
-Database::Options localDatabaseOptions();
 
 // Throws an Error naming the data folder when that path is a file.
 void refuseFileAsDataDir(const AppPaths &paths);

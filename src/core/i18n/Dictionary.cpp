@@ -1,6 +1,6 @@
-#include "i18n/Dictionary.h"
+#include "core/i18n/Dictionary.h"
 
-#include "util/Error.h"
+#include "core/util/Error.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #pragma once
-#include "i18n/TranslationTable.h"
+#include "core/i18n/TranslationTable.h"
 
 #include <QHash>
 #include <QJsonValue>

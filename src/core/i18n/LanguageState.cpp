@@ -1,6 +1,6 @@
-#include "i18n/LanguageState.h"
+#include "core/i18n/LanguageState.h"
 
-#include "db/AppState.h"
+#include "core/state/AppState.h"
 
 namespace hestal {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "i18n/Dictionary.h"
+#include "core/i18n/Dictionary.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "i18n/TranslationTable.h"
+#include "core/i18n/TranslationTable.h"
 
-#include "util/Error.h"
+#include "core/util/Error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

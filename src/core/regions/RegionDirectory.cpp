@@ -1,9 +1,9 @@
-#include "regions/RegionDirectory.h"
+#include "core/regions/RegionDirectory.h"
 
-#include "db/AppState.h"
-#include "regions/RegionTable.h"
-#include "sync/HttpTransport.h"
-#include "util/Error.h"
+#include "core/state/AppState.h"
+#include "core/regions/RegionTable.h"
+#include "core/net/HttpTransport.h"
+#include "core/util/Error.h"
 
 #include <QDebug>
 #include <QJsonDocument>

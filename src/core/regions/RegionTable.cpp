@@ -1,6 +1,6 @@
-#include "regions/RegionTable.h"
+#include "core/regions/RegionTable.h"
 
-#include "util/Error.h"
+#include "core/util/Error.h"
 
 #include <QFile>
 #include <QJsonDocument>

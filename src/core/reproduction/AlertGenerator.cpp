@@ -1,10 +1,10 @@
-#include "reproduction/AlertGenerator.h"
+#include "core/reproduction/AlertGenerator.h"
 
-#include "reproduction/DayMath.h"
-#include "reproduction/Notifier.h"
-#include "reproduction/SqlRows.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/util/DayMath.h"
+#include "core/platform/Notifier.h"
+#include "core/db/SqlRows.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 // The reproduction alert generator: derives the current alerts from the active cycles, the
 // pending inseminations and the detected heats, and keeps the notifications table in step.
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 #include <QDate>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "reproduction/CalendarEngine.h"
+#include "core/reproduction/CalendarEngine.h"
 
-#include "reproduction/CycleRules.h"
-#include "reproduction/DayMath.h"
-#include "reproduction/SqlRows.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/reproduction/CycleRules.h"
+#include "core/util/DayMath.h"
+#include "core/db/SqlRows.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 // The reproduction calendar of one farm: recorded inseminations and calvings, the dates
 // predicted from them, and the stored notifications. It only reads; nothing is stored.
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

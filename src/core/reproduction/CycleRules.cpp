@@ -1,7 +1,7 @@
-#include "reproduction/CycleRules.h"
+#include "core/reproduction/CycleRules.h"
 
-#include "db/RecordStore.h"
-#include "reproduction/DayMath.h"
+#include "core/db/RecordStore.h"
+#include "core/util/DayMath.h"
 
 #include <QJsonArray>
 

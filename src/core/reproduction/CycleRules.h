@@ -3,7 +3,7 @@
 // They only compute; the screens display the results. Records are the store's rows (a cycle view
 // record carries its animal's inseminations, oldest first, under "inseminations"). Day counts
 // run from stored calendar dates to `today`, the local calendar date (Clock::today()).
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 #include <QDate>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "reproduction/ICalendar.h"
+#include "core/reproduction/ICalendar.h"
 
-#include "reproduction/DayMath.h"
+#include "core/util/DayMath.h"
 
 #include <QDateTime>
 

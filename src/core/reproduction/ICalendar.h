@@ -1,6 +1,6 @@
 #pragma once
 // iCalendar (RFC 5545) export of calendar events, for import into a phone or desktop calendar.
-#include "reproduction/CalendarEngine.h"
+#include "core/reproduction/CalendarEngine.h"
 
 #include <QByteArray>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
-#include "sync/ApiClient.h"
+#include "core/sync/ApiClient.h"
 
-#include "db/AppState.h"
-#include "util/Error.h"
+#include "core/state/AppState.h"
+#include "core/util/Error.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/HttpTransport.h"
+#include "core/net/HttpTransport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

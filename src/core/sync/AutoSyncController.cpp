@@ -1,9 +1,9 @@
-#include "sync/AutoSyncController.h"
+#include "core/sync/AutoSyncController.h"
 
-#include "db/AppState.h"
-#include "sync/NetworkStatus.h"
-#include "sync/SyncRunner.h"
-#include "util/Clock.h"
+#include "core/state/AppState.h"
+#include "core/net/NetworkStatus.h"
+#include "core/sync/SyncRunner.h"
+#include "core/util/Clock.h"
 
 #include <QPointer>
 #include <QtDebug>

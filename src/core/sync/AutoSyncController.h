@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/SyncEngine.h"
+#include "core/sync/SyncEngine.h"
 
 #include <QObject>
 #include <QTimer>

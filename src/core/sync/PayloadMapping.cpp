@@ -1,6 +1,6 @@
-#include "sync/PayloadMapping.h"
+#include "core/sync/PayloadMapping.h"
 
-#include "db/Database.h"
+#include "core/db/Database.h"
 
 #include <initializer_list>
 

@@ -1,5 +1,5 @@
-#include "regions/RegionTable.h"
-#include "sync/PayloadMapping.h"
+#include "core/regions/RegionTable.h"
+#include "core/sync/PayloadMapping.h"
 
 namespace hestal {
 

@@ -1,10 +1,10 @@
-#include "sync/SyncEngine.h"
+#include "core/sync/SyncEngine.h"
 
-#include "sync/ApiClient.h"
-#include "sync/ChangeLog.h"
-#include "sync/EntityTypes.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/sync/ApiClient.h"
+#include "core/db/ChangeLog.h"
+#include "core/db/EntityTypes.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "sync/SyncRunner.h"
+#include "core/sync/SyncRunner.h"
 
-#include "host/Startup.h"
-#include "sync/QtHttpTransport.h"
-#include "util/Error.h"
+#include "core/db/Database.h"
+#include "core/net/QtHttpTransport.h"
+#include "core/util/Error.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "sync/PayloadMapping.h"
-#include "sync/SyncEngine.h"
+#include "core/sync/PayloadMapping.h"
+#include "core/sync/SyncEngine.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "util/DisplayFormat.h"
+#include "core/util/DisplayFormat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

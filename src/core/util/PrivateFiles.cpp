@@ -1,4 +1,4 @@
-#include "util/PrivateFiles.h"
+#include "core/util/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>

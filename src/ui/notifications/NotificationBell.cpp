@@ -1,13 +1,13 @@
-#include "notifications/NotificationBell.h"
+#include "ui/notifications/NotificationBell.h"
 
-#include "db/RecordStore.h"
-#include "notifications/NotificationFormat.h"
-#include "notifications/NotificationPanel.h"
-#include "shell/Icons.h"
-#include "shell/Theme.h"
-#include "shell/Tr.h"
-#include "shell/UiContext.h"
-#include "util/Error.h"
+#include "core/db/RecordStore.h"
+#include "ui/notifications/NotificationFormat.h"
+#include "ui/notifications/NotificationPanel.h"
+#include "ui/shell/Icons.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
+#include "ui/shell/UiContext.h"
+#include "core/util/Error.h"
 
 #include <QApplication>
 #include <QDebug>

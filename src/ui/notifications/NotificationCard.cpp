@@ -1,13 +1,13 @@
-#include "notifications/NotificationCard.h"
+#include "ui/notifications/NotificationCard.h"
 
-#include "db/AppState.h"
-#include "db/RecordStore.h"
-#include "notifications/NotificationFormat.h"
-#include "shell/Icons.h"
-#include "shell/Theme.h"
-#include "shell/Tr.h"
-#include "shell/UiContext.h"
-#include "util/Error.h"
+#include "core/state/AppState.h"
+#include "core/db/RecordStore.h"
+#include "ui/notifications/NotificationFormat.h"
+#include "ui/shell/Icons.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
+#include "ui/shell/UiContext.h"
+#include "core/util/Error.h"
 
 #include <QApplication>
 #include <QDebug>

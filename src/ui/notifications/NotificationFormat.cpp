@@ -1,6 +1,6 @@
-#include "notifications/NotificationFormat.h"
+#include "ui/notifications/NotificationFormat.h"
 
-#include "shell/Tr.h"
+#include "ui/shell/Tr.h"
 
 namespace hestal::ui::notif {
 

@@ -1,13 +1,13 @@
-#include "notifications/NotificationPanel.h"
+#include "ui/notifications/NotificationPanel.h"
 
-#include "db/RecordStore.h"
-#include "notifications/NotificationFormat.h"
-#include "shell/Icons.h"
-#include "shell/Theme.h"
-#include "shell/Tr.h"
-#include "shell/UiContext.h"
-#include "util/Clock.h"
-#include "util/Error.h"
+#include "core/db/RecordStore.h"
+#include "ui/notifications/NotificationFormat.h"
+#include "ui/shell/Icons.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
+#include "ui/shell/UiContext.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
-#include "settings/SettingsScreen.h"
+#include "ui/settings/SettingsScreen.h"
 
-#include "db/AppState.h"
-#include "i18n/LanguageState.h"
-#include "shared/TopBar.h"
-#include "shared/UrlRules.h"
-#include "shell/Backend.h"
-#include "shell/Theme.h"
-#include "shell/Tr.h"
-#include "shell/UiContext.h"
+#include "core/state/AppState.h"
+#include "core/i18n/LanguageState.h"
+#include "ui/shared/TopBar.h"
+#include "ui/shared/UrlRules.h"
+#include "ui/shell/Backend.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
+#include "ui/shell/UiContext.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,12 +1,12 @@
-#include "setup/SetupScreen.h"
+#include "ui/setup/SetupScreen.h"
 
-#include "db/AppState.h"
-#include "shared/UrlRules.h"
-#include "shell/Backend.h"
-#include "shell/Icons.h"
-#include "shell/Theme.h"
-#include "shell/Tr.h"
-#include "shell/UiContext.h"
+#include "core/state/AppState.h"
+#include "ui/shared/UrlRules.h"
+#include "ui/shell/Backend.h"
+#include "ui/shell/Icons.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
+#include "ui/shell/UiContext.h"
 
 #include <QDesktopServices>
 #include <QEvent>

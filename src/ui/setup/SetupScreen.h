@@ -1,5 +1,5 @@
 #pragma once
-#include "shared/Screen.h"
+#include "ui/shared/Screen.h"
 
 #include <QPointer>
 

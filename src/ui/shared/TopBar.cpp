@@ -1,8 +1,8 @@
-#include "shared/TopBar.h"
+#include "ui/shared/TopBar.h"
 
-#include "shell/Icons.h"
-#include "shell/Theme.h"
-#include "shell/Tr.h"
+#include "ui/shell/Icons.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

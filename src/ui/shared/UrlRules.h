@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/ApiClient.h"
+#include "core/sync/ApiClient.h"
 
 #include <QString>
 

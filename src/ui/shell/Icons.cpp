@@ -1,4 +1,4 @@
-#include "shell/Icons.h"
+#include "ui/shell/Icons.h"
 
 #include <QFile>
 #include <QPainter>

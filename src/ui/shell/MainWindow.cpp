@@ -1,15 +1,15 @@
-#include "shell/MainWindow.h"
+#include "ui/shell/MainWindow.h"
 
-#include "db/AppState.h"
-#include "i18n/LanguageState.h"
-#include "shared/Screen.h"
-#include "shell/PlaceholderScreen.h"
-#include "shell/Router.h"
-#include "shell/ShellFrame.h"
-#include "shell/Sidebar.h"
-#include "shell/StartScreen.h"
-#include "shell/Theme.h"
-#include "shell/UiContext.h"
+#include "core/state/AppState.h"
+#include "core/i18n/LanguageState.h"
+#include "ui/shared/Screen.h"
+#include "ui/shell/PlaceholderScreen.h"
+#include "ui/shell/Router.h"
+#include "ui/shell/ShellFrame.h"
+#include "ui/shell/Sidebar.h"
+#include "ui/shell/StartScreen.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/UiContext.h"
 
 #include <QApplication>
 #include <QStackedWidget>

@@ -1,6 +1,6 @@
-#include "shell/OfflineBanner.h"
+#include "ui/shell/OfflineBanner.h"
 
-#include "db/AppState.h"
+#include "core/state/AppState.h"
 
 namespace hestal::ui {
 

@@ -1,9 +1,9 @@
-#include "shell/PlaceholderScreen.h"
+#include "ui/shell/PlaceholderScreen.h"
 
-#include "shared/TopBar.h"
-#include "shell/Router.h"
-#include "shell/Tr.h"
-#include "shell/UiContext.h"
+#include "ui/shared/TopBar.h"
+#include "ui/shell/Router.h"
+#include "ui/shell/Tr.h"
+#include "ui/shell/UiContext.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "shell/Router.h"
+#include "ui/shell/Router.h"
 
 #include <QUrl>
 

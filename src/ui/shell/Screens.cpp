@@ -1,12 +1,12 @@
 // Which widget each route of the table shows. Screens that are not built yet show the shell
 // frame with their top bar.
-#include "settings/SettingsScreen.h"
-#include "setup/SetupScreen.h"
-#include "shell/PlaceholderScreen.h"
-#include "shell/Router.h"
-#include "shell/ShellFrame.h"
-#include "shell/UiContext.h"
-#include "sync/SyncScreen.h"
+#include "ui/settings/SettingsScreen.h"
+#include "ui/setup/SetupScreen.h"
+#include "ui/shell/PlaceholderScreen.h"
+#include "ui/shell/Router.h"
+#include "ui/shell/ShellFrame.h"
+#include "ui/shell/UiContext.h"
+#include "ui/sync/SyncScreen.h"
 
 namespace hestal::ui {
 

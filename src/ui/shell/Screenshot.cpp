@@ -1,9 +1,9 @@
-#include "shell/Screenshot.h"
+#include "ui/shell/Screenshot.h"
 
-#include "db/AppState.h"
-#include "shell/MainWindow.h"
-#include "shell/ShellFrame.h"
-#include "shell/UiContext.h"
+#include "core/state/AppState.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/ShellFrame.h"
+#include "ui/shell/UiContext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
-#include "shell/Sidebar.h"
+#include "ui/shell/Sidebar.h"
 
-#include "db/AppState.h"
-#include "i18n/LanguageState.h"
-#include "shell/Icons.h"
-#include "shell/SyncBadge.h"
-#include "shell/Theme.h"
-#include "shell/Tr.h"
-#include "shell/UiContext.h"
+#include "core/state/AppState.h"
+#include "core/i18n/LanguageState.h"
+#include "ui/shell/Icons.h"
+#include "ui/shell/SyncBadge.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
+#include "ui/shell/UiContext.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "shell/StartScreen.h"
+#include "ui/shell/StartScreen.h"
 
-#include "db/AppState.h"
-#include "shell/Icons.h"
-#include "shell/UiContext.h"
+#include "core/state/AppState.h"
+#include "ui/shell/Icons.h"
+#include "ui/shell/UiContext.h"
 
 #include <QLabel>
 #include <QPainter>

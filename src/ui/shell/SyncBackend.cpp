@@ -1,18 +1,18 @@
-#include "shell/SyncBackend.h"
+#include "ui/shell/SyncBackend.h"
 
-#include "db/AppState.h"
-#include "db/KeyValueFile.h"
-#include "db/RecordStore.h"
-#include "db/SecretStore.h"
-#include "host/Startup.h"
-#include "sync/ApiClient.h"
-#include "sync/AutoSyncController.h"
-#include "sync/EntityTypes.h"
-#include "sync/NetworkStatus.h"
-#include "sync/QtHttpTransport.h"
-#include "sync/SyncEngine.h"
-#include "sync/SyncRunner.h"
-#include "util/Error.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/db/RecordStore.h"
+#include "core/state/SecretStore.h"
+#include "core/host/Startup.h"
+#include "core/sync/ApiClient.h"
+#include "core/sync/AutoSyncController.h"
+#include "core/db/EntityTypes.h"
+#include "core/net/NetworkStatus.h"
+#include "core/net/QtHttpTransport.h"
+#include "core/sync/SyncEngine.h"
+#include "core/sync/SyncRunner.h"
+#include "core/util/Error.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -36,7 +36,7 @@ SyncBackend::SyncBackend(AppState &state, RecordStore &store, const Clock &clock
       m_runner(std::make_unique<ThreadedSyncRunner>(m_path, clock))
 {
     m_controller = std::make_unique<AutoSyncController>(
-        state, *m_runner, [this] { return m_store.sync.count() + m_store.sync.getConflictCount(); }, clock);
+        state, *m_runner, [this] { return m_store.sync.count() + SyncEngine(m_store.db(), m_clock, nullptr).getConflictCount(); }, clock);
 }
 
 SyncBackend::~SyncBackend()
@@ -205,12 +205,12 @@ bool SyncBackend::syncRunning() const
 
 QJsonArray SyncBackend::conflicts()
 {
-    return m_store.sync.getConflicts();
+    return SyncEngine(m_store.db(), m_clock, nullptr).getConflicts();
 }
 
 int SyncBackend::conflictCount()
 {
-    return m_store.sync.getConflictCount();
+    return SyncEngine(m_store.db(), m_clock, nullptr).getConflictCount();
 }
 
 void SyncBackend::resolveConflict(const QString &entityType, const QString &entityId,

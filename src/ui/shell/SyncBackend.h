@@ -3,7 +3,7 @@
 // conflict resolution each run on a thread of their own with their own connection and transport;
 // synchronisation runs go through the automatic-sync controller. Results come back to the GUI
 // thread as queued calls, so the window never waits on the network.
-#include "shell/Backend.h"
+#include "ui/shell/Backend.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,11 +1,11 @@
-#include "shell/SyncBadge.h"
+#include "ui/shell/SyncBadge.h"
 
-#include "db/AppState.h"
-#include "shell/Backend.h"
-#include "shell/Icons.h"
-#include "shell/Theme.h"
-#include "shell/Tr.h"
-#include "shell/UiContext.h"
+#include "core/state/AppState.h"
+#include "ui/shell/Backend.h"
+#include "ui/shell/Icons.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
+#include "ui/shell/UiContext.h"
 
 #include <QDateTime>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "shell/Theme.h"
+#include "ui/shell/Theme.h"
 
 #include <QApplication>
 #include <QPalette>

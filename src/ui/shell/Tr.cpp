@@ -1,6 +1,6 @@
-#include "shell/Tr.h"
+#include "ui/shell/Tr.h"
 
-#include "i18n/LanguageState.h"
+#include "core/i18n/LanguageState.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #pragma once
-#include "host/AppPaths.h"
+#include "core/state/AppPaths.h"
 
 #include <QString>
 #include <functional>

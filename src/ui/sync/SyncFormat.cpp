@@ -1,6 +1,6 @@
-#include "sync/SyncFormat.h"
+#include "ui/sync/SyncFormat.h"
 
-#include "shell/Theme.h"
+#include "ui/shell/Theme.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,15 +1,15 @@
-#include "sync/SyncScreen.h"
+#include "ui/sync/SyncScreen.h"
 
-#include "db/AppState.h"
-#include "db/RecordStore.h"
-#include "i18n/LanguageState.h"
-#include "shared/TopBar.h"
-#include "shell/Backend.h"
-#include "shell/Theme.h"
-#include "shell/Tr.h"
-#include "shell/UiContext.h"
-#include "sync/SyncFormat.h"
-#include "util/Error.h"
+#include "core/state/AppState.h"
+#include "core/db/RecordStore.h"
+#include "core/i18n/LanguageState.h"
+#include "ui/shared/TopBar.h"
+#include "ui/shell/Backend.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
+#include "ui/shell/UiContext.h"
+#include "ui/sync/SyncFormat.h"
+#include "core/util/Error.h"
 
 #include <QDebug>
 #include <QFrame>

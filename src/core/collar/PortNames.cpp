@@ -1,0 +1,28 @@
+#include "core/collar/PortNames.h"
+
+#include <QRegularExpression>
+
+namespace hestal {
+
+bool isValidManualPortName(const QString &name)
+{
+#ifdef Q_OS_WIN
+    static const QRegularExpression rule(QStringLiteral("\\ACOM[0-9]{1,3}\\z"));
+#else
+    static const QRegularExpression rule(QStringLiteral("\\A(/dev/)?tty(S|USB|ACM|AMA)[0-9]{1,3}\\z"));
+#endif
+    return rule.match(name).hasMatch();
+}
+
+bool isValidAnimalNumber(const QString &number)
+{
+    static const QRegularExpression rule(QStringLiteral("\\A[0-9]{1,8}\\z"));
+    if (!rule.match(number).hasMatch())
+        return false;
+    for (QChar c : number)
+        if (c != u'0')
+            return true;
+    return false;
+}
+
+} // namespace hestal

@@ -269,27 +269,36 @@ void TestShell::syncBadgeClickRule()
 
 void TestShell::offlineBanner_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("online");
     QTest::addColumn<int>("pending");
     QTest::addColumn<QString>("text");
-    QTest::newRow("three waiting") << false << 3
+    QTest::newRow("three waiting") << "fr" << false << 3
                                    << QStringLiteral(
                                           "Mode hors ligne\u00a0—\u00a0<b>3 modifications</b> en attente de "
                                           "synchronisation");
-    QTest::newRow("one waiting") << false << 1
+    QTest::newRow("one waiting") << "fr" << false << 1
                                  << QStringLiteral(
                                         "Mode hors ligne\u00a0—\u00a0<b>1 modification</b> en attente de "
                                         "synchronisation");
-    QTest::newRow("nothing waiting") << false << 0 << QStringLiteral("Mode hors ligne");
-    QTest::newRow("online") << true << 3 << QString();
+    QTest::newRow("nothing waiting") << "fr" << false << 0 << QStringLiteral("Mode hors ligne");
+    QTest::newRow("online") << "fr" << true << 3 << QString();
+    QTest::newRow("English, one waiting")
+        << "en" << false << 1
+        << QStringLiteral("Offline mode\u00a0—\u00a0<b>1 change</b> waiting to be synchronised");
+    QTest::newRow("Arabic, three waiting")
+        << "ar" << false << 3
+        << QStringLiteral("وضع عدم الاتصال\u00a0—\u00a0<b>3 تعديلات</b> في انتظار المزامنة");
 }
 
 void TestShell::offlineBanner()
 {
+    QFETCH(QString, language);
     QFETCH(bool, online);
     QFETCH(int, pending);
     QFETCH(QString, text);
     UiFixture f;
+    f.state.setLanguage(language);
     auto w = f.window(QStringLiteral("/dashboard"));
     f.state.setPendingSyncCount(pending);
     f.state.setOnline(online);

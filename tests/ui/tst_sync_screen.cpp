@@ -1,5 +1,6 @@
 // The sync screen: buttons and their rules, figures, errors, the queue and the conflicts.
 #include "UiFixture.h"
+#include "shell/Tr.h"
 #include "sync/SyncFormat.h"
 #include "sync/SyncScreen.h"
 
@@ -220,7 +221,8 @@ void TestSyncScreen::resolveConflict()
     QTRY_VERIFY(!syncConflictsPanel->isVisible());
     FIND(QLabel, figureConflictsValue, w.get(), QStringLiteral("figureConflictsValue"));
     QCOMPARE(figureConflictsValue->text(), QStringLiteral("0"));
-    QCOMPARE(ui::syncfmt::entityLabel(QStringLiteral("widget")), QStringLiteral("widget"));
+    ui::Tr tr(f.lang, nullptr);
+    QCOMPARE(ui::syncfmt::entityLabel(QStringLiteral("widget"), tr), QStringLiteral("widget"));
     QCOMPARE(ui::syncfmt::entityIcon(QStringLiteral("widget")), QStringLiteral("📄"));
 }
 

@@ -28,6 +28,9 @@ const QStringList kGroups{
     QStringLiteral("method_"),     QStringLiteral("result_"),     QStringLiteral("calving_"),
     QStringLiteral("eventTypes_"), QStringLiteral("alertTypes_"), QStringLiteral("wiz_"),
     QStringLiteral("err_"),        QStringLiteral("notif_"),      QStringLiteral("heat_"),
+    // Texts the shell, sync, setup and settings screens show without a key in the list above.
+    QStringLiteral("shell_"),      QStringLiteral("syncscreen_"), QStringLiteral("setupscreen_"),
+    QStringLiteral("settingsscreen_"),
 };
 
 // Keys are grouped by their first word; keys whose first word forms no group are "other".
@@ -83,7 +86,7 @@ void TestDictionary::tablesShareKeysInOrder() {
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 702);
+    QCOMPARE(french.size(), 765);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -106,6 +109,7 @@ void TestDictionary::groupSizes_data() {
         {"iot_", 50},     {"map_", 16},      {"session_", 3},    {"error_", 9},       {"method_", 2},
         {"result_", 3},   {"calving_", 3},   {"eventTypes_", 7}, {"alertTypes_", 14}, {"wiz_", 35},
         {"err_", 6},      {"notif_", 19},    {"heat_", 55},
+        {"shell_", 15},   {"syncscreen_", 25}, {"setupscreen_", 13}, {"settingsscreen_", 10},
     };
     for (const auto &[group, count] : sizes)
         QTest::newRow(group) << QString::fromLatin1(group) << count;

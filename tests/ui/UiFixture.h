@@ -151,12 +151,30 @@ struct UiFixture {
     }
 };
 
-template <typename T> T *find(QWidget *root, const QString &name)
+// Why a lookup by object name found nothing: no such name under the root, or a name that belongs
+// to an object of another class.
+inline QString missingChild(const QObject *root, const QString &name, const char *type)
 {
-    T *w = root->findChild<T *>(name);
-    if (!w)
-        qWarning("no widget named %s", qPrintable(name));
-    return w;
+    const QString where = root ? QStringLiteral("%1 \"%2\"")
+                                     .arg(QLatin1String(root->metaObject()->className()), root->objectName())
+                               : QStringLiteral("a null root");
+    const QObject *other = root ? root->findChild<QObject *>(name) : nullptr;
+    if (other)
+        return QStringLiteral("\"%1\" under %2 is a %3, not a %4")
+            .arg(name, where, QLatin1String(other->metaObject()->className()), QLatin1String(type));
+    return QStringLiteral("no %1 named \"%2\" under %3").arg(QLatin1String(type), name, where);
+}
+
+template <typename T> T *findChildNamed(const QObject *root, const QString &name)
+{
+    return root ? root->findChild<T *>(name) : nullptr;
 }
 
 } // namespace hestal::test
+
+// Declares `Type *var`, the child of `root` named `name`. A missing widget fails the calling test
+// function there (QVERIFY2 returns from it) instead of handing a null pointer to the next line,
+// so the rest of the test program still runs.
+#define FIND(Type, var, root, name)                                                                          \
+    Type *var = ::hestal::test::findChildNamed<Type>((root), (name));                                        \
+    QVERIFY2(var, qPrintable(::hestal::test::missingChild((root), (name), #Type)))

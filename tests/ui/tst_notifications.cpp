@@ -116,10 +116,11 @@ void TestNotifications::bellRunsGeneratorAndCounts()
                             QStringLiteral("reproduction_alert"), QStringLiteral("2024-03-05T08:00:00.000Z"));
     };
     auto w = f.window(QStringLiteral("/dashboard"));
-    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
     QCOMPARE(bell->toolTip(), QStringLiteral("Notifications"));
     QTRY_COMPARE(bell->count(), 120);
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notificationBadge"))->text(), QStringLiteral("99+"));
+    FIND(QLabel, notificationBadge, w.get(), QStringLiteral("notificationBadge"));
+    QCOMPARE(notificationBadge->text(), QStringLiteral("99+"));
     QVERIFY(runs >= 1);
 }
 
@@ -129,14 +130,15 @@ void TestNotifications::failingGeneratorKeepsLastCount()
     addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
     auto w = f.window(QStringLiteral("/dashboard"));
-    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
     QTRY_COMPARE(bell->count(), 1);
     f.ctx.generateAlerts = [] { throw Error(QStringLiteral("no such table: reproduction_cycles")); };
     addNotification(f.database.db(), QStringLiteral("b"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
     bell->cycle();
     QCOMPARE(bell->count(), 1);
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notificationBadge"))->text(), QStringLiteral("1"));
+    FIND(QLabel, notificationBadge, w.get(), QStringLiteral("notificationBadge"));
+    QCOMPARE(notificationBadge->text(), QStringLiteral("1"));
 }
 
 void TestNotifications::panelTabsRowsAndFooter()
@@ -149,30 +151,37 @@ void TestNotifications::panelTabsRowsAndFooter()
     addNotification(f.database.db(), QStringLiteral("done"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:12:00.000Z"), 1);
     auto w = f.window(QStringLiteral("/dashboard"));
-    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
     QTest::mouseClick(bell, Qt::LeftButton);
     ui::NotificationPanel *panel = bell->panel();
     QVERIFY(panel && panel->isVisible());
     // Unread first, newest first.
     QCOMPARE(rowIds(panel), (QStringList{"heat", "old", "done"}));
-    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifPanelTitle"))->text(), QStringLiteral("Notifications"));
-    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifPanelCount"))->text(), QStringLiteral("2"));
-    QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifMarkAll"))->text(), QStringLiteral("Tout lire"));
-    QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifTabAll"))->text(), QStringLiteral("Tous (2)"));
-    QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifTabReproduction"))->text(),
-             QStringLiteral("Reproduction (1)"));
-    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifFooter"))->text(), QStringLiteral("3 notifications"));
-    auto *heatRow = find<QWidget>(panel, QStringLiteral("notifRow_heat"));
-    QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowTitle"))->text(), QStringLiteral("Titre heat"));
-    QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowMessage"))->text(),
-             QStringLiteral("Message heat"));
-    QCOMPARE(find<QLabel>(heatRow, QStringLiteral("notifRowAge"))->text(), QStringLiteral("Il y a 5 min"));
+    FIND(QLabel, notifPanelTitle, panel, QStringLiteral("notifPanelTitle"));
+    QCOMPARE(notifPanelTitle->text(), QStringLiteral("Notifications"));
+    FIND(QLabel, notifPanelCount, panel, QStringLiteral("notifPanelCount"));
+    QCOMPARE(notifPanelCount->text(), QStringLiteral("2"));
+    FIND(QPushButton, notifMarkAll, panel, QStringLiteral("notifMarkAll"));
+    QCOMPARE(notifMarkAll->text(), QStringLiteral("Tout lire"));
+    FIND(QPushButton, notifTabAll, panel, QStringLiteral("notifTabAll"));
+    QCOMPARE(notifTabAll->text(), QStringLiteral("Tous (2)"));
+    FIND(QPushButton, notifTabReproduction, panel, QStringLiteral("notifTabReproduction"));
+    QCOMPARE(notifTabReproduction->text(), QStringLiteral("Reproduction (1)"));
+    FIND(QLabel, notifFooter, panel, QStringLiteral("notifFooter"));
+    QCOMPARE(notifFooter->text(), QStringLiteral("3 notifications"));
+    FIND(QWidget, heatRow, panel, QStringLiteral("notifRow_heat"));
+    FIND(QLabel, notifRowTitle, heatRow, QStringLiteral("notifRowTitle"));
+    QCOMPARE(notifRowTitle->text(), QStringLiteral("Titre heat"));
+    FIND(QLabel, notifRowMessage, heatRow, QStringLiteral("notifRowMessage"));
+    QCOMPARE(notifRowMessage->text(), QStringLiteral("Message heat"));
+    FIND(QLabel, notifRowAge, heatRow, QStringLiteral("notifRowAge"));
+    QCOMPARE(notifRowAge->text(), QStringLiteral("Il y a 5 min"));
     QVERIFY(heatRow->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
-    QVERIFY(!find<QWidget>(panel, QStringLiteral("notifRow_done"))
-                 ->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
-    QTest::mouseClick(find<QPushButton>(panel, QStringLiteral("notifTabReproduction")), Qt::LeftButton);
+    FIND(QWidget, notifRowDone, panel, QStringLiteral("notifRow_done"));
+    QVERIFY(!notifRowDone->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
+    QTest::mouseClick(notifTabReproduction, Qt::LeftButton);
     QCOMPARE(rowIds(panel), (QStringList{"old", "done"}));
-    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifFooter"))->text(), QStringLiteral("2 notifications"));
+    QCOMPARE(notifFooter->text(), QStringLiteral("2 notifications"));
     QCOMPARE(bell->count(), 2);
     // A second click on the bell closes the panel.
     panel->hide();
@@ -188,19 +197,23 @@ void TestNotifications::panelEmptyTexts()
     addNotification(f.database.db(), QStringLiteral("h"), QStringLiteral("health_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
     auto w = f.window(QStringLiteral("/dashboard"));
-    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
     QTest::mouseClick(bell, Qt::LeftButton);
     ui::NotificationPanel *panel = bell->panel();
-    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifFooter"))->text(), QStringLiteral("1 notification"));
+    FIND(QLabel, notifFooter, panel, QStringLiteral("notifFooter"));
+    QCOMPARE(notifFooter->text(), QStringLiteral("1 notification"));
     panel->selectTab(QStringLiteral("reproduction"));
-    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifEmpty"))->text(),
-             QStringLiteral("<b>Aucune notification</b><br>Aucune alerte dans ce canal"));
+    FIND(QLabel, notifEmpty, panel, QStringLiteral("notifEmpty"));
+    QCOMPARE(notifEmpty->text(), QStringLiteral("<b>Aucune notification</b><br>Aucune alerte dans ce canal"));
     f.database.db().execute(QStringLiteral("DELETE FROM notifications"));
     panel->selectTab(QStringLiteral("all"));
     panel->reload();
-    QCOMPARE(find<QLabel>(panel, QStringLiteral("notifEmpty"))->text(),
+    // The rows are rebuilt on each load: the empty text is a new label.
+    FIND(QLabel, notifEmptyAll, panel, QStringLiteral("notifEmpty"));
+    QCOMPARE(notifEmptyAll->text(),
              QStringLiteral("<b>Aucune notification</b><br>Tout est en ordre — aucune alerte active"));
-    QVERIFY(!find<QPushButton>(panel, QStringLiteral("notifMarkAll"))->isVisibleTo(panel));
+    FIND(QPushButton, notifMarkAll, panel, QStringLiteral("notifMarkAll"));
+    QVERIFY(!notifMarkAll->isVisibleTo(panel));
 }
 
 void TestNotifications::rowClickMarksReadAndOpensLink()
@@ -211,15 +224,17 @@ void TestNotifications::rowClickMarksReadAndOpensLink()
     addNotification(f.database.db(), QStringLiteral("b"), QStringLiteral("info"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"), 0, QString());
     auto w = f.window(QStringLiteral("/dashboard"));
-    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
     QTest::mouseClick(bell, Qt::LeftButton);
     ui::NotificationPanel *panel = bell->panel();
     // Without a link the panel stays open.
-    QTest::mouseClick(find<QWidget>(panel, QStringLiteral("notifRow_b")), Qt::LeftButton);
+    FIND(QWidget, notifRowB, panel, QStringLiteral("notifRow_b"));
+    QTest::mouseClick(notifRowB, Qt::LeftButton);
     QTRY_COMPARE(unread(f.database.db()), 1);
     QVERIFY(panel->isVisible());
     QCOMPARE(bell->count(), 1);
-    QTest::mouseClick(find<QWidget>(panel, QStringLiteral("notifRow_a")), Qt::LeftButton);
+    FIND(QWidget, notifRowA, panel, QStringLiteral("notifRow_a"));
+    QTest::mouseClick(notifRowA, Qt::LeftButton);
     QTRY_COMPARE(w->router().current().path, QStringLiteral("/inseminations"));
     QCOMPARE(unread(f.database.db()), 0);
     QVERIFY(!panel->isVisible());
@@ -233,12 +248,14 @@ void TestNotifications::markAllRead()
         addNotification(f.database.db(), QString::fromLatin1(id), QStringLiteral("reproduction_alert"),
                         QStringLiteral("2024-03-05T08:00:00.000Z"));
     auto w = f.window(QStringLiteral("/dashboard"));
-    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
     QTest::mouseClick(bell, Qt::LeftButton);
-    QTest::mouseClick(find<QPushButton>(bell->panel(), QStringLiteral("notifMarkAll")), Qt::LeftButton);
+    FIND(QPushButton, notifMarkAll, bell->panel(), QStringLiteral("notifMarkAll"));
+    QTest::mouseClick(notifMarkAll, Qt::LeftButton);
     QCOMPARE(unread(f.database.db()), 0);
     QCOMPARE(bell->count(), 0);
-    QVERIFY(find<QLabel>(w.get(), QStringLiteral("notificationBadge"))->isHidden());
+    FIND(QLabel, notificationBadge, w.get(), QStringLiteral("notificationBadge"));
+    QVERIFY(notificationBadge->isHidden());
     QVERIFY(bell->panel()->findChildren<QLabel *>(QStringLiteral("notifRowUnread")).isEmpty());
 }
 
@@ -248,7 +265,7 @@ void TestNotifications::failingListKeepsPanel()
     addNotification(f.database.db(), QStringLiteral("a"), QStringLiteral("reproduction_alert"),
                     QStringLiteral("2024-03-05T08:00:00.000Z"));
     auto w = f.window(QStringLiteral("/dashboard"));
-    auto *bell = find<ui::NotificationBell>(w.get(), QStringLiteral("notificationBell"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
     QTest::mouseClick(bell, Qt::LeftButton);
     f.database.db().execute(QStringLiteral("ALTER TABLE notifications RENAME TO notifications_gone"));
     bell->panel()->reload();
@@ -296,15 +313,18 @@ void TestNotifications::cardViewAndLater()
     ui::NotificationCard *card = w->shell()->card();
     QTRY_VERIFY(card->isVisible());
     QCOMPARE(card->current().value(QLatin1String("id")).toString(), QStringLiteral("r1"));
-    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardType"))->text(), QStringLiteral("REPRODUCTION"));
-    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardNew"))->text(), QStringLiteral("Nouvelle alerte"));
-    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardTitle"))->text(), QStringLiteral("Titre r1"));
-    QCOMPARE(find<QPushButton>(card, QStringLiteral("notifCardDismiss"))->text(),
-             QStringLiteral("Plus tard"));
+    FIND(QLabel, notifCardType, card, QStringLiteral("notifCardType"));
+    QCOMPARE(notifCardType->text(), QStringLiteral("REPRODUCTION"));
+    FIND(QLabel, notifCardNew, card, QStringLiteral("notifCardNew"));
+    QCOMPARE(notifCardNew->text(), QStringLiteral("Nouvelle alerte"));
+    FIND(QLabel, notifCardTitle, card, QStringLiteral("notifCardTitle"));
+    QCOMPARE(notifCardTitle->text(), QStringLiteral("Titre r1"));
+    FIND(QPushButton, notifCardDismiss, card, QStringLiteral("notifCardDismiss"));
+    QCOMPARE(notifCardDismiss->text(), QStringLiteral("Plus tard"));
     // A check while the card is up changes nothing.
     card->check();
     QCOMPARE(card->current().value(QLatin1String("id")).toString(), QStringLiteral("r1"));
-    auto *view = find<QPushButton>(card, QStringLiteral("notifCardView"));
+    FIND(QPushButton, view, card, QStringLiteral("notifCardView"));
     QCOMPARE(view->text(), QStringLiteral("Voir l'alerte"));
     QTest::mouseClick(view, Qt::LeftButton);
     QVERIFY(!card->isVisible());
@@ -314,8 +334,8 @@ void TestNotifications::cardViewAndLater()
 
     card->check();
     QCOMPARE(card->current().value(QLatin1String("id")).toString(), QStringLiteral("i1"));
-    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardType"))->text(), QStringLiteral("INFORMATION"));
-    QTest::mouseClick(find<QPushButton>(card, QStringLiteral("notifCardDismiss")), Qt::LeftButton);
+    QCOMPARE(notifCardType->text(), QStringLiteral("INFORMATION"));
+    QTest::mouseClick(notifCardDismiss, Qt::LeftButton);
     QVERIFY(!card->isVisible());
     // "Plus tard" leaves it unread, and it is not shown again as a card.
     QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT read FROM notifications WHERE id = 'i1'")).toInt(),
@@ -333,12 +353,14 @@ void TestNotifications::previewShortcut()
     QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     ui::NotificationCard *card = w->shell()->card();
     QTRY_VERIFY(card->isVisible());
-    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardTitle"))->text(),
-             QStringLiteral("IA prévue pour Lola (n° 042)"));
-    QCOMPARE(find<QLabel>(card, QStringLiteral("notifCardMessage"))->text(),
+    FIND(QLabel, notifCardTitle, card, QStringLiteral("notifCardTitle"));
+    QCOMPARE(notifCardTitle->text(), QStringLiteral("IA prévue pour Lola (n° 042)"));
+    FIND(QLabel, notifCardMessage, card, QStringLiteral("notifCardMessage"));
+    QCOMPARE(notifCardMessage->text(),
              QStringLiteral(
                  "La fenêtre d'insémination optimale se termine dans 2 jours. Planifiez l'intervention."));
-    QTest::mouseClick(find<QPushButton>(card, QStringLiteral("notifCardView")), Qt::LeftButton);
+    FIND(QPushButton, notifCardView, card, QStringLiteral("notifCardView"));
+    QTest::mouseClick(notifCardView, Qt::LeftButton);
     QCOMPARE(w->router().current().path, QStringLiteral("/inseminations"));
     QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT COUNT(*) FROM notifications")).toInt(), 0);
 }
@@ -353,7 +375,8 @@ void TestNotifications::cardCornerFollowsDirection()
     QVERIFY(card->geometry().right() > shellWidth / 2);
     f.state.setLanguage(QStringLiteral("ar"));
     QTRY_VERIFY(card->geometry().left() < shellWidth / 2);
-    QCOMPARE(find<QPushButton>(card, QStringLiteral("notifCardView"))->text(), QStringLiteral("عرض التنبيه"));
+    FIND(QPushButton, notifCardView, card, QStringLiteral("notifCardView"));
+    QCOMPARE(notifCardView->text(), QStringLiteral("عرض التنبيه"));
     f.state.setLanguage(QStringLiteral("fr"));
     QTRY_VERIFY(card->geometry().right() > shellWidth / 2);
 }

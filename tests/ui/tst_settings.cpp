@@ -36,8 +36,6 @@ struct SettingsPage {
             prepare(f);
         w = f.window(QStringLiteral("/settings"));
     }
-    template <typename T = QPushButton> T *get(const QString &name) { return find<T>(w.get(), name); }
-    QString text(const QString &name) { return get<QLabel>(name)->text(); }
 };
 } // namespace
 
@@ -69,12 +67,18 @@ void TestSettings::nameSplit()
 void TestSettings::profileTab()
 {
     SettingsPage empty;
-    QCOMPARE(empty.text(QStringLiteral("profileName")), QStringLiteral("0550000000"));
-    QCOMPARE(empty.text(QStringLiteral("profileAnimals")), QStringLiteral("0"));
-    QCOMPARE(empty.text(QStringLiteral("profileStatus")), QStringLiteral("Compte Actif"));
-    QCOMPARE(empty.text(QStringLiteral("profileRole")), QStringLiteral("Breeder"));
-    for (const char *field : {"profileLastName", "profileFirstName", "profilePhone", "profileEmail"})
-        QCOMPARE(empty.text(QString::fromLatin1(field)), QStringLiteral("Non renseigné"));
+    FIND(QLabel, emptyName, empty.w.get(), QStringLiteral("profileName"));
+    QCOMPARE(emptyName->text(), QStringLiteral("0550000000"));
+    FIND(QLabel, emptyAnimals, empty.w.get(), QStringLiteral("profileAnimals"));
+    QCOMPARE(emptyAnimals->text(), QStringLiteral("0"));
+    FIND(QLabel, emptyStatus, empty.w.get(), QStringLiteral("profileStatus"));
+    QCOMPARE(emptyStatus->text(), QStringLiteral("Compte Actif"));
+    FIND(QLabel, emptyRole, empty.w.get(), QStringLiteral("profileRole"));
+    QCOMPARE(emptyRole->text(), QStringLiteral("Breeder"));
+    for (const char *field : {"profileLastName", "profileFirstName", "profilePhone", "profileEmail"}) {
+        FIND(QLabel, label, empty.w.get(), QString::fromLatin1(field));
+        QCOMPARE(label->text(), QStringLiteral("Non renseigné"));
+    }
 
     SettingsPage p([](UiFixture &f) {
         f.state.setUserName(QStringLiteral("Karim Ben Ali"));
@@ -83,28 +87,40 @@ void TestSettings::profileTab()
                                 {QStringLiteral("role"), QStringLiteral("Veterinaire")},
                                 {QStringLiteral("status"), QStringLiteral("suspended")}});
     });
-    QCOMPARE(p.text(QStringLiteral("profileName")), QStringLiteral("Karim Ben Ali"));
-    QCOMPARE(p.text(QStringLiteral("profileLastName")), QStringLiteral("Ben Ali"));
-    QCOMPARE(p.text(QStringLiteral("profileFirstName")), QStringLiteral("Karim"));
-    QCOMPARE(p.text(QStringLiteral("profilePhone")), QStringLiteral("0661234567"));
-    QCOMPARE(p.text(QStringLiteral("profileEmail")), QStringLiteral("k@example.dz"));
-    QCOMPARE(p.text(QStringLiteral("profileStatus")), QStringLiteral("suspended"));
-    QCOMPARE(p.text(QStringLiteral("profileRole")), QStringLiteral("Veterinaire"));
+    FIND(QLabel, name, p.w.get(), QStringLiteral("profileName"));
+    QCOMPARE(name->text(), QStringLiteral("Karim Ben Ali"));
+    FIND(QLabel, lastName, p.w.get(), QStringLiteral("profileLastName"));
+    QCOMPARE(lastName->text(), QStringLiteral("Ben Ali"));
+    FIND(QLabel, firstName, p.w.get(), QStringLiteral("profileFirstName"));
+    QCOMPARE(firstName->text(), QStringLiteral("Karim"));
+    FIND(QLabel, phone, p.w.get(), QStringLiteral("profilePhone"));
+    QCOMPARE(phone->text(), QStringLiteral("0661234567"));
+    FIND(QLabel, email, p.w.get(), QStringLiteral("profileEmail"));
+    QCOMPARE(email->text(), QStringLiteral("k@example.dz"));
+    FIND(QLabel, status, p.w.get(), QStringLiteral("profileStatus"));
+    QCOMPARE(status->text(), QStringLiteral("suspended"));
+    FIND(QLabel, role, p.w.get(), QStringLiteral("profileRole"));
+    QCOMPARE(role->text(), QStringLiteral("Veterinaire"));
 }
 
 void TestSettings::tabsInOrder()
 {
     SettingsPage p;
     QStringList labels;
-    for (const char *tab : {"profile", "server", "preferences", "data", "about"})
-        labels << p.get(QStringLiteral("settingsTab_") + QLatin1String(tab))->text();
+    for (const char *tab : {"profile", "server", "preferences", "data", "about"}) {
+        FIND(QPushButton, button, p.w.get(), QStringLiteral("settingsTab_") + QLatin1String(tab));
+        labels << button->text();
+    }
     QCOMPARE(labels, (QStringList{"Profil Agriculteur", "Configuration du serveur", "Préférences d'affichage",
                                   "Gestion des données", "À propos"}));
-    QVERIFY(p.get(QStringLiteral("settingsTab_profile"))->property("active").toBool());
-    QTest::mouseClick(p.get(QStringLiteral("settingsTab_about")), Qt::LeftButton);
-    QVERIFY(p.get(QStringLiteral("settingsTab_about"))->property("active").toBool());
-    QVERIFY(!p.get(QStringLiteral("settingsTab_profile"))->property("active").toBool());
-    QVERIFY(p.get<QLabel>(QStringLiteral("aboutValue0"))->isVisible());
+    FIND(QPushButton, settingsTabProfile, p.w.get(), QStringLiteral("settingsTab_profile"));
+    QVERIFY(settingsTabProfile->property("active").toBool());
+    FIND(QPushButton, settingsTabAbout, p.w.get(), QStringLiteral("settingsTab_about"));
+    QTest::mouseClick(settingsTabAbout, Qt::LeftButton);
+    QVERIFY(settingsTabAbout->property("active").toBool());
+    QVERIFY(!settingsTabProfile->property("active").toBool());
+    FIND(QLabel, aboutValue0, p.w.get(), QStringLiteral("aboutValue0"));
+    QVERIFY(aboutValue0->isVisible());
 }
 
 void TestSettings::saveAddress_data()
@@ -134,14 +150,16 @@ void TestSettings::saveAddress()
     QFETCH(QString, stored);
     QFETCH(QString, error);
     SettingsPage p;
-    QTest::mouseClick(p.get(QStringLiteral("settingsTab_server")), Qt::LeftButton);
-    auto *field = p.get<QLineEdit>(QStringLiteral("settingsApiUrl"));
+    FIND(QPushButton, settingsTabServer, p.w.get(), QStringLiteral("settingsTab_server"));
+    QTest::mouseClick(settingsTabServer, Qt::LeftButton);
+    FIND(QLineEdit, field, p.w.get(), QStringLiteral("settingsApiUrl"));
     QCOMPARE(field->text(), QStringLiteral("https://api-qa.mevra.dz/api/v1"));
     field->setText(typed);
-    auto *save = p.get(QStringLiteral("settingsSave"));
+    FIND(QPushButton, save, p.w.get(), QStringLiteral("settingsSave"));
     QTest::mouseClick(save, Qt::LeftButton);
     QCOMPARE(p.f.state.apiUrl(), stored);
-    QCOMPARE(p.text(QStringLiteral("settingsError")), error);
+    FIND(QLabel, settingsError, p.w.get(), QStringLiteral("settingsError"));
+    QCOMPARE(settingsError->text(), error);
     if (error.isEmpty()) {
         QCOMPARE(save->text(), QStringLiteral("✓ Sauvegardé"));
         QTRY_COMPARE(save->text(), QStringLiteral("Sauvegarder"));
@@ -166,10 +184,12 @@ void TestSettings::connectionTest()
     SettingsPage p;
     if (answer >= 0)
         p.f.backend.healthAnswer = answer == 1;
-    QTest::mouseClick(p.get(QStringLiteral("settingsTab_server")), Qt::LeftButton);
+    FIND(QPushButton, settingsTabServer, p.w.get(), QStringLiteral("settingsTab_server"));
+    QTest::mouseClick(settingsTabServer, Qt::LeftButton);
     // The test uses the edited address, saved or not.
-    p.get<QLineEdit>(QStringLiteral("settingsApiUrl"))->setText(QStringLiteral("http://127.0.0.1:9/api"));
-    auto *test = p.get(QStringLiteral("settingsTestConnection"));
+    FIND(QLineEdit, settingsApiUrl, p.w.get(), QStringLiteral("settingsApiUrl"));
+    settingsApiUrl->setText(QStringLiteral("http://127.0.0.1:9/api"));
+    FIND(QPushButton, test, p.w.get(), QStringLiteral("settingsTestConnection"));
     QCOMPARE(test->text(), QStringLiteral("Tester la connexion"));
     QTest::mouseClick(test, Qt::LeftButton);
     QCOMPARE(p.f.backend.calls.last().url, QStringLiteral("http://127.0.0.1:9/api"));
@@ -186,50 +206,62 @@ void TestSettings::connectionTest()
 void TestSettings::languageButtons()
 {
     SettingsPage p;
-    QTest::mouseClick(p.get(QStringLiteral("settingsTab_preferences")), Qt::LeftButton);
-    QCOMPARE(p.text(QStringLiteral("settingsLanguageLabel")), QStringLiteral("Langue de l'interface"));
-    QCOMPARE(p.get(QStringLiteral("settingsLanguage_ar"))->text(), QStringLiteral("العربية"));
-    QVERIFY(p.get(QStringLiteral("settingsLanguage_fr"))->property("primary").toBool());
-    QTest::mouseClick(p.get(QStringLiteral("settingsLanguage_ar")), Qt::LeftButton);
+    FIND(QPushButton, settingsTabPreferences, p.w.get(), QStringLiteral("settingsTab_preferences"));
+    QTest::mouseClick(settingsTabPreferences, Qt::LeftButton);
+    FIND(QLabel, settingsLanguageLabel, p.w.get(), QStringLiteral("settingsLanguageLabel"));
+    QCOMPARE(settingsLanguageLabel->text(), QStringLiteral("Langue de l'interface"));
+    FIND(QPushButton, settingsLanguageAr, p.w.get(), QStringLiteral("settingsLanguage_ar"));
+    QCOMPARE(settingsLanguageAr->text(), QStringLiteral("العربية"));
+    FIND(QPushButton, settingsLanguageFr, p.w.get(), QStringLiteral("settingsLanguage_fr"));
+    QVERIFY(settingsLanguageFr->property("primary").toBool());
+    QTest::mouseClick(settingsLanguageAr, Qt::LeftButton);
     QCOMPARE(p.f.state.language(), QStringLiteral("ar"));
     QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
-    QVERIFY(p.get(QStringLiteral("settingsLanguage_ar"))->property("primary").toBool());
-    QCOMPARE(p.get(QStringLiteral("settingsTab_about"))->text(), QStringLiteral("حول التطبيق"));
-    QTest::mouseClick(p.get(QStringLiteral("settingsLanguage_en")), Qt::LeftButton);
+    QVERIFY(settingsLanguageAr->property("primary").toBool());
+    FIND(QPushButton, settingsTabAbout, p.w.get(), QStringLiteral("settingsTab_about"));
+    QCOMPARE(settingsTabAbout->text(), QStringLiteral("حول التطبيق"));
+    FIND(QPushButton, settingsLanguageEn, p.w.get(), QStringLiteral("settingsLanguage_en"));
+    QTest::mouseClick(settingsLanguageEn, Qt::LeftButton);
     QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
-    QCOMPARE(p.text(QStringLiteral("settingsLanguageLabel")), QStringLiteral("Interface language"));
+    QCOMPARE(settingsLanguageLabel->text(), QStringLiteral("Interface language"));
 }
 
 void TestSettings::dataActions()
 {
     SettingsPage p;
-    QTest::mouseClick(p.get(QStringLiteral("settingsTab_data")), Qt::LeftButton);
+    FIND(QPushButton, settingsTabData, p.w.get(), QStringLiteral("settingsTab_data"));
+    QTest::mouseClick(settingsTabData, Qt::LeftButton);
     // Without a token the refresh does nothing.
-    QTest::mouseClick(p.get(QStringLiteral("settingsForcePull")), Qt::LeftButton);
+    FIND(QPushButton, settingsForcePull, p.w.get(), QStringLiteral("settingsForcePull"));
+    QTest::mouseClick(settingsForcePull, Qt::LeftButton);
     QCOMPARE(p.f.backend.count(QStringLiteral("pull")), 0);
-    QTest::mouseClick(p.get(QStringLiteral("settingsForceSync")), Qt::LeftButton);
+    FIND(QPushButton, settingsForceSync, p.w.get(), QStringLiteral("settingsForceSync"));
+    QTest::mouseClick(settingsForceSync, Qt::LeftButton);
     QCOMPARE(p.f.backend.count(QStringLiteral("syncNow")), 1);
 
     p.f.signIn();
     p.f.backend.pullAnswers = {QStringLiteral("Pull HTTP 500")};
-    QTest::mouseClick(p.get(QStringLiteral("settingsForcePull")), Qt::LeftButton);
+    QTest::mouseClick(settingsForcePull, Qt::LeftButton);
     QCOMPARE(p.f.backend.calls.last().url, QStringLiteral("https://api-qa.mevra.dz/api/v1"));
-    auto *box = p.get<QMessageBox>(QStringLiteral("settingsPullResult"));
+    FIND(QMessageBox, box, p.w.get(), QStringLiteral("settingsPullResult"));
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("Erreur : Pull HTTP 500"));
     box->close();
     QTRY_VERIFY(!p.w->findChild<QMessageBox *>(QStringLiteral("settingsPullResult")));
-    QTest::mouseClick(p.get(QStringLiteral("settingsForcePull")), Qt::LeftButton);
-    QCOMPARE(p.get<QMessageBox>(QStringLiteral("settingsPullResult"))->text(), QStringLiteral("Succès !"));
+    QTest::mouseClick(settingsForcePull, Qt::LeftButton);
+    FIND(QMessageBox, settingsPullResult, p.w.get(), QStringLiteral("settingsPullResult"));
+    QCOMPARE(settingsPullResult->text(), QStringLiteral("Succès !"));
 }
 
 void TestSettings::aboutTable()
 {
     SettingsPage p;
     QStringList rows;
-    for (int i = 0; i < 5; ++i)
-        rows << p.text(QStringLiteral("aboutLabel%1").arg(i)) + QLatin1Char('=') +
-                    p.text(QStringLiteral("aboutValue%1").arg(i));
+    for (int i = 0; i < 5; ++i) {
+        FIND(QLabel, label, p.w.get(), QStringLiteral("aboutLabel%1").arg(i));
+        FIND(QLabel, value, p.w.get(), QStringLiteral("aboutValue%1").arg(i));
+        rows << label->text() + QLatin1Char('=') + value->text();
+    }
     QCOMPARE(rows.at(0), QStringLiteral("Application=MEVRA Éleveur Desktop"));
     QCOMPARE(rows.at(1), QStringLiteral("Version=0.1.0"));
     QVERIFY(rows.at(2).startsWith(QLatin1String("Framework=")));

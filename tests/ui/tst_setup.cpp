@@ -3,6 +3,7 @@
 #include "ui/setup/SetupScreen.h"
 #include "ui/shell/Tr.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,17 +32,39 @@ struct SetupForm {
     UiFixture f;
     std::unique_ptr<ui::MainWindow> w;
     SetupForm() { w = f.window(QStringLiteral("/setup")); }
-    QLineEdit *edit(const char *name) { return find<QLineEdit>(w.get(), QString::fromLatin1(name)); }
-    QPushButton *button(const char *name) { return find<QPushButton>(w.get(), QString::fromLatin1(name)); }
-    QLabel *label(const char *name) { return find<QLabel>(w.get(), QString::fromLatin1(name)); }
-    void fill(const QString &url, const QString &phone = QStringLiteral("0661234567"),
-              const QString &password = QStringLiteral("secret"))
+    // Types into the form; false (naming the missing field) when the form lacks one of them.
+    [[nodiscard]] bool fill(const QString &url, const QString &phone = QStringLiteral("0661234567"),
+                            const QString &password = QStringLiteral("secret"))
     {
-        edit("setupServerUrl")->setText(url);
-        QTest::keyClicks(edit("setupPhone"), phone);
-        QTest::keyClicks(edit("setupPassword"), password);
+        auto *urlEdit = field(QStringLiteral("setupServerUrl"));
+        auto *phoneEdit = field(QStringLiteral("setupPhone"));
+        auto *passwordEdit = field(QStringLiteral("setupPassword"));
+        if (!urlEdit || !phoneEdit || !passwordEdit)
+            return false;
+        urlEdit->setText(url);
+        QTest::keyClicks(phoneEdit, phone);
+        QTest::keyClicks(passwordEdit, password);
+        return true;
     }
-    void submit() { QTest::mouseClick(button("setupSubmit"), Qt::LeftButton); }
+    [[nodiscard]] bool submit()
+    {
+        auto *button = findChildNamed<QPushButton>(w.get(), QStringLiteral("setupSubmit"));
+        if (!button) {
+            qWarning().noquote() << missingChild(w.get(), QStringLiteral("setupSubmit"), "QPushButton");
+            return false;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+private:
+    QLineEdit *field(const QString &name)
+    {
+        auto *e = findChildNamed<QLineEdit>(w.get(), name);
+        if (!e)
+            qWarning().noquote() << missingChild(w.get(), name, "QLineEdit");
+        return e;
+    }
 };
 } // namespace
 
@@ -92,47 +115,50 @@ void TestSetup::formTextsAndPrefill()
     UiFixture f;
     f.state.setLastApiUrl(QStringLiteral("https://farm.mevra-test.dz/api/v1"));
     auto w = f.window(QStringLiteral("/setup"));
-    QCOMPARE(find<QLineEdit>(w.get(), QStringLiteral("setupServerUrl"))->text(),
-             QStringLiteral("https://farm.mevra-test.dz/api/v1"));
-    QCOMPARE(find<QLineEdit>(w.get(), QStringLiteral("setupServerUrl"))->placeholderText(),
-             QStringLiteral("https://api-qa.mevra.dz/api/v1"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("setupTitle"))->text(), QStringLiteral("MEVRA Dashboard"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("setupSubtitle"))->text(),
-             QStringLiteral("Gestion de votre élevage — Mode hors ligne"));
-    QCOMPARE(find<QLineEdit>(w.get(), QStringLiteral("setupPhone"))->placeholderText(),
-             QStringLiteral("ex: 0661234567"));
-    QCOMPARE(find<QPushButton>(w.get(), QStringLiteral("setupSubmit"))->text(),
-             QStringLiteral("Se connecter"));
-    QCOMPARE(find<QToolButton>(w.get(), QStringLiteral("setupThemeSwitch"))->toolTip(),
-             QStringLiteral("Passer en mode clair"));
+    FIND(QLineEdit, setupServerUrl, w.get(), QStringLiteral("setupServerUrl"));
+    QCOMPARE(setupServerUrl->text(), QStringLiteral("https://farm.mevra-test.dz/api/v1"));
+    QCOMPARE(setupServerUrl->placeholderText(), QStringLiteral("https://api-qa.mevra.dz/api/v1"));
+    FIND(QLabel, setupTitle, w.get(), QStringLiteral("setupTitle"));
+    QCOMPARE(setupTitle->text(), QStringLiteral("MEVRA Dashboard"));
+    FIND(QLabel, setupSubtitle, w.get(), QStringLiteral("setupSubtitle"));
+    QCOMPARE(setupSubtitle->text(), QStringLiteral("Gestion de votre élevage — Mode hors ligne"));
+    FIND(QLineEdit, setupPhone, w.get(), QStringLiteral("setupPhone"));
+    QCOMPARE(setupPhone->placeholderText(), QStringLiteral("ex: 0661234567"));
+    FIND(QPushButton, setupSubmit, w.get(), QStringLiteral("setupSubmit"));
+    QCOMPARE(setupSubmit->text(), QStringLiteral("Se connecter"));
+    FIND(QToolButton, setupThemeSwitch, w.get(), QStringLiteral("setupThemeSwitch"));
+    QCOMPARE(setupThemeSwitch->toolTip(), QStringLiteral("Passer en mode clair"));
     // Without credentials the form cannot be sent.
-    QVERIFY(!find<QPushButton>(w.get(), QStringLiteral("setupSubmit"))->isEnabled());
+    QVERIFY(!setupSubmit->isEnabled());
     // With nothing stored, the default address.
     UiFixture g;
     auto w2 = g.window(QStringLiteral("/setup"));
-    QCOMPARE(find<QLineEdit>(w2.get(), QStringLiteral("setupServerUrl"))->text(),
-             QStringLiteral("https://api-qa.mevra.dz/api/v1"));
+    FIND(QLineEdit, defaultUrl, w2.get(), QStringLiteral("setupServerUrl"));
+    QCOMPARE(defaultUrl->text(), QStringLiteral("https://api-qa.mevra.dz/api/v1"));
 }
 
 void TestSetup::passwordEye()
 {
     SetupForm s;
-    auto *eye = find<QToolButton>(s.w.get(), QStringLiteral("setupPasswordEye"));
-    QCOMPARE(s.edit("setupPassword")->echoMode(), QLineEdit::Password);
+    FIND(QToolButton, eye, s.w.get(), QStringLiteral("setupPasswordEye"));
+    FIND(QLineEdit, setupPassword, s.w.get(), QStringLiteral("setupPassword"));
+    QCOMPARE(setupPassword->echoMode(), QLineEdit::Password);
     QCOMPARE(eye->toolTip(), QStringLiteral("Afficher le mot de passe"));
     QTest::mouseClick(eye, Qt::LeftButton);
-    QCOMPARE(s.edit("setupPassword")->echoMode(), QLineEdit::Normal);
+    QCOMPARE(setupPassword->echoMode(), QLineEdit::Normal);
     QCOMPARE(eye->toolTip(), QStringLiteral("Masquer le mot de passe"));
 }
 
 void TestSetup::plainHttpOnLanRefusedWithoutRequest()
 {
     SetupForm s;
-    s.fill(QStringLiteral("http://192.168.1.20:3000/api/v1"));
-    QVERIFY(s.button("setupSubmit")->isEnabled());
-    s.submit();
-    QCOMPARE(s.label("setupError")->text(), QStringLiteral("L'URL de l'API doit utiliser HTTPS."));
-    QVERIFY(s.label("setupError")->isVisible());
+    QVERIFY(s.fill(QStringLiteral("http://192.168.1.20:3000/api/v1")));
+    FIND(QPushButton, setupSubmit, s.w.get(), QStringLiteral("setupSubmit"));
+    QVERIFY(setupSubmit->isEnabled());
+    QVERIFY(s.submit());
+    FIND(QLabel, setupError, s.w.get(), QStringLiteral("setupError"));
+    QCOMPARE(setupError->text(), QStringLiteral("L'URL de l'API doit utiliser HTTPS."));
+    QVERIFY(setupError->isVisible());
     QCOMPARE(s.f.backend.count(QStringLiteral("signIn")), 0);
     QVERIFY(s.f.state.token().isEmpty());
 }
@@ -157,26 +183,30 @@ void TestSetup::signInFailureShown()
     QFETCH(QString, shown);
     SetupForm s;
     s.f.backend.signInAnswer = [serverError](const QString &) { return serverError; };
-    s.fill(QStringLiteral("http://localhost:8080/api/v1"));
-    s.submit();
-    QCOMPARE(s.label("setupError")->text(), shown);
+    QVERIFY(s.fill(QStringLiteral("http://localhost:8080/api/v1")));
+    QVERIFY(s.submit());
+    FIND(QLabel, setupError, s.w.get(), QStringLiteral("setupError"));
+    QCOMPARE(setupError->text(), shown);
     // The form stays, with its values, ready for another try.
     QCOMPARE(qobject_cast<ui::SetupScreen *>(s.w->currentPage())->mode(), QStringLiteral("login"));
-    QCOMPARE(s.edit("setupPhone")->text(), QStringLiteral("0661234567"));
-    QVERIFY(s.button("setupSubmit")->isEnabled());
-    QCOMPARE(s.button("setupSubmit")->text(), QStringLiteral("Se connecter"));
+    FIND(QLineEdit, setupPhone, s.w.get(), QStringLiteral("setupPhone"));
+    QCOMPARE(setupPhone->text(), QStringLiteral("0661234567"));
+    FIND(QPushButton, setupSubmit, s.w.get(), QStringLiteral("setupSubmit"));
+    QVERIFY(setupSubmit->isEnabled());
+    QCOMPARE(setupSubmit->text(), QStringLiteral("Se connecter"));
 }
 
 void TestSetup::trailingSlashStrippedAndDownloadUsesIt()
 {
     SetupForm s;
-    s.fill(QStringLiteral("http://127.0.0.1:8080/api/v1/"));
-    s.submit();
+    QVERIFY(s.fill(QStringLiteral("http://127.0.0.1:8080/api/v1/")));
+    QVERIFY(s.submit());
     QCOMPARE(s.f.backend.calls.at(0).url, QStringLiteral("http://127.0.0.1:8080/api/v1"));
     QCOMPARE(s.f.backend.calls.at(1).what, QStringLiteral("pull"));
     QCOMPARE(s.f.backend.calls.at(1).url, QStringLiteral("http://127.0.0.1:8080/api/v1"));
     QCOMPARE(s.f.backend.calls.at(1).token, QStringLiteral("tok-1"));
-    QCOMPARE(s.label("setupPullStatus")->text(), QStringLiteral("Succès !"));
+    FIND(QLabel, setupPullStatus, s.w.get(), QStringLiteral("setupPullStatus"));
+    QCOMPARE(setupPullStatus->text(), QStringLiteral("Succès !"));
     QTRY_COMPARE(s.w->router().current().path, QStringLiteral("/dashboard"));
     QCOMPARE(s.w->router().history(), QStringList{QStringLiteral("/dashboard")});
 }
@@ -185,24 +215,26 @@ void TestSetup::failedDownloadThenRetry()
 {
     SetupForm s;
     s.f.backend.answerPulls = false;
-    s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1"));
-    s.submit();
+    QVERIFY(s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1")));
+    QVERIFY(s.submit());
     auto *screen = qobject_cast<ui::SetupScreen *>(s.w->currentPage());
     QCOMPARE(screen->mode(), QStringLiteral("pulling"));
     // The download names what it is pulling and how much has arrived.
-    QCOMPARE(s.label("setupPullStatus")->text(),
-             QStringLiteral("Téléchargement des données... — animaux... (120)"));
+    FIND(QLabel, setupPullStatus, s.w.get(), QStringLiteral("setupPullStatus"));
+    QCOMPARE(setupPullStatus->text(), QStringLiteral("Téléchargement des données... — animaux... (120)"));
     QCOMPARE(s.f.backend.pendingPulls.size(), 1);
     s.f.backend.pendingPulls.takeFirst()(QStringLiteral("Failed to fetch"));
-    QCOMPARE(s.label("setupPullStatus")->text(), QStringLiteral("Erreur — données partielles"));
-    QVERIFY(s.button("setupRetry")->isVisible());
-    QCOMPARE(s.button("setupRetry")->text(), QStringLiteral("↻ Réessayer"));
-    QCOMPARE(s.button("setupContinueOffline")->text(), QStringLiteral("Continuer hors ligne"));
+    QCOMPARE(setupPullStatus->text(), QStringLiteral("Erreur — données partielles"));
+    FIND(QPushButton, setupRetry, s.w.get(), QStringLiteral("setupRetry"));
+    QVERIFY(setupRetry->isVisible());
+    QCOMPARE(setupRetry->text(), QStringLiteral("↻ Réessayer"));
+    FIND(QPushButton, setupContinueOffline, s.w.get(), QStringLiteral("setupContinueOffline"));
+    QCOMPARE(setupContinueOffline->text(), QStringLiteral("Continuer hors ligne"));
     s.f.backend.answerPulls = true;
-    QTest::mouseClick(s.button("setupRetry"), Qt::LeftButton);
+    QTest::mouseClick(setupRetry, Qt::LeftButton);
     QCOMPARE(s.f.backend.count(QStringLiteral("pull")), 2);
     QCOMPARE(s.f.backend.calls.last().token, QStringLiteral("tok-1"));
-    QCOMPARE(s.label("setupPullStatus")->text(), QStringLiteral("Succès !"));
+    QCOMPARE(setupPullStatus->text(), QStringLiteral("Succès !"));
     QTRY_COMPARE(s.w->router().current().path, QStringLiteral("/dashboard"));
 }
 
@@ -210,9 +242,10 @@ void TestSetup::continueOffline()
 {
     SetupForm s;
     s.f.backend.pullAnswers = {QStringLiteral("Pull HTTP 500")};
-    s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1"));
-    s.submit();
-    QTest::mouseClick(s.button("setupContinueOffline"), Qt::LeftButton);
+    QVERIFY(s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1")));
+    QVERIFY(s.submit());
+    FIND(QPushButton, setupContinueOffline, s.w.get(), QStringLiteral("setupContinueOffline"));
+    QTest::mouseClick(setupContinueOffline, Qt::LeftButton);
     QCOMPARE(s.w->router().current().path, QStringLiteral("/dashboard"));
     QCOMPARE(s.w->router().history(), QStringList{QStringLiteral("/dashboard")});
 }

@@ -57,11 +57,11 @@ void TestShell::startScreenChoosesSetupOrDashboard()
     ui::MainWindow w(f.ctx);
     w.show();
     w.open(QStringLiteral("/"));
-    auto *start = find<ui::StartScreen>(&w, QStringLiteral("startScreen"));
-    QVERIFY(start);
-    QCOMPARE(find<QLabel>(&w, QStringLiteral("splashStatus"))->text(),
-             QStringLiteral("Chargement de l'application…"));
-    QCOMPARE(find<QLabel>(&w, QStringLiteral("splashVersion"))->text(), QStringLiteral("MEVRA v2.0 Beta"));
+    FIND(ui::StartScreen, start, &w, QStringLiteral("startScreen"));
+    FIND(QLabel, splashStatus, &w, QStringLiteral("splashStatus"));
+    QCOMPARE(splashStatus->text(), QStringLiteral("Chargement de l'application…"));
+    FIND(QLabel, splashVersion, &w, QStringLiteral("splashVersion"));
+    QCOMPARE(splashVersion->text(), QStringLiteral("MEVRA v2.0 Beta"));
     QSignalSpy finished(start, &ui::StartScreen::finished);
     QVERIFY(finished.wait(2000));
     QCOMPARE(finished.at(0).at(0).toString(), expected);
@@ -122,7 +122,8 @@ void TestShell::routesAndQueries()
     QCOMPARE(w->router().current().path, path);
     QCOMPARE(w->router().current().param(QStringLiteral("id")), id);
     QVERIFY(w->shell() && w->currentPage() == w->shell());
-    QCOMPARE(find<QLabel>(w->shell()->screen(), QStringLiteral("topBarTitle"))->text(), title);
+    FIND(QLabel, topBarTitle, w->shell()->screen(), QStringLiteral("topBarTitle"));
+    QCOMPARE(topBarTitle->text(), title);
     const auto entries = w->shell()->findChildren<QPushButton *>();
     for (QPushButton *b : entries) {
         if (!b->objectName().startsWith(QLatin1String("nav/")))
@@ -136,10 +137,12 @@ void TestShell::unknownPathShowsNotFound()
     UiFixture f;
     auto w = f.window(QStringLiteral("/nowhere?id=3"));
     QCOMPARE(w->currentPage()->objectName(), QStringLiteral("notFoundPage"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notFoundCode"))->text(), QStringLiteral("404"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("notFoundAddress"))->text(),
-             QStringLiteral("/nowhere?id=3"));
-    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("notFoundHome")), Qt::LeftButton);
+    FIND(QLabel, notFoundCode, w.get(), QStringLiteral("notFoundCode"));
+    QCOMPARE(notFoundCode->text(), QStringLiteral("404"));
+    FIND(QLabel, notFoundAddress, w.get(), QStringLiteral("notFoundAddress"));
+    QCOMPARE(notFoundAddress->text(), QStringLiteral("/nowhere?id=3"));
+    FIND(QPushButton, notFoundHome, w.get(), QStringLiteral("notFoundHome"));
+    QTest::mouseClick(notFoundHome, Qt::LeftButton);
     QCOMPARE(w->router().current().path, QStringLiteral("/dashboard"));
 }
 
@@ -155,14 +158,17 @@ void TestShell::sidebarOrderAndHighlight()
                                   "Suivi des Cycles", "Production Laitière", "Santé / Traitements", "Ruvana",
                                   "Détection Chaleur", "Synchronisation", "Paramètres"}));
     // A click opens the entry's screen and moves the highlight.
-    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("nav/cycles")), Qt::LeftButton);
+    FIND(QPushButton, navCycles, w.get(), QStringLiteral("nav/cycles"));
+    QTest::mouseClick(navCycles, Qt::LeftButton);
     QCOMPARE(w->router().current().path, QStringLiteral("/cycles"));
-    QVERIFY(find<QPushButton>(w.get(), QStringLiteral("nav/cycles"))->property("active").toBool());
-    QVERIFY(!find<QPushButton>(w.get(), QStringLiteral("nav/dashboard"))->property("active").toBool());
-    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("sidebarBrand")), Qt::LeftButton);
+    QVERIFY(navCycles->property("active").toBool());
+    FIND(QPushButton, navDashboard, w.get(), QStringLiteral("nav/dashboard"));
+    QVERIFY(!navDashboard->property("active").toBool());
+    FIND(QPushButton, sidebarBrand, w.get(), QStringLiteral("sidebarBrand"));
+    QTest::mouseClick(sidebarBrand, Qt::LeftButton);
     QCOMPARE(w->router().current().path, QStringLiteral("/dashboard"));
     // The pending badge beside "Synchronisation".
-    auto *badge = find<QLabel>(w.get(), QStringLiteral("syncPendingBadge"));
+    FIND(QLabel, badge, w.get(), QStringLiteral("syncPendingBadge"));
     QVERIFY(badge->isHidden());
     f.state.setPendingSyncCount(4);
     QVERIFY(!badge->isHidden());
@@ -173,8 +179,8 @@ void TestShell::languageSwitchRetranslatesAndMirrors()
 {
     UiFixture f;
     auto w = f.window(QStringLiteral("/sync"));
-    auto *animals = find<QPushButton>(w.get(), QStringLiteral("nav/animals"));
-    auto *title = find<QLabel>(w->shell()->screen(), QStringLiteral("topBarTitle"));
+    FIND(QPushButton, animals, w.get(), QStringLiteral("nav/animals"));
+    FIND(QLabel, title, w->shell()->screen(), QStringLiteral("topBarTitle"));
     QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
     f.state.setLanguage(QStringLiteral("ar"));
     QCOMPARE(animals->text(), QStringLiteral("حيواناتي"));
@@ -235,7 +241,7 @@ void TestShell::syncBadgeStates()
     f.state.setSyncStatus(status);
     f.state.setPendingSyncCount(pending);
     f.state.setLastSyncedAt(lastSynced);
-    auto *badge = find<ui::SyncBadge>(w.get(), QStringLiteral("syncBadge"));
+    FIND(ui::SyncBadge, badge, w.get(), QStringLiteral("syncBadge"));
     QCOMPARE(badge->state(), state);
     QCOMPARE(badge->text(), text);
     QCOMPARE(badge->toolTip(), tooltip);
@@ -246,7 +252,7 @@ void TestShell::syncBadgeClickRule()
     UiFixture f;
     f.signIn();
     auto w = f.window(QStringLiteral("/dashboard"));
-    auto *badge = find<ui::SyncBadge>(w.get(), QStringLiteral("syncBadge"));
+    FIND(ui::SyncBadge, badge, w.get(), QStringLiteral("syncBadge"));
     f.state.setOnline(false);
     QTest::mouseClick(badge, Qt::LeftButton);
     f.state.setOnline(true);
@@ -263,31 +269,40 @@ void TestShell::syncBadgeClickRule()
 
 void TestShell::offlineBanner_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("online");
     QTest::addColumn<int>("pending");
     QTest::addColumn<QString>("text");
-    QTest::newRow("three waiting") << false << 3
+    QTest::newRow("three waiting") << "fr" << false << 3
                                    << QStringLiteral(
                                           "Mode hors ligne\u00a0—\u00a0<b>3 modifications</b> en attente de "
                                           "synchronisation");
-    QTest::newRow("one waiting") << false << 1
+    QTest::newRow("one waiting") << "fr" << false << 1
                                  << QStringLiteral(
                                         "Mode hors ligne\u00a0—\u00a0<b>1 modification</b> en attente de "
                                         "synchronisation");
-    QTest::newRow("nothing waiting") << false << 0 << QStringLiteral("Mode hors ligne");
-    QTest::newRow("online") << true << 3 << QString();
+    QTest::newRow("nothing waiting") << "fr" << false << 0 << QStringLiteral("Mode hors ligne");
+    QTest::newRow("online") << "fr" << true << 3 << QString();
+    QTest::newRow("English, one waiting")
+        << "en" << false << 1
+        << QStringLiteral("Offline mode\u00a0—\u00a0<b>1 change</b> waiting to be synchronised");
+    QTest::newRow("Arabic, three waiting")
+        << "ar" << false << 3
+        << QStringLiteral("وضع عدم الاتصال\u00a0—\u00a0<b>3 تعديلات</b> في انتظار المزامنة");
 }
 
 void TestShell::offlineBanner()
 {
+    QFETCH(QString, language);
     QFETCH(bool, online);
     QFETCH(int, pending);
     QFETCH(QString, text);
     UiFixture f;
+    f.state.setLanguage(language);
     auto w = f.window(QStringLiteral("/dashboard"));
     f.state.setPendingSyncCount(pending);
     f.state.setOnline(online);
-    auto *banner = find<ui::OfflineBanner>(w.get(), QStringLiteral("offlineBanner"));
+    FIND(ui::OfflineBanner, banner, w.get(), QStringLiteral("offlineBanner"));
     QCOMPARE(banner->isVisible(), !online);
     if (!online)
         QCOMPARE(banner->text(), text);
@@ -320,19 +335,22 @@ void TestShell::userRow()
     w.show();
     w.open(QStringLiteral("/dashboard"));
     // Until the stored state is restored both read "…".
-    QCOMPARE(find<QLabel>(&w, QStringLiteral("avatar"))->text(), QStringLiteral("…"));
-    QCOMPARE(find<QLabel>(&w, QStringLiteral("userName"))->text(), QStringLiteral("…"));
+    FIND(QLabel, avatar, &w, QStringLiteral("avatar"));
+    QCOMPARE(avatar->text(), QStringLiteral("…"));
+    FIND(QLabel, userName, &w, QStringLiteral("userName"));
+    QCOMPARE(userName->text(), QStringLiteral("…"));
     w.markRestored();
-    QCOMPARE(find<QLabel>(&w, QStringLiteral("avatar"))->text(), letter);
-    QCOMPARE(find<QLabel>(&w, QStringLiteral("userName"))->text(), shown);
-    QCOMPARE(find<QToolButton>(&w, QStringLiteral("logoutButton"))->toolTip(), QStringLiteral("Déconnexion"));
+    QCOMPARE(avatar->text(), letter);
+    QCOMPARE(userName->text(), shown);
+    FIND(QToolButton, logoutButton, &w, QStringLiteral("logoutButton"));
+    QCOMPARE(logoutButton->toolTip(), QStringLiteral("Déconnexion"));
 }
 
 void TestShell::themeSwitchPersists()
 {
     UiFixture f;
     auto w = f.window(QStringLiteral("/dashboard"));
-    auto *sw = find<QToolButton>(w.get(), QStringLiteral("themeSwitch"));
+    FIND(QToolButton, sw, w.get(), QStringLiteral("themeSwitch"));
     QCOMPARE(f.state.theme(), QStringLiteral("dark"));
     QCOMPARE(sw->toolTip(), QStringLiteral("Mode clair"));
     QTest::mouseClick(sw, Qt::LeftButton);
@@ -353,7 +371,8 @@ void TestShell::signOutOpensSetup()
     f.signIn();
     f.state.setUserName(QStringLiteral("Karim"));
     auto w = f.window(QStringLiteral("/dashboard"));
-    QTest::mouseClick(find<QToolButton>(w.get(), QStringLiteral("logoutButton")), Qt::LeftButton);
+    FIND(QToolButton, logoutButton, w.get(), QStringLiteral("logoutButton"));
+    QTest::mouseClick(logoutButton, Qt::LeftButton);
     QCOMPARE(w->router().current().path, QStringLiteral("/setup"));
     QCOMPARE(w->currentPage()->objectName(), QStringLiteral("setupScreen"));
     QVERIFY(f.state.token().isEmpty());
@@ -375,7 +394,8 @@ void TestShell::refusedTokenDuringSyncOpensSetup()
     };
     auto w = f.window(QStringLiteral("/sync"));
     f.state.setPendingSyncCount(2);
-    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("syncPushButton")), Qt::LeftButton);
+    FIND(QPushButton, syncPushButton, w.get(), QStringLiteral("syncPushButton"));
+    QTest::mouseClick(syncPushButton, Qt::LeftButton);
     QCOMPARE(w->router().current().path, QStringLiteral("/setup"));
     QCOMPARE(w->currentPage()->objectName(), QStringLiteral("setupScreen"));
 }

@@ -1,5 +1,6 @@
 // The sync screen: buttons and their rules, figures, errors, the queue and the conflicts.
 #include "UiFixture.h"
+#include "ui/shell/Tr.h"
 #include "ui/sync/SyncFormat.h"
 #include "ui/sync/SyncScreen.h"
 
@@ -68,14 +69,14 @@ void TestSyncScreen::buttonRules()
     f.state.setOnline(online);
     f.state.setSyncStatus(status);
     f.state.setPendingSyncCount(pending);
-    auto *push = find<QPushButton>(w.get(), QStringLiteral("syncPushButton"));
-    auto *pull = find<QPushButton>(w.get(), QStringLiteral("syncPullButton"));
+    FIND(QPushButton, push, w.get(), QStringLiteral("syncPushButton"));
+    FIND(QPushButton, pull, w.get(), QStringLiteral("syncPullButton"));
     QCOMPARE(push->text(), pushText);
     QCOMPARE(push->isEnabled(), pushEnabled);
     QCOMPARE(pull->isEnabled(), pullEnabled);
     QCOMPARE(pull->text(), QStringLiteral("Rafraîchir depuis serveur"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncRunningTag"))->isVisible(),
-             status == QLatin1String("syncing"));
+    FIND(QLabel, syncRunningTag, w.get(), QStringLiteral("syncRunningTag"));
+    QCOMPARE(syncRunningTag->isVisible(), status == QLatin1String("syncing"));
     QTest::mouseClick(push, Qt::LeftButton);
     QTest::mouseClick(pull, Qt::LeftButton);
     QCOMPARE(f.backend.count(QStringLiteral("syncNow")), pushEnabled ? 1 : 0);
@@ -88,25 +89,26 @@ void TestSyncScreen::figures()
     f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("animal")},
                                           {QStringLiteral("entityId"), QStringLiteral("a1")}}};
     auto w = f.window(QStringLiteral("/sync"));
-    auto value = [&](const char *n) {
-        return find<QLabel>(w.get(), QLatin1String(n) + QStringLiteral("Value"))->text();
-    };
-    auto line = [&](const char *n) {
-        return find<QLabel>(w.get(), QLatin1String(n) + QStringLiteral("Line"))->text();
-    };
-    QCOMPARE(value("figureConnection"), QStringLiteral("● En ligne"));
-    QCOMPARE(line("figureConnection"), QStringLiteral("Connexion active avec le serveur"));
-    QCOMPARE(value("figureLast"), QStringLiteral("Jamais synchronisé"));
-    QCOMPARE(line("figureLast"), QStringLiteral("Aucune synchronisation effectuée"));
-    QCOMPARE(value("figureConflicts"), QStringLiteral("1"));
-    QCOMPARE(line("figureConflicts"), QStringLiteral("Résolution manuelle requise"));
-    QCOMPARE(line("figurePending"), QStringLiteral("mutations non envoyées"));
+    FIND(QLabel, connectionValue, w.get(), QStringLiteral("figureConnectionValue"));
+    FIND(QLabel, connectionLine, w.get(), QStringLiteral("figureConnectionLine"));
+    FIND(QLabel, lastValue, w.get(), QStringLiteral("figureLastValue"));
+    FIND(QLabel, lastLine, w.get(), QStringLiteral("figureLastLine"));
+    FIND(QLabel, conflictsValue, w.get(), QStringLiteral("figureConflictsValue"));
+    FIND(QLabel, conflictsLine, w.get(), QStringLiteral("figureConflictsLine"));
+    FIND(QLabel, pendingLine, w.get(), QStringLiteral("figurePendingLine"));
+    QCOMPARE(connectionValue->text(), QStringLiteral("● En ligne"));
+    QCOMPARE(connectionLine->text(), QStringLiteral("Connexion active avec le serveur"));
+    QCOMPARE(lastValue->text(), QStringLiteral("Jamais synchronisé"));
+    QCOMPARE(lastLine->text(), QStringLiteral("Aucune synchronisation effectuée"));
+    QCOMPARE(conflictsValue->text(), QStringLiteral("1"));
+    QCOMPARE(conflictsLine->text(), QStringLiteral("Résolution manuelle requise"));
+    QCOMPARE(pendingLine->text(), QStringLiteral("mutations non envoyées"));
     f.state.setOnline(false);
     f.state.setLastSyncedAt(QStringLiteral("2024-03-05T08:15:30.123Z"));
-    QCOMPARE(value("figureConnection"), QStringLiteral("● Hors ligne"));
-    QCOMPARE(line("figureConnection"), QStringLiteral("Hors-ligne — les données sont en attente"));
-    QCOMPARE(value("figureLast"), QStringLiteral("05 mars 08:15"));
-    QCOMPARE(line("figureLast"), QStringLiteral("Toutes les données envoyées avec succès"));
+    QCOMPARE(connectionValue->text(), QStringLiteral("● Hors ligne"));
+    QCOMPARE(connectionLine->text(), QStringLiteral("Hors-ligne — les données sont en attente"));
+    QCOMPARE(lastValue->text(), QStringLiteral("05 mars 08:15"));
+    QCOMPARE(lastLine->text(), QStringLiteral("Toutes les données envoyées avec succès"));
 }
 
 void TestSyncScreen::openingClearsErrorsAndIgnoreButton()
@@ -115,16 +117,16 @@ void TestSyncScreen::openingClearsErrorsAndIgnoreButton()
     f.state.setLastSyncErrors({QStringLiteral("Push HTTP 422: bad record")});
     auto w = f.window(QStringLiteral("/sync"));
     QVERIFY(f.state.lastSyncErrors().isEmpty());
-    auto *panel = find<QWidget>(w.get(), QStringLiteral("syncErrorsPanel"));
+    FIND(QWidget, panel, w.get(), QStringLiteral("syncErrorsPanel"));
     QVERIFY(!panel->isVisible());
     // Errors of a run made while the screen is open stay until " Ignorer".
     f.state.setLastSyncErrors({QStringLiteral("Push HTTP 422: bad record"), QStringLiteral("Pull HTTP 500")});
     QVERIFY(panel->isVisible());
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncErrorsTitle"))->text(),
-             QStringLiteral("Erreurs de synchronisation"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncErrorLines"))->text(),
-             QStringLiteral("Push HTTP 422: bad record\nPull HTTP 500"));
-    auto *ignore = find<QPushButton>(w.get(), QStringLiteral("syncErrorsDismiss"));
+    FIND(QLabel, syncErrorsTitle, w.get(), QStringLiteral("syncErrorsTitle"));
+    QCOMPARE(syncErrorsTitle->text(), QStringLiteral("Erreurs de synchronisation"));
+    FIND(QLabel, syncErrorLines, w.get(), QStringLiteral("syncErrorLines"));
+    QCOMPARE(syncErrorLines->text(), QStringLiteral("Push HTTP 422: bad record\nPull HTTP 500"));
+    FIND(QPushButton, ignore, w.get(), QStringLiteral("syncErrorsDismiss"));
     QCOMPARE(ignore->text(), QStringLiteral(" Ignorer"));
     QTest::mouseClick(ignore, Qt::LeftButton);
     QVERIFY(f.state.lastSyncErrors().isEmpty());
@@ -141,9 +143,9 @@ void TestSyncScreen::queueTable()
     addEntry(f.database.db(), "k3", "sante", "s1", "DELETE", "failed", 1, QStringLiteral("Failed to fetch"));
     addEntry(f.database.db(), "k4", "cycle", "c1", "MERGE", "pending", 0, {});
     auto w = f.window(QStringLiteral("/sync"));
-    auto *t = find<QTableWidget>(w.get(), QStringLiteral("syncQueueTable"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncQueueTitle"))->text(),
-             QStringLiteral("File d'attente (4)"));
+    FIND(QTableWidget, t, w.get(), QStringLiteral("syncQueueTable"));
+    FIND(QLabel, syncQueueTitle, w.get(), QStringLiteral("syncQueueTitle"));
+    QCOMPARE(syncQueueTitle->text(), QStringLiteral("File d'attente (4)"));
     QCOMPARE(t->rowCount(), 4);
     QStringList headers;
     for (int c = 0; c < t->columnCount(); ++c)
@@ -162,7 +164,8 @@ void TestSyncScreen::queueTable()
     QCOMPARE(cell(t, 2, 3), QStringLiteral("Supprimer"));
     QCOMPARE(cell(t, 2, 6), QStringLiteral("Hors ligne"));
     QCOMPARE(cell(t, 3, 3), QStringLiteral("MERGE"));
-    QVERIFY(!find<QWidget>(w.get(), QStringLiteral("syncQueueEmpty"))->isVisible());
+    FIND(QWidget, syncQueueEmpty, w.get(), QStringLiteral("syncQueueEmpty"));
+    QVERIFY(!syncQueueEmpty->isVisible());
 }
 
 void TestSyncScreen::clearQueueKeepsConflicts()
@@ -173,18 +176,21 @@ void TestSyncScreen::clearQueueKeepsConflicts()
     f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("animal")},
                                           {QStringLiteral("entityId"), QStringLiteral("a2")}}};
     auto w = f.window(QStringLiteral("/sync"));
-    auto *clear = find<QPushButton>(w.get(), QStringLiteral("syncClearQueue"));
+    FIND(QPushButton, clear, w.get(), QStringLiteral("syncClearQueue"));
     QCOMPARE(clear->text(), QStringLiteral("Vider la file"));
     QTest::mouseClick(clear, Qt::LeftButton);
     QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log")).toInt(), 1);
     QCOMPARE(f.database.db().scalar(QStringLiteral("SELECT status FROM change_log")).toString(),
              QStringLiteral("conflict"));
-    QVERIFY(find<QWidget>(w.get(), QStringLiteral("syncQueueEmpty"))->isVisible());
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncAllGood"))->text(),
-             QStringLiteral("Tout est synchronisé !"));
+    FIND(QWidget, syncQueueEmpty, w.get(), QStringLiteral("syncQueueEmpty"));
+    QVERIFY(syncQueueEmpty->isVisible());
+    FIND(QLabel, syncAllGood, w.get(), QStringLiteral("syncAllGood"));
+    QCOMPARE(syncAllGood->text(), QStringLiteral("Tout est synchronisé !"));
     QVERIFY(!clear->isVisible());
-    QVERIFY(find<QWidget>(w.get(), QStringLiteral("syncConflictsPanel"))->isVisible());
-    QVERIFY(find<QPushButton>(w.get(), QStringLiteral("conflictKeepLocal_a2")));
+    FIND(QWidget, syncConflictsPanel, w.get(), QStringLiteral("syncConflictsPanel"));
+    QVERIFY(syncConflictsPanel->isVisible());
+    // The conflict row is still offered.
+    FIND(QPushButton, keepLocal, w.get(), QStringLiteral("conflictKeepLocal_a2"));
 }
 
 void TestSyncScreen::resolveConflict()
@@ -193,17 +199,17 @@ void TestSyncScreen::resolveConflict()
     f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("milk_production")},
                                           {QStringLiteral("entityId"), QStringLiteral("m9")}}};
     auto w = f.window(QStringLiteral("/sync"));
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("syncConflictsTitle"))->text(),
-             QStringLiteral("Résolution des conflits (1)"));
-    auto *row = find<QWidget>(w.get(), QStringLiteral("conflictRow_m9"));
+    FIND(QLabel, syncConflictsTitle, w.get(), QStringLiteral("syncConflictsTitle"));
+    QCOMPARE(syncConflictsTitle->text(), QStringLiteral("Résolution des conflits (1)"));
+    FIND(QWidget, row, w.get(), QStringLiteral("conflictRow_m9"));
     QStringList texts;
     for (QLabel *l : row->findChildren<QLabel *>())
         texts << l->text();
     QCOMPARE(texts, (QStringList{"🥛 Lait", "CONFLIT", "m9"}));
-    QCOMPARE(find<QPushButton>(w.get(), QStringLiteral("conflictAcceptServer_m9"))->text(),
-             QStringLiteral("Accepter serveur"));
+    FIND(QPushButton, conflictAcceptServerM9, w.get(), QStringLiteral("conflictAcceptServer_m9"));
+    QCOMPARE(conflictAcceptServerM9->text(), QStringLiteral("Accepter serveur"));
     f.backend.conflictList = {};
-    QTest::mouseClick(find<QPushButton>(w.get(), QStringLiteral("conflictAcceptServer_m9")), Qt::LeftButton);
+    QTest::mouseClick(conflictAcceptServerM9, Qt::LeftButton);
     const auto resolved =
         std::find_if(f.backend.calls.begin(), f.backend.calls.end(),
                      [](const FakeBackend::Call &c) { return c.what.startsWith(QLatin1String("resolve:")); });
@@ -211,9 +217,12 @@ void TestSyncScreen::resolveConflict()
     QCOMPARE(resolved->what, QStringLiteral("resolve:accept_server"));
     QCOMPARE(resolved->url, QStringLiteral("milk_production"));
     QCOMPARE(resolved->token, QStringLiteral("m9"));
-    QTRY_VERIFY(!find<QWidget>(w.get(), QStringLiteral("syncConflictsPanel"))->isVisible());
-    QCOMPARE(find<QLabel>(w.get(), QStringLiteral("figureConflictsValue"))->text(), QStringLiteral("0"));
-    QCOMPARE(ui::syncfmt::entityLabel(QStringLiteral("widget")), QStringLiteral("widget"));
+    FIND(QWidget, syncConflictsPanel, w.get(), QStringLiteral("syncConflictsPanel"));
+    QTRY_VERIFY(!syncConflictsPanel->isVisible());
+    FIND(QLabel, figureConflictsValue, w.get(), QStringLiteral("figureConflictsValue"));
+    QCOMPARE(figureConflictsValue->text(), QStringLiteral("0"));
+    ui::Tr tr(f.lang, nullptr);
+    QCOMPARE(ui::syncfmt::entityLabel(QStringLiteral("widget"), tr), QStringLiteral("widget"));
     QCOMPARE(ui::syncfmt::entityIcon(QStringLiteral("widget")), QStringLiteral("📄"));
 }
 
@@ -223,7 +232,7 @@ void TestSyncScreen::refreshFromServer()
     f.signIn();
     f.backend.answerPulls = false;
     auto w = f.window(QStringLiteral("/sync"));
-    auto *pull = find<QPushButton>(w.get(), QStringLiteral("syncPullButton"));
+    FIND(QPushButton, pull, w.get(), QStringLiteral("syncPullButton"));
     QTest::mouseClick(pull, Qt::LeftButton);
     QCOMPARE(pull->text(), QStringLiteral("Chargement..."));
     QVERIFY(!pull->isEnabled());
@@ -232,7 +241,8 @@ void TestSyncScreen::refreshFromServer()
     f.backend.pendingPulls.takeFirst()(QStringLiteral("Pull HTTP 500"));
     QCOMPARE(pull->text(), QStringLiteral("Rafraîchir depuis serveur"));
     QVERIFY(pull->isEnabled());
-    QCOMPARE(find<QTableWidget>(w.get(), QStringLiteral("syncQueueTable"))->rowCount(), 1);
+    FIND(QTableWidget, syncQueueTable, w.get(), QStringLiteral("syncQueueTable"));
+    QCOMPARE(syncQueueTable->rowCount(), 1);
     QCOMPARE(f.state.syncStatus(), QStringLiteral("idle"));
     QVERIFY(f.state.lastSyncErrors().isEmpty());
 }

@@ -21,7 +21,7 @@ NotificationBell::NotificationBell(UiContext &ctx, Tr &tr, QWidget *parent)
     : QToolButton(parent), m_ctx(ctx), m_tr(tr), m_badge(new QLabel(this))
 {
     setObjectName(QStringLiteral("notificationBell"));
-    setToolTip(QStringLiteral("Notifications"));
+    tr.toolTip(this, "shell_notifications");
     setIconSize(QSize(18, 18));
     setIcon(Icons::icon(QStringLiteral("bell"), Theme::current().muted, 18));
     m_badge->setObjectName(QStringLiteral("notificationBadge"));

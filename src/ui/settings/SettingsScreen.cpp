@@ -251,17 +251,18 @@ void SettingsScreen::refreshTest()
     m_test->setEnabled(m_testState != QLatin1String("testing"));
     m_save->setText(m_saved ? QString(QStringLiteral("✓ ") + (*m_tr)("status_saved"))
                             : (*m_tr)("action_save"));
+    m_error->setText(m_refused ? (*m_tr)("auth_https_required") : QString());
 }
 
 void SettingsScreen::save()
 {
     const QString url = url::stripOneSlash(m_apiUrl->text().trimmed());
-    if (!url.isEmpty() && !url::isAcceptable(url)) {
+    m_refused = !url.isEmpty() && !url::isAcceptable(url);
+    if (m_refused) {
         // The previous address stays in force.
-        m_error->setText(QString::fromUtf8(url::kHttpsRequired));
+        refreshTest();
         return;
     }
-    m_error->clear();
     m_ctx.state.setApiUrl(url);
     m_saved = true;
     m_savedTimer.start(m_ctx.timings.savedFlashMs);
@@ -331,8 +332,7 @@ QWidget *SettingsScreen::buildData()
     auto *desc = label(c, QStringLiteral("settingsDataDesc"), QStringLiteral("muted"));
     m_tr->text(desc, "settings_data_desc");
     v->addWidget(desc);
-    auto addRow = [&](const char *titleKey, const char *descKey, const QString &buttonText,
-                      const QString &name) {
+    auto addRow = [&](const char *titleKey, const char *descKey, const char *buttonKey, const QString &name) {
         auto *row = new QHBoxLayout;
         auto *texts = new QVBoxLayout;
         auto *t = label(c, QString(), QStringLiteral("heading"));
@@ -343,16 +343,17 @@ QWidget *SettingsScreen::buildData()
         texts->addWidget(t);
         texts->addWidget(d);
         row->addLayout(texts, 1);
-        auto *b = new QPushButton(buttonText, c);
+        auto *b = new QPushButton(c);
         b->setObjectName(name);
+        m_tr->text(b, buttonKey);
         row->addWidget(b);
         v->addLayout(row);
         return b;
     };
-    QPushButton *sync = addRow("settings_force_sync", "settings_force_sync_desc", QStringLiteral("Sync ↑"),
-                               QStringLiteral("settingsForceSync"));
-    QPushButton *pull = addRow("settings_force_pull", "settings_force_pull_desc", QStringLiteral("Pull ↓"),
-                               QStringLiteral("settingsForcePull"));
+    QPushButton *sync = addRow("settings_force_sync", "settings_force_sync_desc",
+                               "settingsscreen_sync_button", QStringLiteral("settingsForceSync"));
+    QPushButton *pull = addRow("settings_force_pull", "settings_force_pull_desc",
+                               "settingsscreen_pull_button", QStringLiteral("settingsForcePull"));
     v->addStretch(1);
     connect(sync, &QPushButton::clicked, this, [this] {
         if (m_ctx.backend)
@@ -387,19 +388,28 @@ QWidget *SettingsScreen::buildAbout()
     grid->setContentsMargins(24, 20, 24, 20);
     grid->setHorizontalSpacing(32);
     grid->setVerticalSpacing(10);
-    const std::pair<const char *, const char *> rows[] = {
-        {"Application", "MEVRA Éleveur Desktop"},
-        {"Version", "0.1.0"},
-        {"Framework", "C++20 · Qt 6 Widgets · SQLite"},
-        {"Base de données", "SQLite local"},
-        {"Sync", "Background / 30s"},
+    // The version and the framework read the same in every language.
+    struct Row {
+        const char *labelKey;
+        const char *valueKey;
+        const char *fixedValue;
+    };
+    const Row rows[] = {
+        {"settingsscreen_about_app", "settingsscreen_about_app_value", nullptr},
+        {"settingsscreen_about_version", nullptr, "0.1.0"},
+        {"settingsscreen_about_framework", nullptr, "C++20 · Qt 6 Widgets · SQLite"},
+        {"settingsscreen_about_database", "settingsscreen_about_database_value", nullptr},
+        {"settingsscreen_about_sync", "settingsscreen_about_sync_value", nullptr},
     };
     int r = 0;
-    for (const auto &[name, value] : rows) {
+    for (const Row &row : rows) {
         auto *n = label(c, QStringLiteral("aboutLabel%1").arg(r), QStringLiteral("muted"));
-        n->setText(QString::fromUtf8(name));
+        m_tr->text(n, row.labelKey);
         auto *val = label(c, QStringLiteral("aboutValue%1").arg(r));
-        val->setText(QString::fromUtf8(value));
+        if (row.valueKey)
+            m_tr->text(val, row.valueKey);
+        else
+            val->setText(QString::fromUtf8(row.fixedValue));
         grid->addWidget(n, r, 0);
         grid->addWidget(val, r, 1);
         ++r;

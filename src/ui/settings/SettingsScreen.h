@@ -49,6 +49,7 @@ private:
     QLabel *m_error = nullptr;
     QString m_testState = QStringLiteral("idle");
     bool m_saved = false;
+    bool m_refused = false; // the last address saved was refused
     QTimer m_savedTimer;
     QTimer m_testTimer;
     quint64 m_testGeneration = 0;

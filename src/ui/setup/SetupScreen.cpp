@@ -25,18 +25,14 @@
 namespace hestal::ui {
 
 namespace {
-// The first download names what it is pulling.
-QString entityLabel(const QString &entityType)
+// The first download names what it is pulling; an unknown type shows its own name.
+QString entityLabel(const QString &entityType, const Tr &tr)
 {
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("elevage"), QStringLiteral("élevages")},
-        {QStringLiteral("animal"), QStringLiteral("animaux")},
-        {QStringLiteral("cycle"), QStringLiteral("cycles")},
-        {QStringLiteral("insemination"), QStringLiteral("inséminations")},
-        {QStringLiteral("milk_production"), QStringLiteral("productions laitières")},
-        {QStringLiteral("sante"), QStringLiteral("soins")},
-    };
-    return labels.value(entityType, entityType);
+    static const QStringList known = {QStringLiteral("elevage"),         QStringLiteral("animal"),
+                                      QStringLiteral("cycle"),           QStringLiteral("insemination"),
+                                      QStringLiteral("milk_production"), QStringLiteral("sante")};
+    return known.contains(entityType) ? tr(QString(QStringLiteral("setupscreen_pull_") + entityType))
+                                      : entityType;
 }
 
 QLabel *fieldLabel(Tr &tr, const char *key, QWidget *parent)
@@ -75,7 +71,7 @@ SetupScreen::SetupScreen(UiContext &ctx, QWidget *parent)
                                                                           : QStringLiteral("dark"));
     });
     connect(&ctx.state, &AppState::themeChanged, this, &SetupScreen::refreshThemeSwitch);
-    refreshThemeSwitch();
+    m_tr->bind(this, [this] { refreshThemeSwitch(); });
     QTimer::singleShot(0, m_phone, [this] { m_phone->setFocus(); });
 }
 
@@ -207,9 +203,10 @@ QWidget *SetupScreen::buildPulling()
     auto *row = new QHBoxLayout;
     m_retry = new QPushButton(card);
     m_retry->setObjectName(QStringLiteral("setupRetry"));
-    m_retry->setText(QStringLiteral("↻ Réessayer"));
-    m_offline = new QPushButton(QStringLiteral("Continuer hors ligne"), card);
+    m_tr->text(m_retry, "setupscreen_retry", QStringLiteral("↻ "));
+    m_offline = new QPushButton(card);
     m_offline->setObjectName(QStringLiteral("setupContinueOffline"));
+    m_tr->text(m_offline, "setupscreen_continue_offline");
     m_retry->setProperty("primary", true);
     row->addWidget(m_retry);
     row->addWidget(m_offline);
@@ -265,7 +262,7 @@ void SetupScreen::submit()
     const QString url = url::stripOneSlash(m_url->text().trimmed());
     // A plain-HTTP address outside this machine is refused before anything is sent.
     if (!url::isAcceptable(url)) {
-        setError(messageFor(QString::fromUtf8(url::kHttpsRequired), *m_tr));
+        setError((*m_tr)("auth_https_required"));
         return;
     }
     if (!m_ctx.backend) {
@@ -303,7 +300,8 @@ void SetupScreen::startDownload()
     m_spinner->show();
     m_pullStatus->setStyleSheet({});
     const QString pulling = (*m_tr)("auth_pulling");
-    m_pullStatus->setText(pulling + QStringLiteral(" — élevages..."));
+    m_pullStatus->setText(pulling + QStringLiteral(" — ") + entityLabel(QStringLiteral("elevage"), *m_tr) +
+                          QStringLiteral("..."));
     if (!m_ctx.backend)
         return;
     QPointer<SetupScreen> self(this);
@@ -311,7 +309,8 @@ void SetupScreen::startDownload()
         m_baseUrl, m_token,
         [self, pulling](const QString &entityType, int records) {
             if (self)
-                self->m_pullStatus->setText(pulling + QStringLiteral(" — ") + entityLabel(entityType) +
+                self->m_pullStatus->setText(pulling + QStringLiteral(" — ") +
+                                            entityLabel(entityType, *self->m_tr) +
                                             QStringLiteral("... (%1)").arg(records));
         },
         [self](const QString &error) {
@@ -326,8 +325,8 @@ void SetupScreen::startDownload()
                 return;
             }
             self->m_spinner->hide();
-            self->m_pullStatus->setText((*self->m_tr)("status_error") +
-                                        QStringLiteral(" — données partielles"));
+            self->m_pullStatus->setText((*self->m_tr)("status_error") + QStringLiteral(" — ") +
+                                        (*self->m_tr)("setupscreen_partial"));
             self->m_pullStatus->setStyleSheet(
                 QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
             self->m_retry->show();
@@ -338,8 +337,7 @@ void SetupScreen::startDownload()
 void SetupScreen::refreshThemeSwitch()
 {
     const bool dark = m_ctx.state.theme() != QLatin1String("light");
-    m_themeSwitch->setToolTip(dark ? QStringLiteral("Passer en mode clair")
-                                   : QStringLiteral("Passer en mode sombre"));
+    m_themeSwitch->setToolTip((*m_tr)(dark ? "setupscreen_theme_light" : "setupscreen_theme_dark"));
     m_themeSwitch->setIcon(
         Icons::icon(dark ? QStringLiteral("sun") : QStringLiteral("moon"), Theme::current().muted, 20));
     refreshEye();
@@ -350,8 +348,7 @@ void SetupScreen::refreshEye()
     if (!m_eye)
         return;
     m_password->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
-    m_eye->setToolTip(m_passwordShown ? QStringLiteral("Masquer le mot de passe")
-                                      : QStringLiteral("Afficher le mot de passe"));
+    m_eye->setToolTip((*m_tr)(m_passwordShown ? "setupscreen_hide_password" : "setupscreen_show_password"));
     m_eye->setIcon(Icons::icon(m_passwordShown ? QStringLiteral("eye-off") : QStringLiteral("eye"),
                                Theme::current().muted, 18));
 }

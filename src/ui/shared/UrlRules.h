@@ -5,8 +5,6 @@
 
 namespace hestal::ui::url {
 
-inline constexpr const char *kHttpsRequired = "L'URL de l'API doit utiliser HTTPS.";
-
 // The address without one trailing slash.
 inline QString stripOneSlash(const QString &url)
 {

@@ -20,7 +20,7 @@ MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
     : QMainWindow(parent), m_ctx(ctx), m_router(new Router(this)), m_pages(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("main"));
-    setWindowTitle(QStringLiteral("MEVRA — Gestion Élevage"));
+    setWindowTitle(ctx.lang.text(QStringLiteral("shell_window_title")));
     resize(kInitialWidth, kInitialHeight);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     m_pages->setObjectName(QStringLiteral("pages"));
@@ -29,8 +29,10 @@ MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
     applyAppearance(ctx);
     // Theme and direction change for the whole window at once, before any screen redraws.
     connect(&ctx.state, &AppState::themeChanged, this, [](const QString &theme) { Theme::apply(theme); });
-    connect(&ctx.lang, &LanguageState::languageChanged, this,
-            [this] { QApplication::setLayoutDirection(m_ctx.lang.layoutDirection()); });
+    connect(&ctx.lang, &LanguageState::languageChanged, this, [this] {
+        QApplication::setLayoutDirection(m_ctx.lang.layoutDirection());
+        setWindowTitle(m_ctx.lang.text(QStringLiteral("shell_window_title")));
+    });
     connect(m_router, &Router::routeChanged, this, &MainWindow::showRoute);
     // A token refused by the server during a sync signs the user out: back to the setup screen.
     connect(&ctx.state, &AppState::tokenChanged, this, [this] {

@@ -1,10 +1,12 @@
 #include "ui/shell/OfflineBanner.h"
 
 #include "core/state/AppState.h"
+#include "ui/shell/Tr.h"
 
 namespace hestal::ui {
 
-OfflineBanner::OfflineBanner(AppState &state, QWidget *parent) : QLabel(parent), m_state(state)
+OfflineBanner::OfflineBanner(AppState &state, Tr &tr, QWidget *parent)
+    : QLabel(parent), m_state(state), m_tr(tr)
 {
     setObjectName(QStringLiteral("offlineBanner"));
     setTextFormat(Qt::RichText);
@@ -12,22 +14,23 @@ OfflineBanner::OfflineBanner(AppState &state, QWidget *parent) : QLabel(parent),
     setWordWrap(true);
     connect(&state, &AppState::onlineChanged, this, &OfflineBanner::refresh);
     connect(&state, &AppState::pendingSyncCountChanged, this, &OfflineBanner::refresh);
-    refresh();
+    tr.bind(this, [this] { refresh(); });
 }
 
-QString OfflineBanner::textFor(int pending)
+QString OfflineBanner::textFor(int pending, const Tr &tr)
 {
-    QString text = QStringLiteral("Mode hors ligne");
+    QString text = tr("shell_offline_mode").toHtmlEscaped();
     if (pending > 0)
-        text += QStringLiteral("\u00a0—\u00a0<b>%1 modification%2</b> en attente de synchronisation")
+        text += QStringLiteral("\u00a0—\u00a0<b>%1 %2</b> %3")
                     .arg(pending)
-                    .arg(pending > 1 ? QStringLiteral("s") : QString());
+                    .arg(tr(pending > 1 ? "shell_offline_changes" : "shell_offline_change").toHtmlEscaped(),
+                         tr("shell_offline_waiting").toHtmlEscaped());
     return text;
 }
 
 void OfflineBanner::refresh()
 {
-    setText(textFor(m_state.pendingSyncCount()));
+    setText(textFor(m_state.pendingSyncCount(), m_tr));
     setVisible(!m_state.isOnline());
 }
 

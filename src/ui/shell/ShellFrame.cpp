@@ -24,7 +24,7 @@ namespace hestal::ui {
 
 ShellFrame::ShellFrame(UiContext &ctx, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)), m_sidebar(new Sidebar(ctx, this)),
-      m_banner(new OfflineBanner(ctx.state))
+      m_banner(new OfflineBanner(ctx.state, *m_tr))
 {
     setObjectName(QStringLiteral("shell"));
     auto *row = new QHBoxLayout(this);

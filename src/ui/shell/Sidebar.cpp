@@ -37,10 +37,11 @@ protected:
     }
 };
 
-QLabel *sectionLabel(const QString &text, QWidget *parent)
+QLabel *sectionLabel(Tr &tr, const char *key, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(parent);
     l->setProperty("role", QStringLiteral("section"));
+    tr.text(l, key);
     return l;
 }
 } // namespace
@@ -55,8 +56,9 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_brand = new QPushButton(QStringLiteral("MEVRA Éleveur"), this);
+    m_brand = new QPushButton(this);
     m_brand->setObjectName(QStringLiteral("sidebarBrand"));
+    m_tr->text(m_brand, "shell_brand");
     m_brand->setProperty("nav", true);
     m_brand->setIcon(QIcon(Icons::picture(QStringLiteral("logo"), QSize(28, 28))));
     m_brand->setIconSize(QSize(28, 28));
@@ -75,7 +77,7 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     auto *nav = new QVBoxLayout(body);
     nav->setContentsMargins(8, 0, 8, 8);
     nav->setSpacing(1);
-    nav->addWidget(sectionLabel(QStringLiteral("Principal"), body));
+    nav->addWidget(sectionLabel(*m_tr, "shell_section_main", body));
     addEntry(nav, QStringLiteral("/dashboard"), QStringLiteral("dashboard"), "nav_dashboard");
     addEntry(nav, QStringLiteral("/elevages"), QStringLiteral("farm"), "total_farms");
     addEntry(nav, QStringLiteral("/animals"), QStringLiteral("cow"), "nav_animals");
@@ -86,7 +88,7 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     addEntry(nav, QStringLiteral("/sante"), QStringLiteral("heart"), "nav_health");
     addEntry(nav, QStringLiteral("/iot-monitor"), QStringLiteral("radio"), nullptr, QStringLiteral("Ruvana"));
     addEntry(nav, QStringLiteral("/heat-detection"), QStringLiteral("flame"), "heat_title");
-    nav->addWidget(sectionLabel(QStringLiteral("Système"), body));
+    nav->addWidget(sectionLabel(*m_tr, "shell_section_system", body));
     QPushButton *sync = addEntry(nav, QStringLiteral("/sync"), QStringLiteral("sync"), "nav_sync");
     addEntry(nav, QStringLiteral("/settings"), QStringLiteral("settings"), "nav_settings");
     nav->addStretch(1);
@@ -146,8 +148,11 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     connect(&s, &AppState::themeChanged, this, &Sidebar::refreshTheme);
     connect(&s, &AppState::pendingSyncCountChanged, this, &Sidebar::refreshPending);
     connect(&ctx.lang, &LanguageState::directionChanged, this, &Sidebar::refreshDirection);
-    refreshUser();
-    refreshTheme();
+    // The default name and the theme tooltip follow the language.
+    m_tr->bind(this, [this] {
+        refreshUser();
+        refreshTheme();
+    });
     refreshPending();
     refreshDirection();
 }
@@ -217,14 +222,14 @@ void Sidebar::refreshUser()
         return;
     }
     m_avatar->setText(avatarLetter(name));
-    m_userName->setText(name.isEmpty() ? QStringLiteral("Éleveur") : name);
+    m_userName->setText(name.isEmpty() ? (*m_tr)("shell_user_default") : name);
     m_userName->setToolTip(m_userName->text());
 }
 
 void Sidebar::refreshTheme()
 {
     const bool dark = m_ctx.state.theme() != QLatin1String("light");
-    m_themeSwitch->setToolTip(dark ? QStringLiteral("Mode clair") : QStringLiteral("Mode sombre"));
+    m_themeSwitch->setToolTip((*m_tr)(dark ? "shell_theme_light" : "shell_theme_dark"));
     m_themeSwitch->setProperty("mode", dark ? QStringLiteral("sun") : QStringLiteral("moon"));
     refreshIcons();
 }

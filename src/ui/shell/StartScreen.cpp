@@ -2,6 +2,7 @@
 
 #include "core/state/AppState.h"
 #include "ui/shell/Icons.h"
+#include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
 
 #include <QLabel>
@@ -12,7 +13,8 @@
 namespace hestal::ui {
 
 StartScreen::StartScreen(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_bar(new QProgressBar(this)), m_status(new QLabel(this))
+    : QWidget(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this)), m_bar(new QProgressBar(this)),
+      m_status(new QLabel(this))
 {
     setObjectName(QStringLiteral("startScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -37,7 +39,7 @@ StartScreen::StartScreen(UiContext &ctx, QWidget *parent)
     m_bar->setFixedWidth(280);
     layout->addWidget(m_bar, 0, Qt::AlignHCenter);
     m_status->setObjectName(QStringLiteral("splashStatus"));
-    m_status->setText(QStringLiteral("Chargement de l'application…"));
+    m_tr->bind(m_status, [this] { refreshStatus(); });
     m_status->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_status);
     layout->addStretch(4);
@@ -87,8 +89,13 @@ void StartScreen::finish()
     m_done = true;
     m_ticker.stop();
     m_bar->setValue(100);
-    m_status->setText(QStringLiteral("Prêt"));
+    refreshStatus();
     Q_EMIT finished(m_ctx.state.isSignedIn() ? QStringLiteral("/dashboard") : QStringLiteral("/setup"));
+}
+
+void StartScreen::refreshStatus()
+{
+    m_status->setText((*m_tr)(m_done ? "shell_splash_ready" : "shell_splash_loading"));
 }
 
 void StartScreen::paintEvent(QPaintEvent *event)

@@ -8,6 +8,7 @@ class QProgressBar;
 
 namespace hestal::ui {
 
+class Tr;
 struct UiContext;
 
 // The splash: a progress bar that creeps to 95 % while the token is restored, then "Prêt" and
@@ -32,8 +33,10 @@ protected:
 private:
     void tick();
     void finish();
+    void refreshStatus();
 
     UiContext &m_ctx;
+    Tr *m_tr;
     QProgressBar *m_bar;
     QLabel *m_status;
     QTimer m_ticker;

@@ -73,7 +73,8 @@ void SyncBadge::refresh()
         icon = QStringLiteral("check");
     }
     setIcon(Icons::icon(icon, color ? QColor(QLatin1String(color)) : Theme::current().accent, 16));
-    setToolTip(time.isEmpty() ? m_tr("sync_click_to_sync") : QStringLiteral("Dernière sync : ") + time);
+    setToolTip(time.isEmpty() ? m_tr("sync_click_to_sync")
+                              : m_tr("shell_last_sync") + QLatin1Char(' ') + time);
     if (property("state").toString() != m_state) {
         setProperty("state", m_state);
         Theme::repolish(this);

@@ -1,6 +1,7 @@
 #include "ui/sync/SyncFormat.h"
 
 #include "ui/shell/Theme.h"
+#include "ui/shell/Tr.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -22,14 +23,14 @@ QString dateTime(const QString &stamp, const QString &language)
     return locale.toString(t.toLocalTime(), QStringLiteral("dd MMM HH:mm"));
 }
 
-QString operationLabel(const QString &operation)
+QString operationLabel(const QString &operation, const Tr &tr)
 {
     if (operation == QLatin1String("CREATE"))
-        return QStringLiteral("Créer");
+        return tr("syncscreen_op_create");
     if (operation == QLatin1String("UPDATE"))
-        return QStringLiteral("Modifier");
+        return tr("syncscreen_op_update");
     if (operation == QLatin1String("DELETE"))
-        return QStringLiteral("Supprimer");
+        return tr("syncscreen_op_delete");
     return operation;
 }
 
@@ -44,26 +45,28 @@ QString operationColor(const QString &operation)
     return {};
 }
 
-QString errorCell(const QString &error)
+bool isOfflineError(const QString &error)
+{
+    return error.contains(QLatin1String("Failed to fetch")) || error.contains(QLatin1String("TypeError"));
+}
+
+QString errorCell(const QString &error, const Tr &tr)
 {
     if (error.isEmpty())
         return QStringLiteral("—");
-    if (error.contains(QLatin1String("Failed to fetch")) || error.contains(QLatin1String("TypeError")))
-        return QStringLiteral("Hors ligne");
+    if (isOfflineError(error))
+        return tr("syncscreen_error_offline");
     return QStringLiteral("⚠ ") + error;
 }
 
-QString entityLabel(const QString &entityType)
+QString entityLabel(const QString &entityType, const Tr &tr)
 {
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("elevage"), QStringLiteral("Élevage")},
-        {QStringLiteral("animal"), QStringLiteral("Animal")},
-        {QStringLiteral("cycle"), QStringLiteral("Cycle")},
-        {QStringLiteral("insemination"), QStringLiteral("Insémination")},
-        {QStringLiteral("milk_production"), QStringLiteral("Lait")},
-        {QStringLiteral("sante"), QStringLiteral("Santé")},
-    };
-    return labels.value(entityType, entityType);
+    static const QStringList known = {QStringLiteral("elevage"),         QStringLiteral("animal"),
+                                      QStringLiteral("cycle"),           QStringLiteral("insemination"),
+                                      QStringLiteral("milk_production"), QStringLiteral("sante")};
+    if (!known.contains(entityType))
+        return entityType;
+    return tr(QString(QStringLiteral("syncscreen_entity_") + entityType));
 }
 
 QString entityIcon(const QString &entityType)

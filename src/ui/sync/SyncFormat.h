@@ -1,19 +1,25 @@
 #pragma once
 #include <QString>
 
+namespace hestal::ui {
+class Tr;
+}
+
 namespace hestal::ui::syncfmt {
 
 // Day (2 digits), short month, hour and minute: Arabic–Algerian for Arabic, French otherwise.
 // Reads ISO timestamps and the change log's "YYYY-MM-DD HH:MM:SS" (UTC, no zone); shown in local time.
 QString dateTime(const QString &stamp, const QString &language);
-// CREATE "Créer", UPDATE "Modifier", DELETE "Supprimer"; anything else as stored.
-QString operationLabel(const QString &operation);
+// CREATE "Créer", UPDATE "Modifier", DELETE "Supprimer" in the current language; anything else as stored.
+QString operationLabel(const QString &operation, const Tr &tr);
 // Green, amber, red for the three operations; empty for others.
 QString operationColor(const QString &operation);
+// Whether an entry's last error was the network failing ("Failed to fetch", "TypeError").
+bool isOfflineError(const QString &error);
 // The error column: "Hors ligne" for a network failure, "⚠ <error>" otherwise, "—" for none.
-QString errorCell(const QString &error);
-// Label and icon of an entity type in the conflicts panel.
-QString entityLabel(const QString &entityType);
+QString errorCell(const QString &error, const Tr &tr);
+// Label and icon of an entity type in the conflicts panel; an unknown type shows its own name.
+QString entityLabel(const QString &entityType, const Tr &tr);
 QString entityIcon(const QString &entityType);
 
 } // namespace hestal::ui::syncfmt

@@ -51,8 +51,8 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *top = new TopBar(*m_tr, QStringLiteral("sync"), "sync_title", {}, this);
-    m_runningTag = named(new QLabel(QStringLiteral("Synchronisation en cours"), top),
-                         QStringLiteral("syncRunningTag"), QStringLiteral("tag"));
+    m_runningTag = named(new QLabel(top), QStringLiteral("syncRunningTag"), QStringLiteral("tag"));
+    m_tr->text(m_runningTag, "syncscreen_running");
     m_pull = new QPushButton(top);
     m_pull->setObjectName(QStringLiteral("syncPullButton"));
     m_push = new QPushButton(top);
@@ -77,7 +77,7 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     figures->addWidget(figure(QStringLiteral("figureConnection"), "sync_connection"));
     figures->addWidget(figure(QStringLiteral("figurePending"), "status_pending"));
     figures->addWidget(figure(QStringLiteral("figureLast"), "sync_last"));
-    figures->addWidget(figure(QStringLiteral("figureConflicts"), nullptr, QStringLiteral("Conflits")));
+    figures->addWidget(figure(QStringLiteral("figureConflicts"), "syncscreen_conflicts"));
     v->addLayout(figures);
 
     // Errors of the last run.
@@ -88,8 +88,9 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     auto *et = named(new QLabel(errors), QStringLiteral("syncErrorsTitle"), QStringLiteral("heading"));
     et->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
     m_tr->text(et, "sync_errors");
-    auto *dismiss = new QPushButton(QStringLiteral(" Ignorer"), errors);
+    auto *dismiss = new QPushButton(errors);
     dismiss->setObjectName(QStringLiteral("syncErrorsDismiss"));
+    m_tr->text(dismiss, "syncscreen_dismiss", QStringLiteral(" "));
     connect(dismiss, &QPushButton::clicked, this, [this] { m_ctx.state.setLastSyncErrors({}); });
     eh->addWidget(et, 1);
     eh->addWidget(dismiss);
@@ -129,8 +130,8 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     auto *allGood = named(new QLabel(m_queueEmpty), QStringLiteral("syncAllGood"), QStringLiteral("heading"));
     allGood->setAlignment(Qt::AlignCenter);
     m_tr->text(allGood, "sync_all_good");
-    auto *upToDate = named(new QLabel(QStringLiteral("Toutes les données sont à jour"), m_queueEmpty),
-                           QStringLiteral("syncUpToDate"), QStringLiteral("muted"));
+    auto *upToDate = named(new QLabel(m_queueEmpty), QStringLiteral("syncUpToDate"), QStringLiteral("muted"));
+    m_tr->text(upToDate, "syncscreen_up_to_date");
     upToDate->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(check);
     emptyLayout->addWidget(allGood);
@@ -161,9 +162,9 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     m_conflictsTitle =
         named(new QLabel(conflicts), QStringLiteral("syncConflictsTitle"), QStringLiteral("heading"));
     cv->addWidget(m_conflictsTitle);
-    cv->addWidget(named(
-        new QLabel(QStringLiteral("Choisissez la version à conserver pour chaque enregistrement"), conflicts),
-        QStringLiteral("syncConflictsHint"), QStringLiteral("muted")));
+    auto *hint = named(new QLabel(conflicts), QStringLiteral("syncConflictsHint"), QStringLiteral("muted"));
+    m_tr->text(hint, "syncscreen_conflicts_hint");
+    cv->addWidget(hint);
     m_conflictRows = new QVBoxLayout;
     cv->addLayout(m_conflictRows);
     v->addWidget(conflicts);
@@ -215,17 +216,14 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     s.setLastSyncErrors({});
 }
 
-QWidget *SyncScreen::figure(const QString &name, const char *labelKey, const QString &fixedLabel)
+QWidget *SyncScreen::figure(const QString &name, const char *labelKey)
 {
     auto *f = panel(this, name);
     f->setMinimumWidth(150);
     auto *v = new QVBoxLayout(f);
     v->setContentsMargins(16, 12, 16, 12);
     auto *caption = named(new QLabel(f), name + QStringLiteral("Label"), QStringLiteral("muted"));
-    if (labelKey)
-        m_tr->text(caption, labelKey);
-    else
-        caption->setText(fixedLabel);
+    m_tr->text(caption, labelKey);
     auto *value = named(new QLabel(f), name + QStringLiteral("Value"));
     value->setWordWrap(true);
     value->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
@@ -268,8 +266,7 @@ void SyncScreen::refreshFigures()
     const bool online = s.isOnline();
     set(QStringLiteral("figureConnection"),
         QStringLiteral("● ") + (online ? (*m_tr)("sync_online") : (*m_tr)("sync_offline")),
-        online ? QStringLiteral("Connexion active avec le serveur")
-               : QStringLiteral("Hors-ligne — les données sont en attente"),
+        (*m_tr)(online ? "syncscreen_online_line" : "syncscreen_offline_line"),
         QLatin1String(online ? colors::success : colors::failure));
     const int pending = s.pendingSyncCount();
     set(QStringLiteral("figurePending"), QString::number(pending), (*m_tr)("sync_mutations"),
@@ -277,12 +274,9 @@ void SyncScreen::refreshFigures()
     const bool synced = !s.lastSyncedAt().isEmpty();
     set(QStringLiteral("figureLast"),
         synced ? syncfmt::dateTime(s.lastSyncedAt(), m_ctx.lang.language()) : (*m_tr)("sync_never"),
-        synced ? QStringLiteral("Toutes les données envoyées avec succès")
-               : QStringLiteral("Aucune synchronisation effectuée"),
-        QLatin1String(colors::teal));
+        (*m_tr)(synced ? "syncscreen_synced_line" : "syncscreen_never_line"), QLatin1String(colors::teal));
     set(QStringLiteral("figureConflicts"), QString::number(m_conflictCount),
-        m_conflictCount > 0 ? QStringLiteral("Résolution manuelle requise")
-                            : QStringLiteral("Aucun conflit détecté"),
+        (*m_tr)(m_conflictCount > 0 ? "syncscreen_conflicts_line" : "syncscreen_no_conflict_line"),
         QLatin1String(m_conflictCount > 0 ? colors::failure : colors::success));
 }
 
@@ -329,7 +323,7 @@ void SyncScreen::fillQueue()
         QTableWidgetItem *id = cell(2, e.value(QLatin1String("entity_id")).toString());
         id->setToolTip(id->text());
         const QString op = e.value(QLatin1String("operation")).toString();
-        QTableWidgetItem *opItem = cell(3, syncfmt::operationLabel(op));
+        QTableWidgetItem *opItem = cell(3, syncfmt::operationLabel(op, *m_tr));
         if (!syncfmt::operationColor(op).isEmpty())
             opItem->setForeground(QColor(syncfmt::operationColor(op)));
         cell(4, syncfmt::dateTime(e.value(QLatin1String("created_at")).toString(), language));
@@ -338,8 +332,8 @@ void SyncScreen::fillQueue()
         if (attempts > 0)
             att->setForeground(QColor(QLatin1String(colors::pending)));
         const QString error = e.value(QLatin1String("last_error")).toString();
-        QTableWidgetItem *err = cell(6, syncfmt::errorCell(error));
-        if (err->text() == QLatin1String("Hors ligne"))
+        QTableWidgetItem *err = cell(6, syncfmt::errorCell(error, *m_tr));
+        if (syncfmt::isOfflineError(error))
             err->setForeground(Theme::current().muted);
         else if (!error.isEmpty())
             err->setToolTip(error);
@@ -372,7 +366,8 @@ void SyncScreen::fillConflicts()
         delete item;
     }
     m_conflictsPanel->setVisible(m_conflictCount > 0);
-    m_conflictsTitle->setText(QStringLiteral("Résolution des conflits (%1)").arg(m_conflictCount));
+    m_conflictsTitle->setText((*m_tr)("syncscreen_conflicts_title") +
+                              QStringLiteral(" (%1)").arg(m_conflictCount));
     for (const QJsonValue &v : std::as_const(m_conflicts)) {
         const QJsonObject c = v.toObject();
         const QString type = c.value(QLatin1String("entityType")).toString();
@@ -381,18 +376,18 @@ void SyncScreen::fillConflicts()
         row->setObjectName(QStringLiteral("conflictRow_") + id);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 4, 0, 4);
-        h->addWidget(
-            new QLabel(syncfmt::entityIcon(type) + QLatin1Char(' ') + syncfmt::entityLabel(type), row));
-        auto *tag = new QLabel(QStringLiteral("CONFLIT"), row);
+        h->addWidget(new QLabel(
+            syncfmt::entityIcon(type) + QLatin1Char(' ') + syncfmt::entityLabel(type, *m_tr), row));
+        auto *tag = new QLabel((*m_tr)("syncscreen_conflict_tag"), row);
         tag->setProperty("role", QStringLiteral("tag"));
         tag->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
         h->addWidget(tag);
         auto *idLabel = new QLabel(id, row);
         idLabel->setProperty("role", QStringLiteral("muted"));
         h->addWidget(idLabel, 1);
-        auto *keep = new QPushButton(QStringLiteral("Garder local"), row);
+        auto *keep = new QPushButton((*m_tr)("syncscreen_keep_local"), row);
         keep->setObjectName(QStringLiteral("conflictKeepLocal_") + id);
-        auto *accept = new QPushButton(QStringLiteral("Accepter serveur"), row);
+        auto *accept = new QPushButton((*m_tr)("syncscreen_accept_server"), row);
         accept->setObjectName(QStringLiteral("conflictAcceptServer_") + id);
         const bool busy = m_resolving.contains(type + QLatin1Char('/') + id);
         keep->setEnabled(!busy);

@@ -25,7 +25,7 @@ public:
     int conflictCount() const { return m_conflictCount; }
 
 private:
-    QWidget *figure(const QString &name, const char *labelKey, const QString &fixedLabel = {});
+    QWidget *figure(const QString &name, const char *labelKey);
     void refreshButtons();
     void refreshFigures();
     void refreshErrors();

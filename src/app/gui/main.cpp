@@ -6,7 +6,8 @@
 #include "host/AppPaths.h"
 #include "host/Startup.h"
 #include "i18n/LanguageState.h"
-#include "reproduction/Notifier.h"
+#include "platform/AppIcon.h"
+#include "platform/DesktopNotifier.h"
 #include "shell/MainWindow.h"
 #include "shell/Screenshot.h"
 #include "shell/SyncBackend.h"
@@ -25,7 +26,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(hestal::build::productName));
     QApplication::setApplicationVersion(QString::fromLatin1(hestal::build::version));
-    QApplication::setOrganizationName(QStringLiteral("MEVRA"));
+    QApplication::setOrganizationName(QString::fromUtf8(hestal::build::organization));
+    // Every window shows the icon; the desktop matches the window to its launcher by this name.
+    QApplication::setWindowIcon(hestal::ui::applicationIcon());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(hestal::build::identifier));
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -99,16 +103,21 @@ int main(int argc, char **argv)
         return hestal::ui::renderScreenshot(ctx, request);
     }
 
-    // Alerts become desktop notifications where the platform offers them.
-    const std::unique_ptr<hestal::Notifier> notifier = hestal::createPlatformNotifier();
-    store.notifications.setNotifier(notifier.get());
-    ctx.generateAlerts = [&store] { store.notifications.sync(); };
-
     // Sign-in, downloads and the automatic sync, off the GUI thread.
     hestal::ui::SyncBackend backend(state, store, hestal::SystemClock::instance(), paths.database());
     ctx.backend = &backend;
 
     hestal::ui::MainWindow window(ctx);
+
+    // Alerts become desktop notifications where the platform offers them; clicking one (or the
+    // tray icon that carries them) brings the window forward.
+    const std::unique_ptr<hestal::Notifier> notifier = hestal::ui::createDesktopNotifier([&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+    store.notifications.setNotifier(notifier.get());
+    ctx.generateAlerts = [&store] { store.notifications.sync(); };
     window.show();
     window.open(QStringLiteral("/"));
 

@@ -1,0 +1,29 @@
+#include "platform/DesktopNotifier.h"
+
+#include "BuildConfig.h"
+#include "platform/AppIcon.h"
+#include "platform/NotifierChoice.h"
+#include "platform/TrayNotifier.h"
+#include "reproduction/FreedesktopNotifier.h"
+
+namespace hestal::ui {
+
+std::unique_ptr<Notifier> createDesktopNotifier(std::function<void()> onActivated)
+{
+    switch (chooseNotifier(notificationServiceOffered(), QSystemTrayIcon::isSystemTrayAvailable())) {
+    case NotifierKind::Freedesktop:
+#ifdef HESTAL_HAVE_DBUS
+        return std::make_unique<FreedesktopNotifier>();
+#else
+        break; // never offered without D-Bus
+#endif
+    case NotifierKind::Tray:
+        return std::make_unique<TrayNotifier>(applicationIcon(), QString::fromUtf8(build::productName),
+                                              std::move(onActivated));
+    case NotifierKind::None:
+        break;
+    }
+    return std::make_unique<NullNotifier>();
+}
+
+} // namespace hestal::ui

@@ -1,4 +1,5 @@
 // Settings: profile, server address (save and test), language, data actions, about.
+#include "BuildConfig.h"
 #include "UiFixture.h"
 #include "settings/SettingsScreen.h"
 
@@ -231,7 +232,7 @@ void TestSettings::aboutTable()
         rows << p.text(QStringLiteral("aboutLabel%1").arg(i)) + QLatin1Char('=') +
                     p.text(QStringLiteral("aboutValue%1").arg(i));
     QCOMPARE(rows.at(0), QStringLiteral("Application=MEVRA Éleveur Desktop"));
-    QCOMPARE(rows.at(1), QStringLiteral("Version=0.1.0"));
+    QCOMPARE(rows.at(1), QStringLiteral("Version=") + QLatin1String(hestal::build::version));
     QVERIFY(rows.at(2).startsWith(QLatin1String("Framework=")));
     QCOMPARE(rows.at(3), QStringLiteral("Base de données=SQLite local"));
     QCOMPARE(rows.at(4), QStringLiteral("Sync=Background / 30s"));

@@ -1,5 +1,6 @@
 #include "settings/SettingsScreen.h"
 
+#include "BuildConfig.h"
 #include "db/AppState.h"
 #include "i18n/LanguageState.h"
 #include "shared/TopBar.h"
@@ -389,7 +390,7 @@ QWidget *SettingsScreen::buildAbout()
     grid->setVerticalSpacing(10);
     const std::pair<const char *, const char *> rows[] = {
         {"Application", "MEVRA Éleveur Desktop"},
-        {"Version", "0.1.0"},
+        {"Version", hestal::build::version},
         {"Framework", "C++20 · Qt 6 Widgets · SQLite"},
         {"Base de données", "SQLite local"},
         {"Sync", "Background / 30s"},

@@ -11,12 +11,16 @@ using namespace hestal;
 
 namespace {
 
-const QString kIconDir = QStringLiteral(HESTAL_FIXTURES_DIR "/../../packaging/icons/");
+// The committed renders, beside the SVG they come from.
+QString iconFile(const QString &name)
+{
+    return QFINDTESTDATA(QStringLiteral("../../packaging/icons/") + name);
+}
 
 QImage rendered(int size)
 {
-    return QImage(kIconDir + QStringLiteral("hestal-%1.png").arg(size))
-        .convertToFormat(QImage::Format_ARGB32);
+    return QImage(iconFile(QStringLiteral("hestal-%1.png").arg(size)))
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -43,19 +47,20 @@ void TestDesktopIntegration::applicationIcon()
     const QIcon icon = ui::applicationIcon();
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));
     // The embedded picture of that size is the committed render, not a scaled neighbour.
-    const QImage shown = icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown =
+        icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(shown.size(), QSize(size, size));
     QCOMPARE(shown, rendered(size));
 }
 
 void TestDesktopIntegration::icoFile()
 {
-    QImageReader reader(kIconDir + QStringLiteral("hestal.ico"));
+    QImageReader reader(iconFile(QStringLiteral("hestal.ico")));
     const QList<int> sizes{16, 24, 32, 48, 64, 128, 256};
     QCOMPARE(reader.imageCount(), sizes.size());
     for (int i = 0; i < sizes.size(); ++i) {
         QVERIFY(reader.jumpToImage(i));
-        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(image.size(), QSize(sizes.at(i), sizes.at(i)));
         QCOMPARE(image, rendered(sizes.at(i)));
     }

@@ -13,6 +13,7 @@ PACKAGES=(
   libcpp-httplib-dev
   fonts-noto-core fonts-noto-color-emoji
   xvfb xauth socat python3
+  desktop-file-utils appstream dbus-daemon
 )
 
 missing=()

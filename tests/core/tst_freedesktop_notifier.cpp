@@ -18,22 +18,26 @@ class FakeNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    QList<QStringList> calls() {
+    QList<QStringList> calls()
+    {
         QMutexLocker lock(&m_mutex);
         return m_calls;
     }
 
 public Q_SLOTS:
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion) {
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    {
         vendor = QStringLiteral("test");
         version = QStringLiteral("1");
         specVersion = QStringLiteral("1.2");
         return QStringLiteral("fake");
     }
-    uint Notify(const QString &appName, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int) {
+    uint Notify(const QString &appName, uint, const QString &icon, const QString &summary,
+                const QString &body, const QStringList &, const QVariantMap &hints, int)
+    {
         QMutexLocker lock(&m_mutex);
-        m_calls.append({appName, summary, body});
+        m_calls.append(
+            {appName, icon, hints.value(QStringLiteral("desktop-entry")).toString(), summary, body});
         return uint(m_calls.size());
     }
 
@@ -58,7 +62,8 @@ private:
     QString m_address;
 };
 
-void TestFreedesktopNotifier::initTestCase() {
+void TestFreedesktopNotifier::initTestCase()
+{
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
         return;
@@ -69,14 +74,16 @@ void TestFreedesktopNotifier::initTestCase() {
     m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
 }
 
-void TestFreedesktopNotifier::cleanupTestCase() {
+void TestFreedesktopNotifier::cleanupTestCase()
+{
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
         m_daemon.waitForFinished(5000);
     }
 }
 
-void TestFreedesktopNotifier::noBusNoPermission() {
+void TestFreedesktopNotifier::noBusNoPermission()
+{
     FreedesktopNotifier notifier(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
                                                                QStringLiteral("nowhere")));
     QVERIFY(!notifier.isPermissionGranted());
@@ -85,7 +92,8 @@ void TestFreedesktopNotifier::noBusNoPermission() {
     QVERIFY(!notifier.isPermissionGranted());
 }
 
-void TestFreedesktopNotifier::noServiceNoPermission() {
+void TestFreedesktopNotifier::noServiceNoPermission()
+{
     if (m_address.isEmpty())
         QSKIP("dbus-daemon is not available");
     FreedesktopNotifier notifier(QDBusConnection::connectToBus(m_address, QStringLiteral("client-alone")));
@@ -93,7 +101,8 @@ void TestFreedesktopNotifier::noServiceNoPermission() {
     QVERIFY(!notifier.isPermissionGranted());
 }
 
-void TestFreedesktopNotifier::serviceAnswersAndShows() {
+void TestFreedesktopNotifier::serviceAnswersAndShows()
+{
     if (m_address.isEmpty())
         QSKIP("dbus-daemon is not available");
     // The server answers from its own thread, as a separate daemon would, while the client blocks.
@@ -116,7 +125,8 @@ void TestFreedesktopNotifier::serviceAnswersAndShows() {
     const QList<QStringList> calls = server->calls();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first(),
-             (QStringList{"Hestal Desktop", "IA prévue pour Lola", "Insémination planifiée dans 2 jours"}));
+             (QStringList{"Hestal Desktop", "com.mevra.hestal-desktop", "com.mevra.hestal-desktop",
+                          "IA prévue pour Lola", "Insémination planifiée dans 2 jours"}));
 
     // The daemon goes away: the next show fails and permission is dropped.
     serverBus.unregisterService(QLatin1String(FreedesktopNotifier::kService));

@@ -1,4 +1,5 @@
 // Settings: profile, server address (save and test), language, data actions, about.
+#include "core/util/BuildConfig.h"
 #include "UiFixture.h"
 #include "ui/settings/SettingsScreen.h"
 
@@ -263,7 +264,7 @@ void TestSettings::aboutTable()
         rows << label->text() + QLatin1Char('=') + value->text();
     }
     QCOMPARE(rows.at(0), QStringLiteral("Application=MEVRA Éleveur Desktop"));
-    QCOMPARE(rows.at(1), QStringLiteral("Version=0.1.0"));
+    QCOMPARE(rows.at(1), QStringLiteral("Version=") + QLatin1String(hestal::build::version));
     QVERIFY(rows.at(2).startsWith(QLatin1String("Framework=")));
     QCOMPARE(rows.at(3), QStringLiteral("Base de données=SQLite local"));
     QCOMPARE(rows.at(4), QStringLiteral("Sync=Background / 30s"));

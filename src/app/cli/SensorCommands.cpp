@@ -19,10 +19,31 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <ctime>
+#elif defined(Q_OS_WIN)
+#include <QScopeGuard>
+#include <atomic>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 namespace hestal::cli {
 namespace {
+
+#ifdef Q_OS_WIN
+// The console's Ctrl-C and Ctrl-Break arrive on a thread of their own; they stop the session.
+std::atomic<StopHandle *> consoleStop{nullptr};
+
+BOOL WINAPI stopOnConsoleBreak(DWORD event)
+{
+    StopHandle *handle = consoleStop.load();
+    if (!handle || (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT))
+        return FALSE;
+    handle->stop();
+    return TRUE;
+}
+#endif
 
 QString requiredOption(const Context &ctx, const char *name)
 {
@@ -181,6 +202,13 @@ int poll(Context &ctx)
         if (sigtimedwait(&stopSignals, nullptr, &tick) > 0)
             handle->stop();
     }
+#elif defined(Q_OS_WIN)
+    consoleStop = handle.get();
+    SetConsoleCtrlHandler(stopOnConsoleBreak, TRUE);
+    const auto release = qScopeGuard([] {
+        SetConsoleCtrlHandler(stopOnConsoleBreak, FALSE);
+        consoleStop = nullptr;
+    });
 #endif
     poller.join();
     if (const auto &failure = poller.openFailure())

@@ -1,5 +1,6 @@
 // hestal-cli login / sync / conflicts / resolve: sign in and synchronise from the command line.
 #include "app/cli/Cli.h"
+#include "app/cli/ConsoleInput.h"
 
 #include "core/util/BuildConfig.h"
 #include "core/state/AppState.h"
@@ -14,41 +15,13 @@
 #include "core/util/Error.h"
 
 #include <QJsonObject>
-#include <QTextStream>
-#include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 namespace hestal::cli {
 namespace {
 
-constexpr const char *kSecretService = "com.mevra.hestal-desktop";
-
-// The password never appears on the terminal, in arguments or in the environment.
-QString readPassword()
-{
-    const bool tty = isatty(STDIN_FILENO);
-    termios saved{};
-    if (tty) {
-        std::fputs("Password: ", stderr);
-        std::fflush(stderr);
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    QTextStream in(stdin);
-    const QString password = in.readLine();
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::fputs("\n", stderr);
-    }
-    return password;
-}
-
 struct LocalState {
     explicit LocalState(const AppPaths &paths)
-        : storage(paths.localStorage()), secrets(QString::fromLatin1(kSecretService)),
+        : storage(paths.localStorage()), secrets(QString::fromLatin1(build::identifier)),
           state(storage, secrets, QString::fromUtf8(build::defaultApiUrl))
     {
     }
@@ -87,7 +60,8 @@ int login(Context &ctx)
     if (!url || !phone)
         throw Failure{
             QStringLiteral("usage: hestal-cli login --api-url URL --phone PHONE (password on stdin)"), 64};
-    const QString password = readPassword();
+    // The password never appears on the terminal, in arguments or in the environment.
+    const QString password = readHiddenLine("Password: ");
     LocalState local(ctx.paths);
     QtHttpTransport http;
     const SignInResult result = signIn(http, local.state, *url, *phone, password);

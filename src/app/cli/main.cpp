@@ -1,5 +1,6 @@
 #include "app/cli/Cli.h"
 
+#include "core/util/BuildConfig.h"
 #include "core/util/Error.h"
 
 #include <QCoreApplication>
@@ -92,7 +93,8 @@ namespace {
 
 void usage()
 {
-    QString text = QStringLiteral("usage: hestal-cli [--data-dir DIR] COMMAND [options]\n\ncommands:\n");
+    QString text = QStringLiteral(
+        "usage: hestal-cli [--data-dir DIR] COMMAND [options]\n       hestal-cli --version\n\ncommands:\n");
     for (const auto &c : hestal::cli::commands())
         text += QStringLiteral("  %1\n").arg(QString::fromUtf8(c.usage));
     hestal::cli::printError(text.trimmed());
@@ -104,6 +106,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hestal-cli"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(hestal::build::version));
 
     QStringList args = app.arguments().mid(1);
     QString dataDir;
@@ -122,6 +125,10 @@ int main(int argc, char **argv)
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
         usage();
         return args.isEmpty() ? 64 : 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        std::printf("hestal-cli (%s) %s\n", hestal::build::packageName, hestal::build::version);
+        return 0;
     }
     const QString name = args.takeFirst();
     for (const auto &command : hestal::cli::commands()) {

@@ -2,12 +2,12 @@
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
 #include "core/db/RecordStore.h"
-#include "core/reproduction/AlertGenerator.h"
 #include "core/state/SecretStore.h"
 #include "core/state/AppPaths.h"
 #include "core/host/Startup.h"
 #include "core/i18n/LanguageState.h"
-#include "core/platform/Notifier.h"
+#include "ui/platform/AppIcon.h"
+#include "ui/platform/DesktopNotifier.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Screenshot.h"
 #include "ui/shell/SyncBackend.h"
@@ -26,7 +26,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(hestal::build::productName));
     QApplication::setApplicationVersion(QString::fromLatin1(hestal::build::version));
-    QApplication::setOrganizationName(QStringLiteral("MEVRA"));
+    QApplication::setOrganizationName(QString::fromUtf8(hestal::build::organization));
+    // Every window shows the icon; the desktop matches the window to its launcher by this name.
+    QApplication::setWindowIcon(hestal::ui::applicationIcon());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(hestal::build::identifier));
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -100,17 +103,22 @@ int main(int argc, char **argv)
         return hestal::ui::renderScreenshot(ctx, request);
     }
 
-    // Alerts become desktop notifications where the platform offers them.
-    const std::unique_ptr<hestal::Notifier> notifier = hestal::createPlatformNotifier();
-    ctx.generateAlerts = [&store, &notifier] {
-        hestal::syncNotificationsToDb(store.db(), store.clock(), notifier.get());
-    };
-
     // Sign-in, downloads and the automatic sync, off the GUI thread.
     hestal::ui::SyncBackend backend(state, store, hestal::SystemClock::instance(), paths.database());
     ctx.backend = &backend;
 
     hestal::ui::MainWindow window(ctx);
+
+    // Alerts become desktop notifications where the platform offers them; clicking one (or the
+    // tray icon that carries them) brings the window forward.
+    const std::unique_ptr<hestal::Notifier> notifier = hestal::ui::createDesktopNotifier([&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+    ctx.generateAlerts = [&store, &notifier] {
+        hestal::syncNotificationsToDb(store.db(), store.clock(), notifier.get());
+    };
     window.show();
     window.open(QStringLiteral("/"));
 

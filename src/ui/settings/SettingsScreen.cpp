@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsScreen.h"
 
+#include "core/util/BuildConfig.h"
 #include "core/state/AppState.h"
 #include "core/i18n/LanguageState.h"
 #include "ui/shared/TopBar.h"
@@ -396,7 +397,7 @@ QWidget *SettingsScreen::buildAbout()
     };
     const Row rows[] = {
         {"settingsscreen_about_app", "settingsscreen_about_app_value", nullptr},
-        {"settingsscreen_about_version", nullptr, "0.1.0"},
+        {"settingsscreen_about_version", nullptr, hestal::build::version},
         {"settingsscreen_about_framework", nullptr, "C++20 · Qt 6 Widgets · SQLite"},
         {"settingsscreen_about_database", "settingsscreen_about_database_value", nullptr},
         {"settingsscreen_about_sync", "settingsscreen_about_sync_value", nullptr},

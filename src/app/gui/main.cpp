@@ -2,6 +2,7 @@
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
 #include "core/db/RecordStore.h"
+#include "core/reproduction/AlertGenerator.h"
 #include "core/state/SecretStore.h"
 #include "core/state/AppPaths.h"
 #include "core/host/Startup.h"

@@ -1,16 +1,20 @@
 // Collar figures: parser throughput per answer format, sensor_data insert rate with one
-// connection per insert, CPU time of a poller idling between rounds, and how fast a stop ends it.
+// connection per insert, CPU time of a poller idling between rounds, how fast a stop ends it, and
+// how long quitting takes with three ports polled (what the window waits for before it exits).
 #include "core/collar/CollarPoller.h"
-#include "core/collar/SensorStore.h"
 #include "core/collar/FrameParser.h"
+#include "core/collar/PollingRegistry.h"
+#include "core/collar/SensorStore.h"
 
 #include "CollarTestKit.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 using namespace hestal;
 using namespace std::chrono_literals;
@@ -143,6 +147,73 @@ void stopDuringExchange()
     poller.join();
 }
 
+// The shutdown the window runs on quit, with production pauses, three simulators and each
+// session caught in a different place: reading answers, sitting in a silent collar's answer
+// window, or serving a manual command.
+void quitWithThreePollers()
+{
+    using test::EventLog;
+    const struct {
+        const char *when;
+        QStringList simArgs;
+        bool manualCommand;
+    } cases[] = {
+        {"while readings come in", {QStringLiteral("--collars"), QStringLiteral("2")}, false},
+        {"in silent answer windows", {QStringLiteral("--silent"), QStringLiteral("1,2")}, false},
+        {"with a manual command on each port",
+         {QStringLiteral("--collars"), QStringLiteral("2"), QStringLiteral("--echo")},
+         true},
+    };
+    for (const auto &c : cases) {
+        QList<double> times;
+        for (int run = 0; run < 5; ++run) {
+            test::TempDatabase tdb;
+            std::vector<std::unique_ptr<test::CollarSimulator>> sims;
+            for (int i = 0; i < 3; ++i)
+                sims.push_back(std::make_unique<test::CollarSimulator>(c.simArgs));
+            HostEvents events;
+            EventLog log(events);
+            PollerTimings timings; // production pauses, but skip the 5 s settle
+            timings.afterOpen = 100ms;
+            auto registry = std::make_unique<PollingRegistry>(events, SystemClock::instance(), timings);
+            for (const auto &sim : sims) {
+                SessionConfig config;
+                config.comPort = sim->port();
+                config.animalNumbers = {QStringLiteral("1"), QStringLiteral("2")};
+                config.databasePath = tdb.path();
+                registry->start(config);
+            }
+            std::vector<std::thread> manual;
+            if (c.manualCommand) {
+                // Each command goes out in its session's 3 s pause after the first reading and
+                // listens for 3 s.
+                log.waitFor(EventLog::frame(), 3, 30s);
+                for (const auto &sim : sims)
+                    manual.emplace_back([&registry, port = sim->port()] {
+                        (void)registry->sendManualCommand(port, QStringLiteral("bovin_n"));
+                    });
+                std::this_thread::sleep_for(500ms);
+            } else if (c.simArgs.contains(QStringLiteral("--silent"))) {
+                // Past the 2 s pause after the number: inside the 45 s answer window.
+                log.waitFor(EventLog::log("TX", QStringLiteral("1")), 3, 30s);
+                std::this_thread::sleep_for(3000ms);
+            } else {
+                log.waitFor(EventLog::frame(), 6, 60s);
+                std::this_thread::sleep_for(std::chrono::milliseconds(137 * run));
+            }
+            QElapsedTimer t;
+            t.start();
+            registry->shutdown();
+            times << double(t.nsecsElapsed()) / 1e6;
+            for (auto &m : manual)
+                m.join();
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("quit with three ports polled, %s: median %.1f ms, max %.1f ms (5 runs)\n", c.when,
+                    times.at(times.size() / 2), times.last());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -152,5 +223,6 @@ int main(int argc, char **argv)
     insertRate();
     idlePoller();
     stopDuringExchange();
+    quitWithThreePollers();
     return 0;
 }

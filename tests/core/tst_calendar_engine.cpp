@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 
 #include "core/reproduction/CalendarEngine.h"
-#include "core/util/DayMath.h"
 #include "core/reproduction/ICalendar.h"
+#include "core/util/DayMath.h"
 #include "core/util/Error.h"
 
 #include <QJsonArray>
@@ -143,7 +143,7 @@ void TestCalendarEngine::eventFields()
     const CalendarEvent done = events.value("ins-" + ok);
     QCOMPARE(done.title, QString("IA: Bella"));
     QCOMPARE(done.type, QString("INSEMINATION"));
-    QCOMPARE(done.color, QString("#3b82f6"));
+    QCOMPARE(done.kind, CalendarEventKind::Insemination);
     QCOMPARE(done.animalId, m_cow);
     QCOMPARE(done.animalName, QString("Bella"));
     QCOMPARE(done.end, done.start);
@@ -153,18 +153,18 @@ void TestCalendarEngine::eventFields()
 
     const CalendarEvent dry = events.value("pred-dry-" + ok);
     QCOMPARE(dry.title, QString("Tarissement: Bella"));
-    QCOMPARE(dry.color, QString("#6b7280"));
+    QCOMPARE(dry.kind, CalendarEventKind::PredictedDryOff);
     QCOMPARE(dry.meta, (QList<QPair<QString, QJsonValue>>{{"predictedFrom", ok}, {"isPrediction", true}}));
     QCOMPARE(events.value("pred-calving-" + ok).title, QString("Vêlage Prévu: Bella"));
-    QCOMPARE(events.value("pred-calving-" + ok).color, QString("#22c55e"));
+    QCOMPARE(events.value("pred-calving-" + ok).kind, CalendarEventKind::PredictedCalving);
 
     const CalendarEvent heat = events.value("pred-heat-" + pending);
     QCOMPARE(heat.title, QString("Retour Chaleur?: Animal Inconnu"));
     QCOMPARE(heat.animalName, QString("Animal Inconnu"));
-    QCOMPARE(heat.color, QString("#ec4899"));
+    QCOMPARE(heat.kind, CalendarEventKind::PredictedHeat);
     QCOMPARE(heat.type, QString("HEAT"));
     QCOMPARE(events.value("pred-check-" + pending).title, QString("Diag. Gestation: Animal Inconnu"));
-    QCOMPARE(events.value("pred-check-" + pending).color, QString("#f97316"));
+    QCOMPARE(events.value("pred-check-" + pending).kind, CalendarEventKind::PredictedPregnancyCheck);
     QCOMPARE(events.value("pred-check-" + pending).type, QString("PREGNANCY_CHECK"));
 
     const QJsonObject json = done.toJson();
@@ -261,11 +261,13 @@ void TestCalendarEngine::cycleEvents()
         if (e.type == "CALVING") {
             QCOMPARE(e.start, QString("2024-01-31T00:00:00.000Z"));
             QCOMPARE(e.title, QString("Vêlage: Bella"));
-            QCOMPARE(e.color, QString("#166534"));
+            QCOMPARE(e.kind, CalendarEventKind::RecordedCalving);
             QCOMPARE(e.meta, (QList<QPair<QString, QJsonValue>>{{"calfId", QJsonValue::Null}}));
         } else {
             QCOMPARE(e.start, QString("2024-03-13T00:00:00.000Z")); // 42 days, across February 29
             QCOMPARE(e.title, QString("Chaleur Prévue: Bella"));
+            QCOMPARE(e.type, QStringLiteral("HEAT"));
+            QCOMPARE(e.kind, CalendarEventKind::PredictedHeatAfterCalving);
             QCOMPARE(e.meta, (QList<QPair<QString, QJsonValue>>{{"predictedFromCalving", true},
                                                                 {"isPrediction", true}}));
         }
@@ -368,7 +370,7 @@ void TestCalendarEngine::notificationsPlacedFromToday()
     QCOMPARE(e.id, QString("alert-n1"));
     QCOMPARE(e.type, QString("ALERT"));
     QCOMPARE(e.title, QString("IA prévue pour Bella"));
-    QCOMPARE(e.color, QString("#ef4444"));
+    QCOMPARE(e.kind, CalendarEventKind::Alert);
     QCOMPARE(e.start, start);
     QCOMPARE(e.meta,
              (QList<QPair<QString, QJsonValue>>{{"type", "reproduction_alert"}, {"notes", "Message"}}));
@@ -416,8 +418,17 @@ void TestCalendarEngine::getEventsRecord()
     for (const QJsonValue &v : ok.value("events").toArray())
         ids << v.toObject().value("id").toString();
     QCOMPARE(ids, (QStringList{"ins-" + early, "ins-" + late}));
+    // The colour is the caller's to give: none without a table, the table's for each kind with one.
+    QVERIFY(!ok.value(QLatin1String("events")).toArray().at(0).toObject().contains(QLatin1String("color")));
+    const QJsonObject coloured =
+        getCalendarEvents(m_f->store.db(), m_f->store.clock(), {m_farm, {}, {}}, [](CalendarEventKind kind) {
+            return kind == CalendarEventKind::Insemination ? QStringLiteral("blue") : QStringLiteral("other");
+        });
+    for (const QJsonValue &v : coloured.value(QLatin1String("events")).toArray())
+        QCOMPARE(v.toObject().value(QLatin1String("color")).toString(), QStringLiteral("blue"));
 
-    QVERIFY_THROWS_EXCEPTION(Error, getCalendarEvents(m_f->store.db(), m_f->store.clock(), {m_farm, "yesterday", {}}));
+    QVERIFY_THROWS_EXCEPTION(Error, getCalendarEvents(m_f->store.db(), m_f->store.clock(),
+                                                      {m_farm, QStringLiteral("yesterday"), {}}));
 
     // Without a farm nothing is read: even a broken database answers with the record.
     m_db->db().execute("DROP TABLE notifications");

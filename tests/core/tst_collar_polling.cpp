@@ -4,6 +4,7 @@
 #include "core/collar/CollarPoller.h"
 #include "core/collar/PollingRegistry.h"
 #include "core/collar/SensorStore.h"
+#include "core/util/Error.h"
 
 #include "CollarTestKit.h"
 #include "TestSupport.h"
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void stopDuringEachWait();
     void replacingASessionReusesThePort();
     void manualCommandsUseTheSessionsPort();
+    void aManualCommandLosingItsSessionOpensNothing();
+    void shutdownClosesEveryPortAndStartsNoMore();
     void twoPortsInsertWhileRecordsAreWritten();
 };
 
@@ -368,6 +371,61 @@ void CollarPollingTest::manualCommandsUseTheSessionsPort()
     QVERIFY(!direct.ok);
     QVERIFY2(direct.text.startsWith(QStringLiteral("Cannot open %1: ").arg(missing)),
              qPrintable(direct.text));
+}
+
+// The session is stopped while the command waits for its next pause: the command must not go
+// and open the port itself, which the ending session may still hold or a new one may want.
+void CollarPollingTest::aManualCommandLosingItsSessionOpensNothing()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator sim(
+        {QStringLiteral("--prompt"), QStringLiteral("never"), QStringLiteral("--echo")});
+    HostEvents events;
+    EventLog log(events);
+    PollerTimings t = fastTimings();
+    t.exchange.promptWindow = 60s; // the session sits in its exchange, never in a pause
+    PollingRegistry registry(events, SystemClock::instance(), t);
+    registry.start(sessionOn(sim.port(), {QStringLiteral("1")}, tdb.path()));
+    QVERIFY(log.waitFor(EventLog::log("TX", QStringLiteral("bovin_n"))));
+
+    TextResult result;
+    std::thread command([&] { result = registry.sendManualCommand(sim.port(), QStringLiteral("bovin_n")); });
+    std::this_thread::sleep_for(200ms); // the command is queued for the session's next pause
+    registry.stop(sim.port());
+    command.join();
+    QCOMPARE(result.ok, false);
+    QCOMPARE(result.text, sim.port() + QStringLiteral(" is not an active polling session"));
+}
+
+void CollarPollingTest::shutdownClosesEveryPortAndStartsNoMore()
+{
+    test::TempDatabase tdb;
+    test::CollarSimulator simA({QStringLiteral("--collars"), QStringLiteral("1")});
+    test::CollarSimulator simB({QStringLiteral("--silent"), QStringLiteral("1")}); // in its answer window
+    HostEvents events;
+    EventLog log(events);
+    PollingRegistry registry(events, SystemClock::instance(), fastTimings());
+    registry.start(sessionOn(simA.port(), {QStringLiteral("1")}, tdb.path()));
+    registry.start(sessionOn(simB.port(), {QStringLiteral("1")}, tdb.path(), 60));
+    QVERIFY(log.waitFor(EventLog::frame()));
+    QVERIFY(log.waitFor([&](const test::RecordedEvent &e) {
+        return EventLog::log("TX", QStringLiteral("1"))(e) && e.text("com_port") == simB.port();
+    }));
+    const auto canOpen = [](const QString &port) { return openCollarPort(port, {}).port != nullptr; };
+    QVERIFY(!canOpen(simA.port()));
+    QVERIFY(!canOpen(simB.port()));
+
+    registry.shutdown();
+    QVERIFY(canOpen(simA.port()));
+    QVERIFY(canOpen(simB.port()));
+    QVERIFY(registry.activePorts().isEmpty());
+
+    // A start that comes in after the shutdown (a command racing the quit) starts nothing.
+    QVERIFY_THROWS_EXCEPTION(Error,
+                             registry.start(sessionOn(simA.port(), {QStringLiteral("1")}, tdb.path())));
+    QVERIFY(registry.activePorts().isEmpty());
+    QVERIFY(canOpen(simA.port()));
+    registry.shutdown(); // again: nothing left to do
 }
 
 void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()

@@ -52,6 +52,9 @@ QDate localToday(const QDate &day, const QTime &time, int offset)
 
 } // namespace
 
+Q_DECLARE_METATYPE(hestal::cycles::CyclePhase)
+Q_DECLARE_METATYPE(hestal::cycles::DimBand)
+
 class TestCycleRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -74,42 +77,40 @@ private Q_SLOTS:
 
 void TestCycleRules::phase_data()
 {
+    using cycles::CyclePhase;
     QTest::addColumn<int>("successAgo");
     QTest::addColumn<bool>("initial");
     QTest::addColumn<int>("calvingAgo");
     QTest::addColumn<int>("progress");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("color");
-    QTest::newRow("success 280 days") << 280 << false << 300 << 95 << "Parturition imminente"
-                                      << "#16a34a";
-    QTest::newRow("success 279 days") << 279 << false << 300 << 80 << "Tarissement"
-                                      << "#0891b2";
-    QTest::newRow("success 221 days") << 221 << false << 300 << 80 << "Tarissement"
-                                      << "#0891b2";
-    QTest::newRow("success 220 days") << 220 << false << 300 << 80 << "Tarissement"
-                                      << "#0891b2";
-    QTest::newRow("success 219 days") << 219 << false << 300 << 65 << "Gestation confirmée"
-                                      << "#7c3aed";
+    QTest::addColumn<cycles::CyclePhase>("kind");
+    QTest::newRow("success 280 days")
+        << 280 << false << 300 << 95 << "Parturition imminente" << CyclePhase::ImminentCalving;
+    QTest::newRow("success 279 days") << 279 << false << 300 << 80 << "Tarissement" << CyclePhase::DryOff;
+    QTest::newRow("success 221 days") << 221 << false << 300 << 80 << "Tarissement" << CyclePhase::DryOff;
+    QTest::newRow("success 220 days") << 220 << false << 300 << 80 << "Tarissement" << CyclePhase::DryOff;
+    QTest::newRow("success 219 days")
+        << 219 << false << 300 << 65 << "Gestation confirmée" << CyclePhase::PregnancyConfirmed;
     QTest::newRow("success 50 days") << 50 << false << 100 << 65 << "Gestation confirmée"
-                                     << "#7c3aed";
+                                     << CyclePhase::PregnancyConfirmed;
     QTest::newRow("success 45 days") << 45 << false << 100 << 65 << "Gestation confirmée"
-                                     << "#7c3aed";
+                                     << CyclePhase::PregnancyConfirmed;
     QTest::newRow("success 44 days") << 44 << false << 100 << 60 << "Diagnostic de gestation"
-                                     << "#9333ea";
+                                     << CyclePhase::PregnancyCheck;
     QTest::newRow("success today") << 0 << true << kNone << 60 << "Diagnostic de gestation"
-                                   << "#9333ea";
-    QTest::newRow("success dated tomorrow") << -1 << false << 100 << 40 << "Période de Reproduction"
-                                            << "#2563eb";
-    QTest::newRow("initial, no success") << kNone << true << kNone << 40 << "Prête à l'IA"
-                                         << "#ea580c";
-    QTest::newRow("10 days after calving") << kNone << false << 10 << 20 << "Post-partum (Fresh)"
-                                           << "#ca8a04";
-    QTest::newRow("41 days after calving") << kNone << false << 41 << 20 << "Post-partum (Fresh)"
-                                           << "#ca8a04";
-    QTest::newRow("42 days after calving") << kNone << false << 42 << 40 << "Période de Reproduction"
-                                           << "#2563eb";
+                                   << CyclePhase::PregnancyCheck;
+    QTest::newRow("success dated tomorrow")
+        << -1 << false << 100 << 40 << "Période de Reproduction" << CyclePhase::Breeding;
+    QTest::newRow("initial, no success")
+        << kNone << true << kNone << 40 << "Prête à l'IA" << CyclePhase::ReadyForInsemination;
+    QTest::newRow("10 days after calving")
+        << kNone << false << 10 << 20 << "Post-partum (Fresh)" << CyclePhase::PostPartum;
+    QTest::newRow("41 days after calving")
+        << kNone << false << 41 << 20 << "Post-partum (Fresh)" << CyclePhase::PostPartum;
+    QTest::newRow("42 days after calving")
+        << kNone << false << 42 << 40 << "Période de Reproduction" << CyclePhase::Breeding;
     QTest::newRow("no calving date") << kNone << false << kNone << 20 << "Post-partum (Fresh)"
-                                     << "#ca8a04";
+                                     << CyclePhase::PostPartum;
 }
 
 void TestCycleRules::phase()
@@ -119,7 +120,7 @@ void TestCycleRules::phase()
     QFETCH(int, calvingAgo);
     QFETCH(int, progress);
     QFETCH(QString, label);
-    QFETCH(QString, color);
+    QFETCH(cycles::CyclePhase, kind);
     QJsonArray inseminations{insemination(400, "échouée")};
     if (successAgo != kNone)
         inseminations.append(insemination(successAgo, "réussie"));
@@ -131,7 +132,7 @@ void TestCycleRules::phase()
     const cycles::Phase p = cycles::activeCyclePhase(cycle, kToday);
     QCOMPARE(p.progress, progress);
     QCOMPARE(p.label, label);
-    QCOMPARE(p.color, color);
+    QCOMPARE(p.kind, kind);
 }
 
 void TestCycleRules::phaseOfTheCurrentCycle_data()
@@ -249,28 +250,37 @@ void TestCycleRules::nextEventUsesTheLocalDay()
 
 void TestCycleRules::cycleDaysInMilk_data()
 {
+    using cycles::DimBand;
     QTest::addColumn<QJsonObject>("cycle");
-    QTest::addColumn<int>("dim"); // kNone: absent
-    QTest::addColumn<QString>("color");
-    QTest::newRow("lactation start wins")
-        << QJsonObject{{"lactation_start", daysAgo(100)}, {"calving_date", daysAgo(120)}} << 100 << "#16a34a";
+    QTest::addColumn<int>("dim");              // kNone: absent
+    QTest::addColumn<cycles::DimBand>("band"); // when there is a DIM
+    QTest::newRow("lactation start wins") << QJsonObject{{QStringLiteral("lactation_start"), daysAgo(100)},
+                                                         {QStringLiteral("calving_date"), daysAgo(120)}}
+                                          << 100 << DimBand::Normal;
     QTest::newRow("calving date when no lactation start")
-        << QJsonObject{{"lactation_start", QJsonValue::Null}, {"calving_date", daysAgo(201)}} << 201
-        << "#d97706";
-    QTest::newRow("200 is green") << QJsonObject{{"calving_date", daysAgo(200)}} << 200 << "#16a34a";
-    QTest::newRow("305 is amber") << QJsonObject{{"calving_date", daysAgo(305)}} << 305 << "#d97706";
-    QTest::newRow("306 is red") << QJsonObject{{"calving_date", daysAgo(306)}} << 306 << "#dc2626";
-    QTest::newRow("neither date") << QJsonObject{{"calving_date", QJsonValue::Null}} << kNone << "";
+        << QJsonObject{{QStringLiteral("lactation_start"), QJsonValue::Null},
+                       {QStringLiteral("calving_date"), daysAgo(201)}}
+        << 201 << DimBand::Long;
+    QTest::newRow("200 is normal") << QJsonObject{{QStringLiteral("calving_date"), daysAgo(200)}} << 200
+                                   << DimBand::Normal;
+    QTest::newRow("305 is long") << QJsonObject{{QStringLiteral("calving_date"), daysAgo(305)}} << 305
+                                 << DimBand::Long;
+    QTest::newRow("306 is overdue") << QJsonObject{{QStringLiteral("calving_date"), daysAgo(306)}} << 306
+                                    << DimBand::Overdue;
+    QTest::newRow("neither date") << QJsonObject{{QStringLiteral("calving_date"), QJsonValue::Null}} << kNone
+                                  << DimBand::Normal;
     // Onboarding keeps a pregnant cow's insemination date in calving_date: no calving, no DIM.
     QTest::newRow("initial cycle from onboarding")
-        << QJsonObject{{"calving_date", daysAgo(150)}, {"is_initial_without_calving", 1}} << kNone << "";
+        << QJsonObject{{QStringLiteral("calving_date"), daysAgo(150)},
+                       {QStringLiteral("is_initial_without_calving"), 1}}
+        << kNone << DimBand::Normal;
 }
 
 void TestCycleRules::cycleDaysInMilk()
 {
     QFETCH(QJsonObject, cycle);
     QFETCH(int, dim);
-    QFETCH(QString, color);
+    QFETCH(cycles::DimBand, band);
     const auto d = cycles::daysInMilk(cycle, kToday);
     QCOMPARE(bool(cycles::recordedCalvingDate(cycle)), dim != kNone);
     if (dim == kNone) {
@@ -278,7 +288,7 @@ void TestCycleRules::cycleDaysInMilk()
         return;
     }
     QCOMPARE(d.value_or(-1), qint64(dim));
-    QCOMPARE(cycles::daysInMilkColor(*d), color);
+    QCOMPARE(cycles::daysInMilkBand(*d), band);
 }
 
 void TestCycleRules::plannedIa_data()
@@ -319,30 +329,19 @@ void TestCycleRules::lactation_data()
     QTest::addColumn<Rows>("cyclesOfAnimal");
     QTest::addColumn<int>("dim");
     QTest::addColumn<QString>("stage");
-    QTest::addColumn<QString>("color");
     const auto calving = [](int ago, int initial = 0) {
         return QJsonObject{{"calving_date", daysAgo(ago)}, {"is_initial_without_calving", initial}};
     };
-    QTest::newRow("99 days: early") << Rows{calving(99)} << 99 << "early"
-                                    << "#10b981";
-    QTest::newRow("100 days: mid") << Rows{calving(100)} << 100 << "mid"
-                                   << "#3b82f6";
-    QTest::newRow("199 days: mid") << Rows{calving(199)} << 199 << "mid"
-                                   << "#3b82f6";
-    QTest::newRow("200 days: late") << Rows{calving(200)} << 200 << "late"
-                                    << "#f59e0b";
-    QTest::newRow("305 days: late") << Rows{calving(305)} << 305 << "late"
-                                    << "#f59e0b";
-    QTest::newRow("306 days: unknown") << Rows{calving(306)} << kNone << "unknown"
-                                       << "#9ca3af";
-    QTest::newRow("calving tomorrow: unknown") << Rows{calving(-1)} << kNone << "unknown"
-                                               << "#9ca3af";
-    QTest::newRow("latest calving counts") << Rows{calving(400), calving(20), calving(250)} << 20 << "early"
-                                           << "#10b981";
-    QTest::newRow("initial cycle ignored") << Rows{calving(150), calving(10, 1)} << 150 << "mid"
-                                           << "#3b82f6";
-    QTest::newRow("no cycle") << Rows{} << kNone << "unknown"
-                              << "#9ca3af";
+    QTest::newRow("99 days: early") << Rows{calving(99)} << 99 << "early";
+    QTest::newRow("100 days: mid") << Rows{calving(100)} << 100 << "mid";
+    QTest::newRow("199 days: mid") << Rows{calving(199)} << 199 << "mid";
+    QTest::newRow("200 days: late") << Rows{calving(200)} << 200 << "late";
+    QTest::newRow("305 days: late") << Rows{calving(305)} << 305 << "late";
+    QTest::newRow("306 days: unknown") << Rows{calving(306)} << kNone << "unknown";
+    QTest::newRow("calving tomorrow: unknown") << Rows{calving(-1)} << kNone << "unknown";
+    QTest::newRow("latest calving counts") << Rows{calving(400), calving(20), calving(250)} << 20 << "early";
+    QTest::newRow("initial cycle ignored") << Rows{calving(150), calving(10, 1)} << 150 << "mid";
+    QTest::newRow("no cycle") << Rows{} << kNone << "unknown";
 }
 
 void TestCycleRules::lactation()
@@ -350,11 +349,9 @@ void TestCycleRules::lactation()
     QFETCH(Rows, cyclesOfAnimal);
     QFETCH(int, dim);
     QFETCH(QString, stage);
-    QFETCH(QString, color);
     const auto d = cycles::lactationDaysInMilk(cyclesOfAnimal, kToday);
     QCOMPARE(d.value_or(kNone), qint64(dim));
     QCOMPARE(cycles::lactationStageName(cycles::lactationStage(d)), stage);
-    QCOMPARE(cycles::lactationStageColor(cycles::lactationStage(d)), color);
 }
 
 void TestCycleRules::ageInMonths_data()

@@ -6,14 +6,19 @@
 using namespace hestal;
 
 namespace {
-HeatFeatures features(const QList<double> &v) {
+HeatFeatures features(const QList<double> &v)
+{
     return {v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5), v.at(6)};
 }
 
-double round3(double v) {
+double round3(double v)
+{
     return std::round(v * 1000) / 1000;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(hestal::HeatConfidence)
+Q_DECLARE_METATYPE(hestal::HeatScoreClass)
 
 class TestHeatScore : public QObject {
     Q_OBJECT
@@ -25,33 +30,39 @@ private Q_SLOTS:
     void temperatureAndBreakdown();
     void thresholdIsInclusive();
     void scoreIsClamped();
-    void colourClasses_data();
-    void colourClasses();
-    void confidenceColours();
+    void scoreClasses_data();
+    void scoreClasses();
+    void confidenceNames_data();
+    void confidenceNames();
 };
 
-void TestHeatScore::scenarios_data() {
+void TestHeatScore::scenarios_data()
+{
     QTest::addColumn<QList<double>>("values");
     QTest::addColumn<double>("raw");
     QTest::addColumn<double>("score");
-    QTest::addColumn<QString>("confidence");
+    QTest::addColumn<HeatConfidence>("confidence");
     QTest::addColumn<bool>("alert");
-    QTest::newRow("typical heat") << QList<double>{2.5, 2.2, 1.8, 2, 2, 1.5, 1.8} << 2.110 << 0.703 << "HIGH"
-                                  << true;
-    QTest::newRow("fever only") << QList<double>{0.3, 0.1, 0.2, 3, 0.2, 2.5, 0.3} << 0.742 << 0.247 << "LOW"
-                                << false;
-    QTest::newRow("rest") << QList<double>{0.2, 0, 0.1, 0.1, 0.1, 0, 0.2} << 0.106 << 0.035 << "LOW" << false;
-    QTest::newRow("strong heat") << QList<double>{3, 3, 2.8, 2.5, 2.8, 2, 2.5} << 2.794 << 0.931 << "HIGH"
-                                 << true;
-    QTest::newRow("all at three") << QList<double>{3, 3, 3, 3, 3, 3, 3} << 3.000 << 1.000 << "HIGH" << true;
-    QTest::newRow("all at zero") << QList<double>{0, 0, 0, 0, 0, 0, 0} << 0.000 << 0.000 << "LOW" << false;
+    QTest::newRow("typical heat") << QList<double>{2.5, 2.2, 1.8, 2, 2, 1.5, 1.8} << 2.110 << 0.703
+                                  << HeatConfidence::High << true;
+    QTest::newRow("fever only") << QList<double>{0.3, 0.1, 0.2, 3, 0.2, 2.5, 0.3} << 0.742 << 0.247
+                                << HeatConfidence::Low << false;
+    QTest::newRow("rest") << QList<double>{0.2, 0, 0.1, 0.1, 0.1, 0, 0.2} << 0.106 << 0.035
+                          << HeatConfidence::Low << false;
+    QTest::newRow("strong heat") << QList<double>{3, 3, 2.8, 2.5, 2.8, 2, 2.5} << 2.794 << 0.931
+                                 << HeatConfidence::High << true;
+    QTest::newRow("all at three") << QList<double>{3, 3, 3, 3, 3, 3, 3} << 3.000 << 1.000
+                                  << HeatConfidence::High << true;
+    QTest::newRow("all at zero") << QList<double>{0, 0, 0, 0, 0, 0, 0} << 0.000 << 0.000
+                                 << HeatConfidence::Low << false;
 }
 
-void TestHeatScore::scenarios() {
+void TestHeatScore::scenarios()
+{
     QFETCH(QList<double>, values);
     QFETCH(double, raw);
     QFETCH(double, score);
-    QFETCH(QString, confidence);
+    QFETCH(HeatConfidence, confidence);
     QFETCH(bool, alert);
     const HeatScoreResult r = HeatScoreModel::compute(features(values));
     QCOMPARE(round3(r.rawScore), raw);
@@ -60,25 +71,32 @@ void TestHeatScore::scenarios() {
     QCOMPARE(r.isAlert, alert);
 }
 
-void TestHeatScore::confidenceCounts_data() {
+void TestHeatScore::confidenceCounts_data()
+{
     QTest::addColumn<QList<double>>("values");
-    QTest::addColumn<QString>("confidence");
-    QTest::newRow("1.5 does not count") << QList<double>{1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5} << "LOW";
-    QTest::newRow("five at 1.6, others zero") << QList<double>{1.6, 1.6, 1.6, 1.6, 1.6, 0, 0} << "HIGH";
-    QTest::newRow("five at 1.6, weak features") << QList<double>{0, 0, 1.6, 1.6, 1.6, 1.6, 1.6} << "HIGH";
-    QTest::newRow("four plus a strong entropy") << QList<double>{1.6, 1.6, 1.6, 1.6, 0, 0, 3} << "HIGH";
-    QTest::newRow("exactly four") << QList<double>{1.6, 1.6, 1.6, 1.6, 0, 0, 1.5} << "MEDIUM";
-    QTest::newRow("three") << QList<double>{3, 3, 3, 0, 0, 0, 0} << "MEDIUM";
-    QTest::newRow("two") << QList<double>{3, 3, 0, 0, 0, 0, 0} << "LOW";
+    QTest::addColumn<HeatConfidence>("confidence");
+    QTest::newRow("1.5 does not count")
+        << QList<double>{1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5} << HeatConfidence::Low;
+    QTest::newRow("five at 1.6, others zero")
+        << QList<double>{1.6, 1.6, 1.6, 1.6, 1.6, 0, 0} << HeatConfidence::High;
+    QTest::newRow("five at 1.6, weak features")
+        << QList<double>{0, 0, 1.6, 1.6, 1.6, 1.6, 1.6} << HeatConfidence::High;
+    QTest::newRow("four plus a strong entropy")
+        << QList<double>{1.6, 1.6, 1.6, 1.6, 0, 0, 3} << HeatConfidence::High;
+    QTest::newRow("exactly four") << QList<double>{1.6, 1.6, 1.6, 1.6, 0, 0, 1.5} << HeatConfidence::Medium;
+    QTest::newRow("three") << QList<double>{3, 3, 3, 0, 0, 0, 0} << HeatConfidence::Medium;
+    QTest::newRow("two") << QList<double>{3, 3, 0, 0, 0, 0, 0} << HeatConfidence::Low;
 }
 
-void TestHeatScore::confidenceCounts() {
+void TestHeatScore::confidenceCounts()
+{
     QFETCH(QList<double>, values);
-    QFETCH(QString, confidence);
+    QFETCH(HeatConfidence, confidence);
     QCOMPARE(HeatScoreModel::compute(features(values)).confidence, confidence);
 }
 
-void TestHeatScore::temperatureAndBreakdown() {
+void TestHeatScore::temperatureAndBreakdown()
+{
     const HeatScoreResult r = HeatScoreModel::compute(features({2.5, 2.2, 1.8, 2, 2, 1.5, 1.8}));
     QCOMPARE(round3(r.correctedTemp), 39.1);
     QCOMPARE(round3(r.deltaT), 0.6);
@@ -104,49 +122,70 @@ void TestHeatScore::temperatureAndBreakdown() {
     QVERIFY(json.value("is_alert").toBool());
 }
 
-void TestHeatScore::thresholdIsInclusive() {
+void TestHeatScore::thresholdIsInclusive()
+{
     // Every feature at 1.95 scores 0.65 to the user: an alert, and red.
     const HeatScoreResult atThreshold =
         HeatScoreModel::compute(features({1.95, 1.95, 1.95, 1.95, 1.95, 1.95, 1.95}));
     QCOMPARE(round3(atThreshold.heatScore), 0.65);
     QVERIFY(atThreshold.isAlert);
-    QCOMPARE(heatScoreColor(atThreshold.heatScore), QString("#ef4444"));
+    QCOMPARE(heatScoreClass(atThreshold.heatScore), HeatScoreClass::High);
 
     const HeatScoreResult below =
         HeatScoreModel::compute(features({1.94, 1.94, 1.94, 1.94, 1.94, 1.94, 1.94}));
     QVERIFY(!below.isAlert);
-    QCOMPARE(heatScoreColor(below.heatScore), QString("#f59e0b"));
+    QCOMPARE(heatScoreClass(below.heatScore), HeatScoreClass::Moderate);
 
     // A stricter threshold turns the typical heat off.
     QVERIFY(!HeatScoreModel::compute(features({2.5, 2.2, 1.8, 2, 2, 1.5, 1.8}), 0.75).isAlert);
 }
 
-void TestHeatScore::scoreIsClamped() {
+void TestHeatScore::scoreIsClamped()
+{
     QCOMPARE(HeatScoreModel::compute(features({5, 5, 5, 5, 5, 5, 5})).heatScore, 1.0);
     QCOMPARE(HeatScoreModel::compute(features({-2, -2, -2, -2, -2, -2, -2})).heatScore, 0.0);
 }
 
-void TestHeatScore::colourClasses_data() {
+void TestHeatScore::scoreClasses_data()
+{
     QTest::addColumn<double>("score");
-    QTest::addColumn<QString>("colour");
-    QTest::newRow("1.0") << 1.0 << "#ef4444";
-    QTest::newRow("0.65") << 0.65 << "#ef4444";
-    QTest::newRow("0.649") << 0.649 << "#f59e0b";
-    QTest::newRow("0.4") << 0.4 << "#f59e0b";
-    QTest::newRow("0.399") << 0.399 << "#10b981";
-    QTest::newRow("0") << 0.0 << "#10b981";
+    QTest::addColumn<HeatScoreClass>("scoreClass");
+    QTest::newRow("1.0") << 1.0 << HeatScoreClass::High;
+    QTest::newRow("0.65") << 0.65 << HeatScoreClass::High;
+    QTest::newRow("0.649") << 0.649 << HeatScoreClass::Moderate;
+    QTest::newRow("0.4") << 0.4 << HeatScoreClass::Moderate;
+    QTest::newRow("0.399") << 0.399 << HeatScoreClass::Low;
+    QTest::newRow("0") << 0.0 << HeatScoreClass::Low;
 }
 
-void TestHeatScore::colourClasses() {
+void TestHeatScore::scoreClasses()
+{
     QFETCH(double, score);
-    QFETCH(QString, colour);
-    QCOMPARE(heatScoreColor(score), colour);
+    QFETCH(HeatScoreClass, scoreClass);
+    QCOMPARE(heatScoreClass(score), scoreClass);
 }
 
-void TestHeatScore::confidenceColours() {
-    QCOMPARE(heatConfidenceColor("HIGH"), QString("#ef4444"));
-    QCOMPARE(heatConfidenceColor("MEDIUM"), QString("#f59e0b"));
-    QCOMPARE(heatConfidenceColor("LOW"), QString("#6b7280"));
+// heat_events keeps the confidence by name; a name it does not know reads as low.
+void TestHeatScore::confidenceNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<HeatConfidence>("confidence");
+    QTest::addColumn<bool>("roundTrip");
+    QTest::newRow("HIGH") << "HIGH" << HeatConfidence::High << true;
+    QTest::newRow("MEDIUM") << "MEDIUM" << HeatConfidence::Medium << true;
+    QTest::newRow("LOW") << "LOW" << HeatConfidence::Low << true;
+    QTest::newRow("lower case") << "high" << HeatConfidence::Low << false;
+    QTest::newRow("empty") << "" << HeatConfidence::Low << false;
+}
+
+void TestHeatScore::confidenceNames()
+{
+    QFETCH(QString, name);
+    QFETCH(HeatConfidence, confidence);
+    QFETCH(bool, roundTrip);
+    QCOMPARE(heatConfidenceFromName(name), confidence);
+    if (roundTrip)
+        QCOMPARE(heatConfidenceName(confidence), name);
 }
 
 QTEST_GUILESS_MAIN(TestHeatScore)

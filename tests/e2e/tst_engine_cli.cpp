@@ -15,7 +15,8 @@ namespace {
 struct Run {
     int exitCode = -1;
     QByteArray out, err;
-    QJsonValue json() const {
+    QJsonValue json() const
+    {
         const QByteArray wrapped = "[" + out + "]";
         return QJsonDocument::fromJson(wrapped).array().at(0);
     }
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void init();
     void calendarWithoutFarm();
     void calendarOfAFarm();
+    void calendarColours();
     void calendarRejectsBadDates();
     void icsFile();
     void alertsRunsTheGenerator();
@@ -37,7 +39,8 @@ private Q_SLOTS:
     void heatScoreArguments();
 
 private:
-    Run cli(const QStringList &args) {
+    Run cli(const QStringList &args)
+    {
         QProcess p;
         // No session bus: the alerts command must not pop notifications on the tester's desktop.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -50,25 +53,28 @@ private:
     }
 
     std::unique_ptr<test::TempDatabase> m_db;
-    QString m_farm, m_ins;
+    QString m_farm, m_ins, m_cycle;
 };
 
-void TestEngineCli::init() {
+void TestEngineCli::init()
+{
     m_db = std::make_unique<test::TempDatabase>();
     test::FarmFixture f(m_db->db(), SystemClock::instance());
     m_farm = f.farm("Ferme; du Nord");
     const QString cow = f.animal(m_farm, "Bella");
     m_ins = f.insemination(cow, "2025-01-10", QString("réussie"));
-    f.cycle(cow, QDate::currentDate().addDays(-50).toString(Qt::ISODate));
+    m_cycle = f.cycle(cow, QDate::currentDate().addDays(-50).toString(Qt::ISODate));
 }
 
-void TestEngineCli::calendarWithoutFarm() {
+void TestEngineCli::calendarWithoutFarm()
+{
     const Run r = cli({"calendar"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.json().toObject(), (QJsonObject{{"success", false}, {"message", "elevageId is required"}}));
 }
 
-void TestEngineCli::calendarOfAFarm() {
+void TestEngineCli::calendarOfAFarm()
+{
     const Run all = cli({"calendar", "--farm", m_farm});
     QCOMPARE(all.exitCode, 0);
     QVERIFY(all.json().toObject().value("success").toBool());
@@ -89,13 +95,43 @@ void TestEngineCli::calendarOfAFarm() {
     QVERIFY(laterIds.contains("pred-dry-" + m_ins));
 }
 
-void TestEngineCli::calendarRejectsBadDates() {
+// Every kind of event keeps the colour scripts have always read.
+void TestEngineCli::calendarColours()
+{
+    test::FarmFixture f(m_db->db(), SystemClock::instance());
+    const QString cow = f.animal(m_farm, QStringLiteral("Lune"));
+    const QString pending = f.insemination(cow, QStringLiteral("2025-01-10"), QStringLiteral("en_attente"));
+    f.notification(QStringLiteral("n1"), cow, QStringLiteral("2025-01-12T08:00:00.000Z"));
+
+    const Run r = cli(QStringList{QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm});
+    QCOMPARE(r.exitCode, 0);
+    QStringList got;
+    for (const QJsonValue &e : r.json().toObject().value(QLatin1String("events")).toArray())
+        got << e.toObject().value(QLatin1String("id")).toString() + QLatin1Char('=') +
+                   e.toObject().value(QLatin1String("color")).toString();
+    got.sort();
+    QStringList expected{QStringLiteral("ins-%1=#3b82f6").arg(m_ins),
+                         QStringLiteral("pred-dry-%1=#6b7280").arg(m_ins),
+                         QStringLiteral("pred-calving-%1=#22c55e").arg(m_ins),
+                         QStringLiteral("ins-%1=#3b82f6").arg(pending),
+                         QStringLiteral("pred-heat-%1=#ec4899").arg(pending),
+                         QStringLiteral("pred-check-%1=#f97316").arg(pending),
+                         QStringLiteral("calving-%1=#166534").arg(m_cycle),
+                         QStringLiteral("pred-heat-cyc-%1=#ec4899").arg(m_cycle),
+                         QStringLiteral("alert-n1=#ef4444")};
+    expected.sort();
+    QCOMPARE(got, expected);
+}
+
+void TestEngineCli::calendarRejectsBadDates()
+{
     const Run r = cli({"calendar", "--farm", m_farm, "--start", "demain"});
     QCOMPARE(r.exitCode, 64);
     QVERIFY(r.err.contains("Invalid date: demain"));
 }
 
-void TestEngineCli::icsFile() {
+void TestEngineCli::icsFile()
+{
     const QString path = QFileInfo(m_db->path()).absolutePath() + "/ferme.ics";
     const Run r = cli({"calendar", "--farm", m_farm, "--ics", path});
     QCOMPARE(r.exitCode, 0);
@@ -112,7 +148,8 @@ void TestEngineCli::icsFile() {
     QCOMPARE(cli({"calendar", "--ics", path}).exitCode, 64);
 }
 
-void TestEngineCli::alertsRunsTheGenerator() {
+void TestEngineCli::alertsRunsTheGenerator()
+{
     const Run r = cli({"alerts"});
     QCOMPARE(r.exitCode, 0);
     QStringList titles;
@@ -124,7 +161,8 @@ void TestEngineCli::alertsRunsTheGenerator() {
     QCOMPARE(cli({"alerts"}).json().toArray().size(), 2);
 }
 
-void TestEngineCli::heatScore_data() {
+void TestEngineCli::heatScore_data()
+{
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<double>("score");
     QTest::addColumn<bool>("alert");
@@ -138,7 +176,8 @@ void TestEngineCli::heatScore_data() {
                                 << false << "LOW";
 }
 
-void TestEngineCli::heatScore() {
+void TestEngineCli::heatScore()
+{
     QFETCH(QStringList, args);
     QFETCH(double, score);
     QFETCH(bool, alert);
@@ -152,7 +191,8 @@ void TestEngineCli::heatScore() {
     QCOMPARE(o.value("features").toObject().size(), 7);
 }
 
-void TestEngineCli::heatScoreArguments() {
+void TestEngineCli::heatScoreArguments()
+{
     QCOMPARE(cli({"heat-score", "1", "2"}).exitCode, 64);
     const Run bad = cli({"heat-score", "1", "2", "3", "x", "1", "1", "1"});
     QCOMPARE(bad.exitCode, 64);

@@ -1,16 +1,17 @@
 // hestal-cli calendar / alerts / heat-score: the reproduction calendar, one alert-generator run
 // and the heat score, checked from outside the window.
 #include "app/cli/Cli.h"
+#include "app/cli/Colors.h"
 
 #include "core/db/RecordStore.h"
-#include "core/reproduction/AlertGenerator.h"
-#include "core/reproduction/CalendarEngine.h"
 #include "core/heat/HeatScoreModel.h"
 #include "core/host/Startup.h"
-#include "core/util/DayMath.h"
-#include "core/reproduction/ICalendar.h"
 #include "core/platform/Notifier.h"
+#include "core/reproduction/AlertGenerator.h"
+#include "core/reproduction/CalendarEngine.h"
+#include "core/reproduction/ICalendar.h"
 #include "core/util/Clock.h"
+#include "core/util/DayMath.h"
 #include "core/util/Error.h"
 
 #include <QJsonArray>
@@ -46,7 +47,7 @@ int calendar(Context &ctx)
     RecordStore store(*db, clock);
     const auto icsPath = ctx.args.option(QStringLiteral("--ics"));
     if (!icsPath) {
-        printJson(getCalendarEvents(*db, clock, request));
+        printJson(getCalendarEvents(*db, clock, request, calendarEventColor));
         return 0;
     }
     if (request.elevageId.isEmpty())

@@ -1,20 +1,22 @@
-#include "core/util/BuildConfig.h"
-#include "core/state/AppState.h"
-#include "core/state/KeyValueFile.h"
 #include "core/db/RecordStore.h"
-#include "core/reproduction/AlertGenerator.h"
-#include "core/state/SecretStore.h"
-#include "core/state/AppPaths.h"
 #include "core/host/Startup.h"
 #include "core/i18n/LanguageState.h"
+#include "core/platform/Notifier.h"
+#include "core/reproduction/AlertGenerator.h"
+#include "core/state/AppPaths.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
+#include "core/util/BuildConfig.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
+#include "ui/collars/CollarBridge.h"
 #include "ui/platform/AppIcon.h"
 #include "ui/platform/DesktopNotifier.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Screenshot.h"
 #include "ui/shell/SyncBackend.h"
 #include "ui/shell/UiContext.h"
-#include "core/util/Clock.h"
-#include "core/util/Error.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -90,9 +92,12 @@ int main(int argc, char **argv)
     hestal::AppState state(storage, *secrets, defaultApiUrl);
     hestal::LanguageState language(state);
     hestal::RecordStore store(*db, hestal::SystemClock::instance());
+    // The eight collar commands and their events. Quitting stops every polling session and
+    // closes its port before the process ends.
+    hestal::ui::CollarBridge collars(paths);
     hestal::ui::UiContext ctx{state,   language, store,         hestal::SystemClock::instance(),
                               storage, paths,    defaultApiUrl, nullptr,
-                              {},      {}};
+                              {},      {},       &collars};
 
     if (screenshot) {
         hestal::ui::ScreenshotRequest request;

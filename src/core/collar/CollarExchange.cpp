@@ -157,7 +157,7 @@ TextResult exchangeWithCollar(CollarPort &collarPort, const QString &comPort, co
 namespace {
 
 TextResult writeLineAndListen(QSerialPort &port, const QString &command, milliseconds window,
-                              milliseconds perReadTimeout)
+                              milliseconds perReadTimeout, const StopHandle *stop)
 {
     port.clearError();
     if (port.write((command + QStringLiteral("\r\n")).toUtf8()) < 0)
@@ -166,7 +166,7 @@ TextResult writeLineAndListen(QSerialPort &port, const QString &command, millise
         return TextResult::failure(QStringLiteral("Flush error: ") + port.errorString());
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString received;
-    readWindow(port, window, kAnswerChunk, perReadTimeout, nullptr, [&](const QByteArray &bytes) {
+    readWindow(port, window, kAnswerChunk, perReadTimeout, stop, [&](const QByteArray &bytes) {
         received += decoder.decode(bytes);
         return false;
     });
@@ -176,17 +176,17 @@ TextResult writeLineAndListen(QSerialPort &port, const QString &command, millise
 } // namespace
 
 TextResult sendLineOnPort(CollarPort &collarPort, const QString &comPort, const QString &command,
-                          milliseconds window, milliseconds perReadTimeout)
+                          milliseconds window, milliseconds perReadTimeout, const StopHandle *stop)
 {
     std::lock_guard lock(collarPort.lock);
     if (!collarPort.serial || !collarPort.serial->isOpen())
         return TextResult::failure(QStringLiteral("Cannot open ") + comPort +
                                    QStringLiteral(": the polling session has no open port"));
-    return writeLineAndListen(*collarPort.serial, command, window, perReadTimeout);
+    return writeLineAndListen(*collarPort.serial, command, window, perReadTimeout, stop);
 }
 
 TextResult sendLineToPort(const QString &comPort, const QString &command, milliseconds window,
-                          milliseconds perReadTimeout)
+                          milliseconds perReadTimeout, const StopHandle *stop)
 {
     QSerialPort port;
     port.setPortName(comPort);
@@ -198,7 +198,7 @@ TextResult sendLineToPort(const QString &comPort, const QString &command, millis
     if (!port.open(QIODevice::ReadWrite))
         return TextResult::failure(QStringLiteral("Cannot open ") + comPort + QStringLiteral(": ") +
                                    port.errorString());
-    return writeLineAndListen(port, command, window, perReadTimeout);
+    return writeLineAndListen(port, command, window, perReadTimeout, stop);
 }
 
 } // namespace hestal

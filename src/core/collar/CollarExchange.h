@@ -50,16 +50,17 @@ TextResult exchangeWithCollar(CollarPort &port, const QString &comPort, const QS
                               const ExchangeTimings &timings = {});
 
 // A manual command on a session's open port (holding its lock): writes `command` + CR LF and
-// returns what arrives within `window`. Runs on the thread that owns the port.
+// returns what arrives within `window`, or until `stop` fires. Runs on the thread that owns the
+// port.
 TextResult sendLineOnPort(CollarPort &port, const QString &comPort, const QString &command,
                           milliseconds window = milliseconds(3000),
-                          milliseconds perReadTimeout = milliseconds(3000));
+                          milliseconds perReadTimeout = milliseconds(3000), const StopHandle *stop = nullptr);
 
 // A manual command on a port of its own (115200 8N1): writes `command` + CR LF and returns what
-// arrives within `window` (possibly nothing). Errors: "Cannot open {comPort}: …",
-// "Write error: …", "Flush error: …".
+// arrives within `window` or until `stop` fires (possibly nothing). Errors: "Cannot open
+// {comPort}: …", "Write error: …", "Flush error: …".
 TextResult sendLineToPort(const QString &comPort, const QString &command,
                           milliseconds window = milliseconds(3000),
-                          milliseconds perReadTimeout = milliseconds(3000));
+                          milliseconds perReadTimeout = milliseconds(3000), const StopHandle *stop = nullptr);
 
 } // namespace hestal

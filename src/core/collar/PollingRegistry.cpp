@@ -1,5 +1,7 @@
 #include "core/collar/PollingRegistry.h"
 
+#include "core/util/Error.h"
+
 #include <future>
 
 namespace hestal {
@@ -11,15 +13,24 @@ PollingRegistry::PollingRegistry(HostEvents &events, const Clock &clock, PollerT
 
 PollingRegistry::~PollingRegistry()
 {
+    shutdown();
+}
+
+void PollingRegistry::shutdown()
+{
+    std::lock_guard sessions(m_sessionsMutex);
+    m_closed = true;
     stopAll();
-    std::lock_guard lock(m_sessionsMutex);
     for (auto &session : m_sessions)
         session->stopHandle()->stop();
-    m_sessions.clear(); // joins each thread
+    m_sessions.clear(); // joins each thread; each closes its port before it ends
 }
 
 void PollingRegistry::start(SessionConfig config)
 {
+    std::lock_guard sessions(m_sessionsMutex);
+    if (m_closed)
+        throw Error(QStringLiteral("Collar polling has shut down; %1 was not started").arg(config.comPort));
     auto handle = std::make_shared<StopHandle>();
     std::shared_ptr<StopHandle> previous;
     {
@@ -37,7 +48,6 @@ void PollingRegistry::start(SessionConfig config)
     auto poller =
         std::make_unique<CollarPoller>(std::move(config), handle, m_events, m_clock, m_timings, previous);
     poller->start();
-    std::lock_guard lock(m_sessionsMutex);
     reapFinished();
     m_sessions.push_back(std::move(poller));
 }
@@ -91,14 +101,21 @@ TextResult PollingRegistry::sendManualCommand(const QString &comPort, const QStr
         if (it != m_entries.end())
             handle = it->second;
     }
-    if (!handle)
+    const auto notActive = [&] {
         return TextResult::failure(comPort + QStringLiteral(" is not an active polling session"));
+    };
+    if (!handle)
+        return notActive();
 
+    // A stop (or a shutdown) ends the listening at once instead of holding the session's thread
+    // for the rest of the window.
     auto reply = std::make_shared<std::promise<std::optional<TextResult>>>();
     std::future<std::optional<TextResult>> answer = reply->get_future();
-    const bool queued = handle->post([reply, comPort, command](CollarPort *port) {
+    const StopHandle *stop = handle.get(); // the session keeps it alive while it runs its jobs
+    const bool queued = handle->post([reply, comPort, command, stop](CollarPort *port) {
         if (port)
-            reply->set_value(sendLineOnPort(*port, comPort, command));
+            reply->set_value(
+                sendLineOnPort(*port, comPort, command, milliseconds(3000), milliseconds(3000), stop));
         else
             reply->set_value(std::nullopt);
     });
@@ -106,7 +123,11 @@ TextResult PollingRegistry::sendManualCommand(const QString &comPort, const QStr
         if (std::optional<TextResult> r = answer.get())
             return *r;
     }
-    return sendLineToPort(comPort, command);
+    // A stopped session may still hold the port for a moment, and after a shutdown no port may
+    // be opened again.
+    if (handle->isStopped() || m_closed)
+        return notActive();
+    return sendLineToPort(comPort, command, milliseconds(3000), milliseconds(3000), handle.get());
 }
 
 void PollingRegistry::reapFinished()

@@ -8,12 +8,14 @@ namespace {
 // Scores are sums of decimal weights; a score the user reads as 0.650 must count as 0.65.
 constexpr double kTolerance = 1e-9;
 
-bool atLeast(double value, double bound) {
+bool atLeast(double value, double bound)
+{
     return value >= bound - kTolerance;
 }
 } // namespace
 
-const std::array<HeatFeatureDef, 7> &HeatScoreModel::features() {
+const std::array<HeatFeatureDef, 7> &HeatScoreModel::features()
+{
     static const std::array<HeatFeatureDef, 7> specs{{
         {"activity", "activity_index", "activity_index", 0.28, &HeatFeatures::activity},
         {"mounts", "mount_count", "mount_count", 0.20, &HeatFeatures::mounts},
@@ -26,7 +28,8 @@ const std::array<HeatFeatureDef, 7> &HeatScoreModel::features() {
     return specs;
 }
 
-HeatScoreResult HeatScoreModel::compute(const HeatFeatures &input, double alertThreshold) {
+HeatScoreResult HeatScoreModel::compute(const HeatFeatures &input, double alertThreshold)
+{
     HeatScoreResult r;
     int strongSigns = 0;
     for (const HeatFeatureDef &def : features()) {
@@ -43,43 +46,62 @@ HeatScoreResult HeatScoreModel::compute(const HeatFeatures &input, double alertT
     }
     r.heatScore = std::clamp(r.rawScore / 3.0, 0.0, 1.0);
     r.isAlert = atLeast(r.heatScore, alertThreshold);
-    r.confidence = strongSigns >= 5   ? QStringLiteral("HIGH")
-                   : strongSigns >= 3 ? QStringLiteral("MEDIUM")
-                                      : QStringLiteral("LOW");
+    r.confidence = strongSigns >= 5   ? HeatConfidence::High
+                   : strongSigns >= 3 ? HeatConfidence::Medium
+                                      : HeatConfidence::Low;
     r.deltaT = kDegreesPerUnit * input.deltaT;
     r.correctedTemp = kBaselineTemp + r.deltaT;
     r.thermalGradient = kGradientPerUnit * input.gradient;
     return r;
 }
 
-QJsonObject HeatScoreResult::toJson() const {
+QJsonObject HeatScoreResult::toJson() const
+{
     QJsonObject featureMap;
     for (const HeatFeatureResult &f : features)
         featureMap.insert(f.key, QJsonObject{{QStringLiteral("raw"), f.raw},
                                              {QStringLiteral("normalized"), f.normalized},
                                              {QStringLiteral("contribution"), f.contribution},
                                              {QStringLiteral("weight"), f.weight}});
-    return QJsonObject{
-        {QStringLiteral("heat_score"), heatScore},  {QStringLiteral("raw_score"), rawScore},
-        {QStringLiteral("features"), featureMap},   {QStringLiteral("is_alert"), isAlert},
-        {QStringLiteral("confidence"), confidence}, {QStringLiteral("corrected_temp"), correctedTemp},
-        {QStringLiteral("delta_t"), deltaT},        {QStringLiteral("thermal_gradient"), thermalGradient}};
+    return QJsonObject{{QStringLiteral("heat_score"), heatScore},
+                       {QStringLiteral("raw_score"), rawScore},
+                       {QStringLiteral("features"), featureMap},
+                       {QStringLiteral("is_alert"), isAlert},
+                       {QStringLiteral("confidence"), heatConfidenceName(confidence)},
+                       {QStringLiteral("corrected_temp"), correctedTemp},
+                       {QStringLiteral("delta_t"), deltaT},
+                       {QStringLiteral("thermal_gradient"), thermalGradient}};
 }
 
-QString heatScoreColor(double heatScore) {
+HeatScoreClass heatScoreClass(double heatScore)
+{
     if (atLeast(heatScore, 0.65))
-        return QStringLiteral("#ef4444");
+        return HeatScoreClass::High;
     if (atLeast(heatScore, 0.4))
-        return QStringLiteral("#f59e0b");
-    return QStringLiteral("#10b981");
+        return HeatScoreClass::Moderate;
+    return HeatScoreClass::Low;
 }
 
-QString heatConfidenceColor(const QString &confidence) {
-    if (confidence == QLatin1String("HIGH"))
-        return QStringLiteral("#ef4444");
-    if (confidence == QLatin1String("MEDIUM"))
-        return QStringLiteral("#f59e0b");
-    return QStringLiteral("#6b7280");
+QString heatConfidenceName(HeatConfidence confidence)
+{
+    switch (confidence) {
+    case HeatConfidence::High:
+        return QStringLiteral("HIGH");
+    case HeatConfidence::Medium:
+        return QStringLiteral("MEDIUM");
+    case HeatConfidence::Low:
+        break;
+    }
+    return QStringLiteral("LOW");
+}
+
+HeatConfidence heatConfidenceFromName(const QString &name)
+{
+    if (name == QLatin1String("HIGH"))
+        return HeatConfidence::High;
+    if (name == QLatin1String("MEDIUM"))
+        return HeatConfidence::Medium;
+    return HeatConfidence::Low;
 }
 
 } // namespace hestal

@@ -26,6 +26,9 @@ struct HeatFeatureDef {
     double HeatFeatures::*value;
 };
 
+// Confidence of a score, from the number of strong signs; stored in heat_events by its name.
+enum class HeatConfidence { Low, Medium, High };
+
 struct HeatFeatureResult {
     QString key;
     double raw = 0;
@@ -39,7 +42,7 @@ struct HeatScoreResult {
     double rawScore = 0;
     QList<HeatFeatureResult> features; // in display order
     bool isAlert = false;
-    QString confidence; // "HIGH", "MEDIUM" or "LOW"
+    HeatConfidence confidence = HeatConfidence::Low;
     double correctedTemp = 0;
     double deltaT = 0;
     double thermalGradient = 0;
@@ -61,10 +64,14 @@ public:
     static HeatScoreResult compute(const HeatFeatures &input, double alertThreshold = kDefaultAlertThreshold);
 };
 
-// Colour class of a heat score, used by every display of one: red from 0.65, amber from 0.4,
-// green below.
-QString heatScoreColor(double heatScore);
-// Colour of a confidence class: HIGH red, MEDIUM amber, LOW (and anything else) grey.
-QString heatConfidenceColor(const QString &confidence);
+// The class every display of a heat score shows it in: high from 0.65, moderate from 0.4, low
+// below.
+enum class HeatScoreClass { Low, Moderate, High };
+HeatScoreClass heatScoreClass(double heatScore);
+
+// "HIGH", "MEDIUM" or "LOW", as heat_events stores it.
+QString heatConfidenceName(HeatConfidence confidence);
+// The stored name read back; anything else counts as low.
+HeatConfidence heatConfidenceFromName(const QString &name);
 
 } // namespace hestal

@@ -1,9 +1,9 @@
 #include "core/reproduction/CalendarEngine.h"
 
-#include "core/reproduction/CycleRules.h"
-#include "core/util/DayMath.h"
 #include "core/db/SqlRows.h"
+#include "core/reproduction/CycleRules.h"
 #include "core/util/Clock.h"
+#include "core/util/DayMath.h"
 #include "core/util/Error.h"
 
 #include <QHash>
@@ -13,27 +13,19 @@ namespace hestal {
 
 namespace {
 
-const QString kInseminationColor = QStringLiteral("#3b82f6");
-const QString kDryOffColor = QStringLiteral("#6b7280");
-const QString kPredictedCalvingColor = QStringLiteral("#22c55e");
-const QString kHeatColor = QStringLiteral("#ec4899");
-const QString kCheckColor = QStringLiteral("#f97316");
-const QString kCalvingColor = QStringLiteral("#166534");
-const QString kAlertColor = QStringLiteral("#ef4444");
-
 QString displayName(const QString &name)
 {
     return name.isEmpty() ? QString::fromUtf8(calendar::kUnknownAnimal) : name;
 }
 
-CalendarEvent makeEvent(const QString &id, const QString &type, const QString &title, const QString &color,
-                        qint64 dayMs, const QString &animalId, const QString &animalName)
+CalendarEvent makeEvent(const QString &id, CalendarEventKind kind, const QString &title, qint64 dayMs,
+                        const QString &animalId, const QString &animalName)
 {
     CalendarEvent e;
     e.id = id;
-    e.type = type;
+    e.kind = kind;
+    e.type = calendarEventType(kind);
     e.title = title;
-    e.color = color;
     e.startMs = dayMs;
     e.start = days::isoUtc(dayMs);
     e.end = e.start;
@@ -48,6 +40,27 @@ qint64 plusDays(qint64 ms, int n)
 }
 
 } // namespace
+
+QString calendarEventType(CalendarEventKind kind)
+{
+    switch (kind) {
+    case CalendarEventKind::Insemination:
+        return QStringLiteral("INSEMINATION");
+    case CalendarEventKind::PredictedDryOff:
+        return QStringLiteral("DRY_OFF");
+    case CalendarEventKind::PredictedCalving:
+    case CalendarEventKind::RecordedCalving:
+        return QStringLiteral("CALVING");
+    case CalendarEventKind::PredictedHeat:
+    case CalendarEventKind::PredictedHeatAfterCalving:
+        return QStringLiteral("HEAT");
+    case CalendarEventKind::PredictedPregnancyCheck:
+        return QStringLiteral("PREGNANCY_CHECK");
+    case CalendarEventKind::Alert:
+        break;
+    }
+    return QStringLiteral("ALERT");
+}
 
 QJsonObject CalendarEvent::metaJson() const
 {
@@ -65,7 +78,6 @@ QJsonObject CalendarEvent::toJson() const
                        {QStringLiteral("end"), end},
                        {QStringLiteral("allDay"), allDay},
                        {QStringLiteral("type"), type},
-                       {QStringLiteral("color"), color},
                        {QStringLiteral("animalId"), animalId},
                        {QStringLiteral("animalName"), animalName},
                        {QStringLiteral("meta"), metaJson()}};
@@ -120,9 +132,8 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
                 *latest = *day;
 
             if (inRange(*day)) {
-                CalendarEvent e =
-                    makeEvent(QStringLiteral("ins-") + id, QStringLiteral("INSEMINATION"),
-                              QStringLiteral("IA: ") + name, kInseminationColor, *day, animal, name);
+                CalendarEvent e = makeEvent(QStringLiteral("ins-") + id, CalendarEventKind::Insemination,
+                                            QStringLiteral("IA: ") + name, *day, animal, name);
                 const QString method = text(row, 5);
                 const QString statusText = status.isString() ? status.toString() : QString();
                 e.meta = {{QStringLiteral("type"), method.isEmpty() ? QStringLiteral("ARTIFICIAL") : method},
@@ -132,27 +143,25 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
             }
             const QList<QPair<QString, QJsonValue>> predictionMeta{{QStringLiteral("predictedFrom"), id},
                                                                    {QStringLiteral("isPrediction"), true}};
-            const auto predict = [&](const QString &prefix, const QString &type, const QString &title,
-                                     const QString &color, qint64 dayMs) {
-                CalendarEvent e = makeEvent(prefix + id, type, title + name, color, dayMs, animal, name);
+            const auto predict = [&](const QString &prefix, CalendarEventKind kind, const QString &title,
+                                     qint64 dayMs) {
+                CalendarEvent e = makeEvent(prefix + id, kind, title + name, dayMs, animal, name);
                 e.meta = predictionMeta;
                 events.append(std::move(e));
             };
             if (calendar::isSuccessfulStatus(status)) {
-                predict(QStringLiteral("pred-dry-"), QStringLiteral("DRY_OFF"),
-                        QStringLiteral("Tarissement: "), kDryOffColor, plusDays(*day, calendar::kDryOffDays));
+                predict(QStringLiteral("pred-dry-"), CalendarEventKind::PredictedDryOff,
+                        QStringLiteral("Tarissement: "), plusDays(*day, calendar::kDryOffDays));
                 // The same expected calving as the insemination's cards: the stored date, else +280.
                 const auto calving = cycles::expectedCalvingDate(text(row, 6), text(row, 4));
-                predict(QStringLiteral("pred-calving-"), QStringLiteral("CALVING"),
-                        QStringLiteral("Vêlage Prévu: "), kPredictedCalvingColor,
+                predict(QStringLiteral("pred-calving-"), CalendarEventKind::PredictedCalving,
+                        QStringLiteral("Vêlage Prévu: "),
                         calving ? days::utcMidnight(*calving) : plusDays(*day, cycles::kGestationDays));
             } else if (calendar::isPendingStatus(status)) {
-                predict(QStringLiteral("pred-heat-"), QStringLiteral("HEAT"),
-                        QStringLiteral("Retour Chaleur?: "), kHeatColor,
-                        plusDays(*day, calendar::kReturnToHeatDays));
-                predict(QStringLiteral("pred-check-"), QStringLiteral("PREGNANCY_CHECK"),
-                        QStringLiteral("Diag. Gestation: "), kCheckColor,
-                        plusDays(*day, calendar::kPregnancyCheckDays));
+                predict(QStringLiteral("pred-heat-"), CalendarEventKind::PredictedHeat,
+                        QStringLiteral("Retour Chaleur?: "), plusDays(*day, calendar::kReturnToHeatDays));
+                predict(QStringLiteral("pred-check-"), CalendarEventKind::PredictedPregnancyCheck,
+                        QStringLiteral("Diag. Gestation: "), plusDays(*day, calendar::kPregnancyCheckDays));
             }
         });
 
@@ -177,18 +186,18 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
             const QString name = displayName(text(row, 2));
             if (inRange(*calvingDay)) {
                 CalendarEvent e =
-                    makeEvent(QStringLiteral("calving-") + id, QStringLiteral("CALVING"),
-                              QStringLiteral("Vêlage: ") + name, kCalvingColor, *calvingDay, animal, name);
+                    makeEvent(QStringLiteral("calving-") + id, CalendarEventKind::RecordedCalving,
+                              QStringLiteral("Vêlage: ") + name, *calvingDay, animal, name);
                 e.meta = {{QStringLiteral("calfId"), json(row, 5)}};
                 events.append(std::move(e));
             }
             const auto latest = latestInsemination.constFind(animal);
             const bool inseminatedSince = latest != latestInsemination.cend() && *latest >= *calvingDay;
             if (!inseminatedSince) {
-                CalendarEvent e =
-                    makeEvent(QStringLiteral("pred-heat-cyc-") + id, QStringLiteral("HEAT"),
-                              QStringLiteral("Chaleur Prévue: ") + name, kHeatColor,
-                              plusDays(*calvingDay, calendar::kFirstHeatAfterCalvingDays), animal, name);
+                CalendarEvent e = makeEvent(
+                    QStringLiteral("pred-heat-cyc-") + id, CalendarEventKind::PredictedHeatAfterCalving,
+                    QStringLiteral("Chaleur Prévue: ") + name,
+                    plusDays(*calvingDay, calendar::kFirstHeatAfterCalvingDays), animal, name);
                 e.meta = {{QStringLiteral("predictedFromCalving"), true},
                           {QStringLiteral("isPrediction"), true}};
                 events.append(std::move(e));
@@ -205,16 +214,17 @@ QList<CalendarEvent> computeCalendarEvents(Database &db, const QString &elevageI
                 const auto created = days::parseStored(text(row, 4));
                 if (!created)
                     return;
-                CalendarEvent e = makeEvent(QStringLiteral("alert-") + text(row, 0), QStringLiteral("ALERT"),
-                                            text(row, 2), kAlertColor, *created < today ? today : *created,
-                                            text(row, 5), displayName(text(row, 6)));
+                CalendarEvent e =
+                    makeEvent(QStringLiteral("alert-") + text(row, 0), CalendarEventKind::Alert, text(row, 2),
+                              *created < today ? today : *created, text(row, 5), displayName(text(row, 6)));
                 e.meta = {{QStringLiteral("type"), json(row, 1)}, {QStringLiteral("notes"), json(row, 3)}};
                 events.append(std::move(e));
             });
     return events;
 }
 
-QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request)
+QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request,
+                              const CalendarColor &colorOf)
 {
     if (request.elevageId.isEmpty())
         return QJsonObject{{QStringLiteral("success"), false},
@@ -230,8 +240,12 @@ QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRe
     const qint64 start = bound(request.start, 0);
     const qint64 end = bound(request.end, days::kMaxInstantMs);
     QJsonArray events;
-    for (const CalendarEvent &e : computeCalendarEvents(db, request.elevageId, start, end, clock))
-        events.append(e.toJson());
+    for (const CalendarEvent &e : computeCalendarEvents(db, request.elevageId, start, end, clock)) {
+        QJsonObject json = e.toJson();
+        if (colorOf)
+            json.insert(QStringLiteral("color"), colorOf(e.kind));
+        events.append(json);
+    }
     return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("events"), events}};
 }
 

@@ -8,10 +8,26 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 namespace hestal {
 
 class Clock;
+
+// What an event stands for. Its type text follows from it; the front ends give it its colour.
+enum class CalendarEventKind {
+    Insemination,              // an insemination done
+    PredictedDryOff,           // from a successful insemination
+    PredictedCalving,          // from a successful insemination
+    PredictedHeat,             // return to heat after a pending insemination
+    PredictedPregnancyCheck,   // after a pending insemination
+    RecordedCalving,           // the calving of an active cycle
+    PredictedHeatAfterCalving, // first heat after a calving without insemination since
+    Alert,                     // a stored notification
+};
+
+// "INSEMINATION", "CALVING", "HEAT", "PREGNANCY_CHECK", "DRY_OFF" or "ALERT".
+QString calendarEventType(CalendarEventKind kind);
 
 struct CalendarEvent {
     QString id;
@@ -19,8 +35,8 @@ struct CalendarEvent {
     QString start; // ISO UTC timestamp of the event day
     QString end;   // equal to start
     bool allDay = true;
-    QString type;
-    QString color;
+    CalendarEventKind kind = CalendarEventKind::Alert;
+    QString type; // calendarEventType(kind)
     QString animalId;
     QString animalName;
     // Extra fields in the order the event detail shows them.
@@ -29,6 +45,7 @@ struct CalendarEvent {
     qint64 startMs = 0;
 
     QJsonObject metaJson() const;
+    // Every field but the colour, which is the caller's to add.
     QJsonObject toJson() const;
 };
 
@@ -62,7 +79,10 @@ struct CalendarRequest {
 
 // {success: true, events} or {success: false, message: "elevageId is required"} (no SQL then).
 // A start or end given as a bare date is local midnight in the clock's zone. An unreadable start
-// or end fails with "Invalid date: <text>".
-QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request);
+// or end fails with "Invalid date: <text>". Each event carries the `color` that `colorOf` gives
+// its kind; without `colorOf` the events have no colour.
+using CalendarColor = std::function<QString(CalendarEventKind)>;
+QJsonObject getCalendarEvents(Database &db, const Clock &clock, const CalendarRequest &request,
+                              const CalendarColor &colorOf = {});
 
 } // namespace hestal

@@ -95,20 +95,20 @@ Phase activeCyclePhase(const QJsonObject &cycle, const QDate &today)
     if (const auto pregnancy = currentPregnancy(cycle)) {
         const qint64 d = storedDate(*pregnancy, "date")->daysTo(today);
         if (d >= 280)
-            return {95, QStringLiteral("Parturition imminente"), QStringLiteral("#16a34a")};
+            return {95, CyclePhase::ImminentCalving, QStringLiteral("Parturition imminente")};
         if (d >= 220)
-            return {80, QStringLiteral("Tarissement"), QStringLiteral("#0891b2")};
+            return {80, CyclePhase::DryOff, QStringLiteral("Tarissement")};
         if (d >= 45)
-            return {65, QStringLiteral("Gestation confirmée"), QStringLiteral("#7c3aed")};
+            return {65, CyclePhase::PregnancyConfirmed, QStringLiteral("Gestation confirmée")};
         if (d >= 0)
-            return {60, QStringLiteral("Diagnostic de gestation"), QStringLiteral("#9333ea")};
+            return {60, CyclePhase::PregnancyCheck, QStringLiteral("Diagnostic de gestation")};
     }
     if (isInitial(cycle))
-        return {40, QStringLiteral("Prête à l'IA"), QStringLiteral("#ea580c")};
+        return {40, CyclePhase::ReadyForInsemination, QStringLiteral("Prête à l'IA")};
     const qint64 sinceCalving = recordedCalvingDate(cycle).value_or(today).daysTo(today);
     if (sinceCalving < kFreshDays)
-        return {20, QStringLiteral("Post-partum (Fresh)"), QStringLiteral("#ca8a04")};
-    return {40, QStringLiteral("Période de Reproduction"), QStringLiteral("#2563eb")};
+        return {20, CyclePhase::PostPartum, QStringLiteral("Post-partum (Fresh)")};
+    return {40, CyclePhase::Breeding, QStringLiteral("Période de Reproduction")};
 }
 
 std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, const QDate &today)
@@ -154,13 +154,13 @@ std::optional<qint64> daysInMilk(const QJsonObject &cycle, const QDate &today)
     return from->daysTo(today);
 }
 
-QString daysInMilkColor(qint64 dim)
+DimBand daysInMilkBand(qint64 dim)
 {
     if (dim > 305)
-        return QStringLiteral("#dc2626");
+        return DimBand::Overdue;
     if (dim > 200)
-        return QStringLiteral("#d97706");
-    return QStringLiteral("#16a34a");
+        return DimBand::Long;
+    return DimBand::Normal;
 }
 
 std::optional<qint64> daysUntilPlannedIa(const QJsonObject &cycle, const QDate &today)
@@ -217,21 +217,6 @@ QString lactationStageName(LactationStage stage)
         break;
     }
     return QStringLiteral("unknown");
-}
-
-QString lactationStageColor(LactationStage stage)
-{
-    switch (stage) {
-    case LactationStage::Early:
-        return QStringLiteral("#10b981");
-    case LactationStage::Mid:
-        return QStringLiteral("#3b82f6");
-    case LactationStage::Late:
-        return QStringLiteral("#f59e0b");
-    case LactationStage::Unknown:
-        break;
-    }
-    return QStringLiteral("#9ca3af");
 }
 
 } // namespace hestal::cycles

@@ -40,10 +40,21 @@ std::optional<QJsonObject> currentPregnancy(const QJsonObject &cycle);
 
 // ---- the active cycle of an animal (cycles tab) ----
 
+// Where the active cycle stands; the window gives each phase its colour.
+enum class CyclePhase {
+    ImminentCalving,      // pregnant for 280 days or more
+    DryOff,               // pregnant for 220 days or more
+    PregnancyConfirmed,   // pregnant for 45 days or more
+    PregnancyCheck,       // inseminated successfully, under 45 days
+    ReadyForInsemination, // an initial cycle
+    PostPartum,           // under 42 days after calving
+    Breeding,             // any other cycle
+};
+
 struct Phase {
     int progress = 0; // percent
+    CyclePhase kind = CyclePhase::Breeding;
     QString label;
-    QString color;
 };
 
 // Decided from the cycle's current pregnancy and its age in days, else from the cycle:
@@ -67,8 +78,9 @@ std::optional<ExpectedEvent> nextExpectedEvent(const QJsonObject &cycle, const Q
 // Days from lactation_start, else from the recorded calving, to today; nothing for an initial
 // cycle or without either date.
 std::optional<qint64> daysInMilk(const QJsonObject &cycle, const QDate &today);
-// Colour of a DIM figure: red above 305, amber above 200, else green.
-QString daysInMilkColor(qint64 dim);
+// How far a lactation has run: overdue above 305 days, long above 200, else normal.
+enum class DimBand { Normal, Long, Overdue };
+DimBand daysInMilkBand(qint64 dim);
 // Days from today to next_ia_date; nothing without a planned IA.
 std::optional<qint64> daysUntilPlannedIa(const QJsonObject &cycle, const QDate &today);
 // The planned IA is due from today up to seven days ahead.
@@ -84,7 +96,5 @@ enum class LactationStage { Unknown, Early, Mid, Late };
 LactationStage lactationStage(std::optional<qint64> dim);
 // "unknown", "early", "mid", "late".
 QString lactationStageName(LactationStage stage);
-// Card colour of the stage.
-QString lactationStageColor(LactationStage stage);
 
 } // namespace hestal::cycles

@@ -15,6 +15,7 @@ class RecordStore;
 namespace hestal::ui {
 
 class Backend;
+class CollarBridge;
 
 // Waits and cycles of the shell; tests shorten them.
 struct Timings {
@@ -44,6 +45,9 @@ struct UiContext {
     // One run of the reproduction alert generator (notifications.sync); null when there is none.
     // It may throw: the bell and the card then keep what they show.
     std::function<void()> generateAlerts;
+    // The collar commands and sensor events (the collar monitor); null when the window runs
+    // without collars.
+    CollarBridge *collars = nullptr;
 };
 
 } // namespace hestal::ui

@@ -266,7 +266,10 @@ private Q_SLOTS:
         ThreadedSyncRunner runner(f.local.path(), SystemClock::instance());
         std::optional<SyncResult> background;
         runner.start(f.server.apiUrl(), f.token, QStringLiteral("desktop-test"), {},
-                     [&](const std::optional<SyncResult> &r, const QString &) { background = r; });
+                     [&](const Result<SyncResult> &r) {
+                         if (r.ok())
+                             background = r.value();
+                     });
         QTRY_VERIFY(SyncEngine::runInProgress());
         QCOMPARE(f.run(), SyncResult{});
         QTRY_VERIFY_WITH_TIMEOUT(background.has_value(), 20000);

@@ -211,7 +211,7 @@ void TestSettings::dataActions()
     QCOMPARE(p.f.backend.count(QStringLiteral("syncNow")), 1);
 
     p.f.signIn();
-    p.f.backend.pullAnswers = {QStringLiteral("Pull HTTP 500")};
+    p.f.backend.pullAnswers = {Error::fromHttpStatus(500, QStringLiteral("Pull HTTP 500"))};
     QTest::mouseClick(p.get(QStringLiteral("settingsForcePull")), Qt::LeftButton);
     QCOMPARE(p.f.backend.calls.last().url, QStringLiteral("https://api-qa.mevra.dz/api/v1"));
     auto *box = p.get<QMessageBox>(QStringLiteral("settingsPullResult"));

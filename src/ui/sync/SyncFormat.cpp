@@ -44,13 +44,13 @@ QString operationColor(const QString &operation)
     return {};
 }
 
-QString errorCell(const QString &error)
+QString errorCell(const std::optional<Error> &error)
 {
-    if (error.isEmpty())
+    if (!error)
         return QStringLiteral("—");
-    if (error.contains(QLatin1String("Failed to fetch")) || error.contains(QLatin1String("TypeError")))
+    if (error->isNetworkFailure())
         return QStringLiteral("Hors ligne");
-    return QStringLiteral("⚠ ") + error;
+    return QStringLiteral("⚠ ") + error->message();
 }
 
 QString entityLabel(const QString &entityType)

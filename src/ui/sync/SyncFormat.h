@@ -1,5 +1,8 @@
 #pragma once
+#include "core/util/Error.h"
+
 #include <QString>
+#include <optional>
 
 namespace hestal::ui::syncfmt {
 
@@ -10,8 +13,8 @@ QString dateTime(const QString &stamp, const QString &language);
 QString operationLabel(const QString &operation);
 // Green, amber, red for the three operations; empty for others.
 QString operationColor(const QString &operation);
-// The error column: "Hors ligne" for a network failure, "⚠ <error>" otherwise, "—" for none.
-QString errorCell(const QString &error);
+// The error column: "Hors ligne" for a network failure, "⚠ <message>" otherwise, "—" for none.
+QString errorCell(const std::optional<Error> &error);
 // Label and icon of an entity type in the conflicts panel.
 QString entityLabel(const QString &entityType);
 QString entityIcon(const QString &entityType);

@@ -782,18 +782,15 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
             ApiClient api(*m_http, apiUrl, token);
             if (m_timeoutMs > 0)
                 api.setTimeoutMs(m_timeoutMs);
-            // When the server's version cannot be read the breeder's choice cannot be carried
-            // out: nothing changes and he is told, rather than keeping a local version he chose
-            // to drop.
+            // When the server's version cannot be read, or the server has none, the breeder's
+            // choice cannot be carried out: nothing changes and he is told, rather than keeping
+            // a local version he chose to drop without its changes.
             Result<QJsonObject> server = findServerRecord(api, entityType, entityId);
-            if (!server.ok() && server.error().kind() == ErrorKind::NotFound)
-                server = QJsonObject();
             if (!server.ok())
                 throw server.error().withMessage(
                     QStringLiteral("The server's version of %1 %2 could not be read: %3")
                         .arg(entityType, entityId, server.error().message()));
-            if (!server.value().isEmpty())
-                found = std::move(server).value();
+            found = std::move(server).value();
         }
         m_db.transaction([&] {
             // Every open local change of the record goes, rejected ones included: the breeder

@@ -114,7 +114,8 @@ private:
     PullCounts applyPage(const QString &entityType, const QJsonArray &data, const QString &mark);
     bool updateFromServer(const QString &table, const LocalRow &row);
     bool hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly);
-    // The server's record of one id, read from its pull pages from the start.
+    // The server's record of one id, read from its pull pages from the start: NotFound when
+    // the pages end without it, Protocol when they do not move on or do not end.
     Result<QJsonObject> findServerRecord(ApiClient &api, const QString &entityType, const QString &entityId);
 
     Database &m_db;

@@ -19,8 +19,7 @@ namespace {
 // Answers each start with the scripted outcome, through the event loop like the real one.
 class ScriptedRunner : public SyncRunner {
 public:
-    std::optional<SyncResult> result = SyncResult{};
-    QString error;
+    Result<SyncResult> outcome = SyncResult{};
     int starts = 0;
     QString lastDeviceId;
     void start(const QString &, const QString &, const QString &deviceId, const PayloadContext &,
@@ -28,9 +27,20 @@ public:
     {
         ++starts;
         lastDeviceId = deviceId;
-        QTimer::singleShot(0, [done, r = result, e = error] { done(r, e); });
+        QTimer::singleShot(0, [done, o = outcome] { done(o); });
     }
 };
+
+// A run that pulled one record and met these errors.
+SyncResult resultWith(const QList<Error> &failures, int failed = 0)
+{
+    SyncResult r;
+    r.pulled = 1;
+    r.failed = failed;
+    for (const Error &e : failures)
+        r.addError(e);
+    return r;
+}
 
 struct Fixture {
     Fixture()
@@ -87,45 +97,55 @@ private Q_SLOTS:
 
     void resultTurnsIntoState_data()
     {
-        QTest::addColumn<QStringList>("errors");
-        QTest::addColumn<QString>("raised");
+        QTest::addColumn<QList<Error>>("failures");
+        QTest::addColumn<bool>("raised"); // the run raised its first failure instead of returning
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("shown");
-        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("failureCount");
         QTest::addColumn<bool>("stamped");
         const QStringList none;
-        QTest::newRow("clean") << none << ""
-                               << "success" << none << 0 << true;
+        QTest::newRow("clean") << QList<Error>{} << false << "success" << none << 0 << true;
         QTest::newRow("network failures only")
-            << QStringList{QStringLiteral("Pull animal failed: Error: Failed to fetch (Connection refused)"),
-                           QStringLiteral("Push failed: TypeError: NetworkError")}
-            << ""
-            << "success" << none << 0 << true;
+            << QList<Error>{Error(ErrorKind::Network,
+                                  QStringLiteral(
+                                      "Pull animal failed: Error: Failed to fetch (Connection refused)")),
+                            Error(ErrorKind::Timeout,
+                                  QStringLiteral("Push failed: Error: no answer in time"))}
+            << false << "success" << none << 0 << true;
         QTest::newRow("rejected entry")
-            << QStringList{QStringLiteral("animal/a1: boucleNumber taken"),
-                           QStringLiteral("Pull sante failed: Error: Failed to fetch")}
-            << ""
-            << "error" << QStringList{QStringLiteral("animal/a1: boucleNumber taken")} << 1 << true;
-        QTest::newRow("raised network failure") << none << "Failed to fetch (timeout)"
-                                                << "idle" << none << 0 << false;
+            << QList<Error>{Error(ErrorKind::Rejected, QStringLiteral("animal/a1: boucleNumber taken")),
+                            Error(ErrorKind::Network,
+                                  QStringLiteral("Pull sante failed: Error: Failed to fetch"))}
+            << false << "error" << QStringList{QStringLiteral("animal/a1: boucleNumber taken")} << 1 << true;
+        // The kind decides, not the words: a server's reason may read like anything.
+        QTest::newRow("rejection worded like a network failure")
+            << QList<Error>{Error(ErrorKind::Rejected, QStringLiteral("animal/a1: Failed to fetch the farm"))}
+            << false << "error" << QStringList{QStringLiteral("animal/a1: Failed to fetch the farm")} << 1
+            << true;
+        QTest::newRow("rejection naming an HTTP 401 keeps the session")
+            << QList<Error>{Error(ErrorKind::Rejected, QStringLiteral("animal/a1: registry said HTTP 401"))}
+            << false << "error" << QStringList{QStringLiteral("animal/a1: registry said HTTP 401")} << 1
+            << true;
+        QTest::newRow("raised time-out")
+            << QList<Error>{Error(ErrorKind::Timeout, QStringLiteral("Failed to fetch (timeout)"))} << true
+            << "idle" << none << 0 << false;
         QTest::newRow("raised other error")
-            << none << "database is locked"
-            << "error" << QStringList{QStringLiteral("database is locked")} << 1 << false;
+            << QList<Error>{Error(ErrorKind::Busy, QStringLiteral("database is locked"))} << true << "error"
+            << QStringList{QStringLiteral("database is locked")} << 1 << false;
     }
     void resultTurnsIntoState()
     {
-        QFETCH(QStringList, errors);
-        QFETCH(QString, raised);
+        QFETCH(QList<Error>, failures);
+        QFETCH(bool, raised);
         QFETCH(QString, status);
         QFETCH(QStringList, shown);
-        QFETCH(int, failures);
+        QFETCH(int, failureCount);
         QFETCH(bool, stamped);
         Fixture f;
-        if (raised.isEmpty())
-            f.runner.result = SyncResult{1, 0, 0, 0, errors};
+        if (raised)
+            f.runner.outcome = failures.first();
         else
-            f.runner.result.reset();
-        f.runner.error = raised;
+            f.runner.outcome = resultWith(failures);
         AutoSyncController c(
             f.state, f.runner, [&] { return f.count; }, f.clock);
         c.setSettleDelays(50, 80);
@@ -137,25 +157,29 @@ private Q_SLOTS:
         QVERIFY(finished.wait());
         QCOMPARE(f.state.syncStatus(), status);
         QCOMPARE(f.state.lastSyncErrors(), shown);
-        QCOMPARE(c.failureCount(), failures);
+        QCOMPARE(c.failureCount(), failureCount);
         QCOMPARE(f.state.lastSyncedAt().isEmpty(), !stamped);
         QCOMPARE(f.state.pendingSyncCount(), stamped ? 7 : 3);
-        QCOMPARE(c.timerIntervalMs(), AutoSyncController::delayForFailures(failures));
+        QCOMPARE(c.timerIntervalMs(), AutoSyncController::delayForFailures(failureCount));
         QTRY_COMPARE(f.state.syncStatus(), QStringLiteral("idle"));
         QVERIFY(f.state.isSignedIn());
     }
 
     void refusedTokenSignsOut_data()
     {
-        QTest::addColumn<QString>("error");
-        QTest::newRow("pull 401") << "Pull elevage failed: Error: Pull HTTP 401";
-        QTest::newRow("push 403") << "Push failed: Error: Push HTTP 403: forbidden";
+        QTest::addColumn<Error>("error");
+        QTest::newRow("pull 401") << Error(ErrorKind::Unauthorised,
+                                           QStringLiteral("Pull elevage failed: Error: Pull HTTP 401"), 401);
+        QTest::newRow("push 403") << Error(
+            ErrorKind::Forbidden, QStringLiteral("Push failed: Error: Push HTTP 403: forbidden"), 403);
+        QTest::newRow("refusal worded without a status") << Error(
+            ErrorKind::Unauthorised, QStringLiteral("Pull animal failed: Error: session refused"), 401);
     }
     void refusedTokenSignsOut()
     {
-        QFETCH(QString, error);
+        QFETCH(Error, error);
         Fixture f;
-        f.runner.result = SyncResult{0, 0, 0, 0, {error}};
+        f.runner.outcome = resultWith({error});
         AutoSyncController c(f.state, f.runner, {}, f.clock);
         QSignalSpy expired(&c, &AutoSyncController::sessionExpired);
         c.runNow();
@@ -171,7 +195,7 @@ private Q_SLOTS:
     void backoffAfterFailuresAndBack()
     {
         Fixture f;
-        f.runner.result = SyncResult{0, 0, 0, 1, {QStringLiteral("animal/a: rejected")}};
+        f.runner.outcome = resultWith({Error(ErrorKind::Rejected, QStringLiteral("animal/a: rejected"))}, 1);
         AutoSyncController c(f.state, f.runner, {}, f.clock);
         c.setSettleDelays(0, 0);
         QSignalSpy finished(&c, &AutoSyncController::runFinished);
@@ -180,7 +204,7 @@ private Q_SLOTS:
             QVERIFY(finished.wait());
         }
         QCOMPARE(c.timerIntervalMs(), 1800000);
-        f.runner.result = SyncResult{};
+        f.runner.outcome = SyncResult{};
         c.runNow();
         QVERIFY(finished.wait());
         QCOMPARE(c.failureCount(), 0);

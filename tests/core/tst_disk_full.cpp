@@ -30,7 +30,7 @@ QString bulkyName(int i, int size = 3000)
 // One final page of 40 bulky farms; every other type is empty.
 class OnePageOfFarms : public HttpTransport {
 public:
-    HttpResponse send(const HttpRequest &request) override
+    Result<HttpResponse> send(const HttpRequest &request) override
     {
         const bool farms =
             QUrlQuery(request.url).queryItemValue(QStringLiteral("entity")) == QLatin1String("elevage");
@@ -45,7 +45,7 @@ public:
         }
         const QJsonObject page{{QStringLiteral("data"), data},
                                {QStringLiteral("meta"), QJsonObject{{QStringLiteral("hasMore"), false}}}};
-        return {200, QJsonDocument(page).toJson(QJsonDocument::Compact)};
+        return HttpResponse{200, QJsonDocument(page).toJson(QJsonDocument::Compact)};
     }
 };
 

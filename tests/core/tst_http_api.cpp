@@ -8,6 +8,7 @@
 #include "core/sync/ApiClient.h"
 #include "core/net/HttpScope.h"
 #include "core/net/QtHttpTransport.h"
+#include "core/sync/SyncEngine.h"
 #include "core/util/Error.h"
 
 #include <QJsonDocument>
@@ -23,14 +24,14 @@ namespace {
 class ScriptedTransport : public HttpTransport {
 public:
     QHash<QString, HttpResponse> answers;
-    QHash<QString, QString> failures;
+    QHash<QString, QString> failures; // network failures per path
     QList<HttpRequest> sent;
-    HttpResponse send(const HttpRequest &request) override
+    Result<HttpResponse> send(const HttpRequest &request) override
     {
         sent << request;
         const QString path = request.url.path().section(QStringLiteral("/api/v1"), 1);
         if (failures.contains(path))
-            throw Error(failures.value(path));
+            return Error(ErrorKind::Network, failures.value(path));
         return answers.value(path, HttpResponse{404, {}});
     }
 };
@@ -53,14 +54,21 @@ struct SignInFixture {
     ScriptedTransport http;
 };
 
-QString failureOf(const std::function<void()> &fn)
+// The message of a failed result, empty for a good one.
+template <typename T> QString failureOf(const Result<T> &result)
 {
-    try {
-        fn();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return {};
+    return result.ok() ? QString() : result.error().message();
+}
+
+// A port nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer unused;
+    if (!unused.listen(QHostAddress::LocalHost))
+        qFatal("cannot listen on the loopback");
+    const quint16 port = unused.serverPort();
+    unused.close();
+    return port;
 }
 
 } // namespace
@@ -108,30 +116,31 @@ private Q_SLOTS:
         QtHttpTransport http;
         HttpRequest r;
         r.url = QUrl(QStringLiteral("http://127.0.0.2:%1/").arg(listener.serverPort()));
-        const QString error = failureOf([&] { http.send(r); });
+        const Result<HttpResponse> answer = http.send(r);
+        const QString error = failureOf(answer);
         QVERIFY2(error.startsWith(QLatin1String("Refused:")), qPrintable(error));
         QVERIFY(!error.contains(QLatin1String("Failed to fetch")));
+        QCOMPARE(answer.error().kind(), ErrorKind::InvalidInput);
         QVERIFY(!listener.waitForNewConnection(200));
     }
 
     void networkFailuresSayFailedToFetch()
     {
         QtHttpTransport http;
-        QTcpServer unused;
-        QVERIFY(unused.listen(QHostAddress::LocalHost));
-        const quint16 port = unused.serverPort();
-        unused.close();
         HttpRequest r;
-        r.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/health").arg(port));
-        QVERIFY(failureOf([&] { http.send(r); }).contains(QLatin1String("Failed to fetch")));
+        r.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/health").arg(closedPort()));
+        const Result<HttpResponse> refused = http.send(r);
+        QVERIFY(failureOf(refused).contains(QLatin1String("Failed to fetch")));
+        QCOMPARE(refused.error().kind(), ErrorKind::Network);
 
         // A server that accepts and never answers: the time-out ends the wait.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         r.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/health").arg(silent.serverPort()));
         r.timeoutMs = 300;
-        QCOMPARE(failureOf([&] { http.send(r); }),
-                 QStringLiteral("Failed to fetch (no answer within 300 ms)"));
+        const Result<HttpResponse> silence = http.send(r);
+        QCOMPARE(failureOf(silence), QStringLiteral("Failed to fetch (no answer within 300 ms)"));
+        QCOMPARE(silence.error().kind(), ErrorKind::Timeout);
     }
 
     void statusIsAnAnswerAndHealthWorks()
@@ -140,13 +149,70 @@ private Q_SLOTS:
         QtHttpTransport http;
         ApiClient api(http, server.apiUrl(), QStringLiteral("not-a-session"));
         QVERIFY(api.health());
-        QCOMPARE(api.me().status, 401);
-        QCOMPARE(failureOf([&] {
-                     api.pullPage(QStringLiteral("animal"), QStringLiteral("1970-01-01T00:00:00.000Z"), {});
-                 }),
-                 QStringLiteral("Pull HTTP 401"));
-        const QString push = failureOf([&] { api.push(QStringLiteral("d"), {}); });
-        QCOMPARE(push, QStringLiteral("Push HTTP 401: {\"message\":\"invalid_token\"}"));
+        QCOMPARE(api.me().value().status, 401);
+        QCOMPARE(
+            failureOf(api.pullPage(QStringLiteral("animal"), QStringLiteral("1970-01-01T00:00:00.000Z"), {})),
+            QStringLiteral("Pull HTTP 401"));
+        QCOMPARE(failureOf(api.push(QStringLiteral("d"), {})),
+                 QStringLiteral("Push HTTP 401: {\"message\":\"invalid_token\"}"));
+        server.kill();
+        QVERIFY(!api.health());
+    }
+
+    // What each way a server can fail looks like to the app, through the real transport and
+    // API client: the kind, and the status when the server answered.
+    void faultsGiveKinds_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QJsonObject>("fault"); // a rule for hestal-refserver; empty: a closed port
+        QTest::addColumn<ErrorKind>("kind");
+        QTest::addColumn<int>("status"); // 0: no answer
+        const auto fault = [](const char *path, const char *action, int status = 500) {
+            return QJsonObject{{QStringLiteral("path"), QLatin1String(path)},
+                               {QStringLiteral("action"), QLatin1String(action)},
+                               {QStringLiteral("status"), status},
+                               {QStringLiteral("delayMs"), 5000}};
+        };
+        QTest::newRow("dropped connection")
+            << "pull" << fault("/sync/pull", "drop") << ErrorKind::Network << 0;
+        QTest::newRow("hang past the time-out")
+            << "pull" << fault("/sync/pull", "delay") << ErrorKind::Timeout << 0;
+        QTest::newRow("401") << "pull" << fault("/sync/pull", "status", 401) << ErrorKind::Unauthorised
+                             << 401;
+        QTest::newRow("refused token on push")
+            << "push" << fault("/sync/push", "unauthorized") << ErrorKind::Unauthorised << 401;
+        QTest::newRow("403") << "push" << fault("/sync/push", "status", 403) << ErrorKind::Forbidden << 403;
+        QTest::newRow("404") << "pull" << fault("/sync/pull", "status", 404) << ErrorKind::NotFound << 404;
+        QTest::newRow("422") << "push" << fault("/sync/push", "status", 422) << ErrorKind::Rejected << 422;
+        QTest::newRow("500") << "pull" << fault("/sync/pull", "status", 500) << ErrorKind::Rejected << 500;
+        QTest::newRow("truncated JSON")
+            << "pull" << fault("/sync/pull", "corrupt") << ErrorKind::Protocol << 0;
+        QTest::newRow("truncated push answer")
+            << "push" << fault("/sync/push", "corrupt") << ErrorKind::Protocol << 0;
+        QTest::newRow("refused host") << "pull" << QJsonObject() << ErrorKind::Network << 0;
+    }
+    void faultsGiveKinds()
+    {
+        QFETCH(QString, call);
+        QFETCH(QJsonObject, fault);
+        QFETCH(ErrorKind, kind);
+        QFETCH(int, status);
+        RefServerProcess server;
+        QString apiUrl = server.apiUrl();
+        if (fault.isEmpty())
+            apiUrl = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort());
+        else
+            server.setFaults({fault});
+        QtHttpTransport http;
+        ApiClient api(http, apiUrl, server.login());
+        api.setTimeoutMs(500);
+        const Result<QJsonObject> answer =
+            call == QLatin1String("pull")
+                ? api.pullPage(QStringLiteral("animal"), QLatin1String(SyncEngine::kEpoch), {})
+                : api.push(QStringLiteral("desktop-test"), {});
+        QVERIFY(!answer.ok());
+        QCOMPARE(answer.error().kind(), kind);
+        QCOMPARE(answer.error().httpStatus(), status ? std::optional<int>(status) : std::nullopt);
     }
 
     void acceptableBaseUrl_data()
@@ -175,29 +241,44 @@ private Q_SLOTS:
         QTest::addColumn<int>("loginStatus");
         QTest::addColumn<bool>("meFails");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("userName");
         QTest::addColumn<QString>("role");
         QTest::newRow("data with snake token and name")
             << QByteArray(R"({"data":{"access_token":"tok","name":"Amine"}})") << 200 << true << ""
+            << ""
             << "Amine"
             << "Eleveur";
         QTest::newRow("profile completes the sign-in")
             << QByteArray(R"({"accessToken":"tok","user":{"name":"A"}})") << 200 << false << ""
+            << ""
             << "Nadia"
             << "Veterinaire";
         QTest::newRow("no token") << QByteArray(R"({"data":{"name":"x"}})") << 200 << false
                                   << "Aucun token reçu du serveur"
                                   << ""
+                                  << ""
                                   << "";
         QTest::newRow("server message")
             << QByteArray(R"({"message":"invalid_credentials"})") << 401 << false << "invalid_credentials"
+            << "invalid_credentials"
             << ""
             << "";
         QTest::newRow("nested message")
             << QByteArray(R"({"data":{"message":"account_locked"}})") << 423 << false << "account_locked"
+            << "account_locked"
+            << ""
+            << "";
+        // The reason codes are looked for in a fixed order, wherever they stand in the message.
+        QTest::newRow("credentials named after unauthorized")
+            << QByteArray(R"({"message":"unauthorized: invalid_credentials, code 7"
+    })") << 401
+            << false << "unauthorized: invalid_credentials, code 7"
+            << "invalid_credentials"
             << ""
             << "";
         QTest::newRow("unreadable body") << QByteArray("<html>") << 502 << false << "Erreur HTTP 502"
+                                         << ""
                                          << ""
                                          << "";
     }
@@ -207,6 +288,7 @@ private Q_SLOTS:
         QFETCH(int, loginStatus);
         QFETCH(bool, meFails);
         QFETCH(QString, error);
+        QFETCH(QString, reason);
         QFETCH(QString, userName);
         QFETCH(QString, role);
         SignInFixture f;
@@ -217,12 +299,14 @@ private Q_SLOTS:
             f.http.answers.insert(
                 QStringLiteral("/auth/me"),
                 answer(200, R"({"data":{"name":"Nadia","role":"Veterinaire","email":"n@x"}})"));
-        const QString failure = failureOf([&] {
+        const Result<SignInResult> outcome =
             signIn(f.http, f.state, QStringLiteral("http://localhost:3000/api/v1/"), QStringLiteral("0661"),
                    QStringLiteral("s3cret"));
-        });
-        QCOMPARE(failure, error);
+        QCOMPARE(failureOf(outcome), error);
         if (!error.isEmpty()) {
+            QCOMPARE(outcome.error().reason(), reason);
+            if (loginStatus != 200)
+                QCOMPARE(outcome.error().httpStatus(), std::optional<int>(loginStatus));
             QVERIFY(!f.state.isSignedIn());
             QVERIFY(f.state.lastApiUrl().isEmpty());
             return;
@@ -247,10 +331,8 @@ private Q_SLOTS:
     void plainHttpOnLanIsRefusedWithoutRequest()
     {
         SignInFixture f;
-        QCOMPARE(failureOf([&] {
-                     signIn(f.http, f.state, QStringLiteral("http://10.0.0.4:3000/api/v1"),
-                            QStringLiteral("1"), QStringLiteral("p"));
-                 }),
+        QCOMPARE(failureOf(signIn(f.http, f.state, QStringLiteral("http://10.0.0.4:3000/api/v1"),
+                                  QStringLiteral("1"), QStringLiteral("p"))),
                  QStringLiteral("L'URL de l'API doit utiliser HTTPS."));
         QVERIFY(f.http.sent.isEmpty());
     }
@@ -261,12 +343,13 @@ private Q_SLOTS:
         SignInFixture f;
         QtHttpTransport http;
         const SignInResult r = signIn(http, f.state, server.apiUrl(), QLatin1String(RefServerProcess::kPhone),
-                                      QLatin1String(RefServerProcess::kPassword));
+                                      QLatin1String(RefServerProcess::kPassword))
+                                   .value();
         QVERIFY(r.profileLoaded);
         QVERIFY(f.state.isSignedIn());
         QCOMPARE(f.state.userName(), QStringLiteral("Éleveur Démo"));
         ApiClient api(http, f.state.apiUrl(), f.state.token());
-        QCOMPARE(api.me().status, 200);
+        QCOMPARE(api.me().value().status, 200);
     }
 };
 

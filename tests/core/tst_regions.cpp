@@ -22,22 +22,22 @@ using namespace hestal;
 
 namespace {
 
-// Answers every request with a scripted status and body, or throws the scripted error.
+// Answers every request with a scripted status and body, or fails with the scripted network error.
 class FakeTransport final : public HttpTransport {
 public:
-    HttpResponse send(const HttpRequest &request) override
+    Result<HttpResponse> send(const HttpRequest &request) override
     {
         requests.append(request);
         if (onSend)
             onSend();
-        if (!throwText.isEmpty())
-            throw Error(throwText);
-        return {status, body};
+        if (!failureText.isEmpty())
+            return Error(ErrorKind::Network, failureText);
+        return HttpResponse{status, body};
     }
 
     int status = 200;
     QByteArray body = "{}";
-    QString throwText;
+    QString failureText;
     std::function<void()> onSend;
     QList<HttpRequest> requests;
 };
@@ -459,7 +459,7 @@ void TestRegions::serverAnswers_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("throwText");
+    QTest::addColumn<QString>("failureText");
     QTest::addColumn<bool>("serverRowsUsed");
     QTest::addColumn<QString>("warning"); // empty: no warning at all
 
@@ -493,12 +493,12 @@ void TestRegions::serverAnswers()
     QFETCH(QString, operation);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    QFETCH(QString, throwText);
+    QFETCH(QString, failureText);
     QFETCH(bool, serverRowsUsed);
     QFETCH(QString, warning);
     m_transport.status = status;
     m_transport.body = body;
-    m_transport.throwText = throwText;
+    m_transport.failureText = failureText;
     if (warning.isEmpty()) {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     } else {
@@ -553,8 +553,9 @@ void TestRegions::loadingFlagDuringRequest()
     QCOMPARE(directory.wilayas(), kServerRows);
 
     // A second fetch starts again from the built-in rows and keeps them when the server fails.
-    m_transport.throwText = QStringLiteral("Failed to fetch");
-    QTest::ignoreMessage(QtWarningMsg, "[use-regions] fetchWilayas: falling back to offline data. Failed to fetch");
+    m_transport.failureText = QStringLiteral("Failed to fetch");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[use-regions] fetchWilayas: falling back to offline data. Failed to fetch");
     loadingSeen = false;
     directory.fetchWilayas();
     QVERIFY(loadingSeen);

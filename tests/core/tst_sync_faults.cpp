@@ -136,19 +136,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("dropped connection") << "drop"
-                                            << "Pull animal failed: Error: Failed to fetch";
-        QTest::newRow("truncated JSON") << "corrupt"
-                                        << "Pull animal failed: Error: Pull: unreadable JSON";
+        QTest::addColumn<ErrorKind>("kind");
+        QTest::newRow("dropped connection")
+            << "drop"
+            << "Pull animal failed: Error: Failed to fetch" << ErrorKind::Network;
+        QTest::newRow("truncated JSON")
+            << "corrupt"
+            << "Pull animal failed: Error: Pull: unreadable JSON" << ErrorKind::Protocol;
     }
     void brokenAnswers()
     {
         QFETCH(QString, action);
         QFETCH(QString, expected);
+        QFETCH(ErrorKind, kind);
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("30")});
         f.server.setFaults({rule(QStringLiteral("/sync/pull"), action, QStringLiteral("animal"))});
         const SyncResult r = f.run();
         QVERIFY2(r.errors.first().startsWith(expected), qPrintable(r.errors.first()));
+        // Each text comes with its kind, which is what the automatic sync goes by.
+        QCOMPARE(r.failures.size(), r.errors.size());
+        QCOMPARE(r.failures.first().kind(), kind);
+        QCOMPARE(r.failures.first().message(), r.errors.first());
         // The types that need animals fail on their foreign key and wait for the next run.
         for (const QString &e : r.errors.mid(1))
             QVERIFY2(e.contains(QLatin1String("FOREIGN KEY constraint failed")), qPrintable(e));
@@ -170,6 +178,7 @@ private Q_SLOTS:
         const SyncResult r = f.run();
         QCOMPARE(r.errors.first(),
                  QStringLiteral("Pull elevage failed: Error: Failed to fetch (no answer within 1000 ms)"));
+        QCOMPARE(r.failures.first().kind(), ErrorKind::Timeout);
         // Animals need their farms: the whole herd arrives once the farms do.
         f.engine.setTimeoutMs(0);
         recoverAndCompare(f);
@@ -268,6 +277,8 @@ private Q_SLOTS:
         const SyncResult r = f.run();
         QVERIFY(!r.errors.isEmpty());
         QVERIFY2(r.errors.first().startsWith(expectedPrefix), qPrintable(r.errors.first()));
+        QCOMPARE(r.failures.first().kind(), ErrorKind::Unauthorised);
+        QCOMPARE(r.failures.first().httpStatus(), std::optional<int>(401));
         QCOMPARE(f.entries(QStringLiteral("pending")), stillPending);
         recoverAndCompare(f);
     }

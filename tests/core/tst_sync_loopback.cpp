@@ -241,6 +241,73 @@ private Q_SLOTS:
                  QStringLiteral("Locale"));
     }
 
+    // Accepting the server's version when it cannot be taken here fails as a whole: the row,
+    // its conflict flag and its change-log entries stay exactly as they were.
+    void acceptServerThatCannotBeTaken_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<ErrorKind>("kind");
+        QTest::newRow("server's record lacks a required column") << "no farm" << ErrorKind::Constraint;
+        QTest::newRow("server has no such record") << "never sent" << ErrorKind::NotFound;
+        QTest::newRow("server repeats a page") << "repeat" << ErrorKind::Protocol;
+    }
+    void acceptServerThatCannotBeTaken()
+    {
+        QFETCH(QString, server);
+        QFETCH(ErrorKind, kind);
+        SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
+        QString id;
+        if (server == QLatin1String("never sent")) {
+            // A record the server lost or never kept, yet in conflict here.
+            id = f.createFarmAndCow().second;
+            f.db().execute(QStringLiteral("UPDATE animals SET _conflict_state = 'pending' WHERE id = ?1"),
+                           {id});
+            f.db().execute(QStringLiteral("UPDATE change_log SET status = 'conflict' WHERE entity_id = ?1"),
+                           {id});
+        } else {
+            id = editOnBothSides(f);
+            f.run();
+        }
+        if (server == QLatin1String("no farm"))
+            f.server.upsert(QStringLiteral("animal"),
+                            {{QStringLiteral("id"), id}, {QStringLiteral("elevageId"), QJsonValue::Null}});
+        if (server == QLatin1String("repeat"))
+            // Pages of two records, then the first page again whatever the cursor; the record
+            // changed last is not on it.
+            f.server.setFaults({QJsonObject{{QStringLiteral("path"), QStringLiteral("/sync/pull")},
+                                            {QStringLiteral("entity"), QStringLiteral("animal")},
+                                            {QStringLiteral("action"), QStringLiteral("repeat")},
+                                            {QStringLiteral("limit"), 2},
+                                            {QStringLiteral("count"), -1}}});
+        const auto row = [&] {
+            return f.db().selectOne(QStringLiteral("SELECT * FROM animals WHERE id = ?1"), {id});
+        };
+        const auto entries = [&] {
+            return f.db().select(QStringLiteral("SELECT * FROM change_log WHERE entity_id = ?1 ORDER BY id"),
+                                 {id});
+        };
+        const auto rowBefore = row();
+        const Rows entriesBefore = entries();
+        QVERIFY(rowBefore);
+        QCOMPARE(rowBefore->value(QLatin1String("_conflict_state")).toString(), QStringLiteral("pending"));
+        QVERIFY(!entriesBefore.isEmpty());
+
+        std::optional<Error> failure;
+        try {
+            f.engine.resolveConflict(QStringLiteral("animal"), id, QStringLiteral("accept_server"),
+                                     f.server.apiUrl(), f.token);
+        } catch (const Error &e) {
+            failure = e;
+        }
+        QVERIFY2(failure, "accepting a server version that cannot be taken must fail");
+        QCOMPARE(failure->kind(), kind);
+        QVERIFY2(failure->message().startsWith(QStringLiteral("The server's version of animal ") + id),
+                 qPrintable(failure->message()));
+        QCOMPARE(row(), rowBefore);
+        QCOMPARE(entries(), entriesBefore);
+        QCOMPARE(f.engine.getConflictCount(), 1);
+    }
+
     void conflictDetectedByPushAlone()
     {
         SyncFixture f({QStringLiteral("--seed"), QStringLiteral("5")});
@@ -266,7 +333,10 @@ private Q_SLOTS:
         ThreadedSyncRunner runner(f.local.path(), SystemClock::instance());
         std::optional<SyncResult> background;
         runner.start(f.server.apiUrl(), f.token, QStringLiteral("desktop-test"), {},
-                     [&](const std::optional<SyncResult> &r, const QString &) { background = r; });
+                     [&](const Result<SyncResult> &r) {
+                         if (r.ok())
+                             background = r.value();
+                     });
         QTRY_VERIFY(SyncEngine::runInProgress());
         QCOMPARE(f.run(), SyncResult{});
         QTRY_VERIFY_WITH_TIMEOUT(background.has_value(), 20000);

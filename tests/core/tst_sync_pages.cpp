@@ -29,18 +29,19 @@ class ScriptedPages : public HttpTransport {
 public:
     QJsonArray farmPages;
     QStringList cursors; // since|sinceId of each farm request
-    HttpResponse send(const HttpRequest &request) override
+    Result<HttpResponse> send(const HttpRequest &request) override
     {
         const QUrlQuery query(request.url);
         if (request.url.path().endsWith(QLatin1String("/sync/push")))
-            return {200, "{\"results\":[]}"};
+            return HttpResponse{200, "{\"results\":[]}"};
         if (query.queryItemValue(QStringLiteral("entity")) != QLatin1String("elevage"))
-            return {200, QJsonDocument(page({}, false, QStringLiteral("2024-03-05T08:00:00.000Z")))
-                             .toJson(QJsonDocument::Compact)};
+            return HttpResponse{200,
+                                QJsonDocument(page({}, false, QStringLiteral("2024-03-05T08:00:00.000Z")))
+                                    .toJson(QJsonDocument::Compact)};
         cursors << query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded) + QLatin1Char('|') +
                        query.queryItemValue(QStringLiteral("sinceId"), QUrl::FullyDecoded);
         const qsizetype i = std::min<qsizetype>(cursors.size() - 1, farmPages.size() - 1);
-        return {200, QJsonDocument(farmPages.at(i).toObject()).toJson(QJsonDocument::Compact)};
+        return HttpResponse{200, QJsonDocument(farmPages.at(i).toObject()).toJson(QJsonDocument::Compact)};
     }
 };
 

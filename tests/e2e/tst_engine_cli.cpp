@@ -28,6 +28,7 @@ class TestEngineCli : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
+    void calendarWithoutFarm_data();
     void calendarWithoutFarm();
     void calendarOfAFarm();
     void calendarColours();
@@ -66,11 +67,34 @@ void TestEngineCli::init()
     m_cycle = f.cycle(cow, QDate::currentDate().addDays(-50).toString(Qt::ISODate));
 }
 
+// A missing farm is what gets reported, before anything about the dates.
+void TestEngineCli::calendarWithoutFarm_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+    const QString calendar = QStringLiteral("calendar");
+    QTest::newRow("no options") << QStringList{calendar} << 0 << QByteArray();
+    QTest::newRow("unreadable start")
+        << QStringList{calendar, QStringLiteral("--start"), QStringLiteral("garbage")} << 0 << QByteArray();
+    QTest::newRow("to a file, unreadable end")
+        << QStringList{calendar, QStringLiteral("--end"), QStringLiteral("garbage"), QStringLiteral("--ics"),
+                       QStringLiteral("never-written.ics")}
+        << 64 << QByteArray("elevageId is required\n");
+}
+
 void TestEngineCli::calendarWithoutFarm()
 {
-    const Run r = cli({"calendar"});
-    QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.json().toObject(), (QJsonObject{{"success", false}, {"message", "elevageId is required"}}));
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+    const Run r = cli(args);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.err, err);
+    if (exitCode == 0)
+        QCOMPARE(r.json().toObject(),
+                 (QJsonObject{{QStringLiteral("success"), false},
+                              {QStringLiteral("message"), QStringLiteral("elevageId is required")}}));
 }
 
 void TestEngineCli::calendarOfAFarm()

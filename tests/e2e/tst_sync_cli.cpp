@@ -4,6 +4,9 @@
 #include "SyncCompare.h"
 #include "TestSupport.h"
 #include "core/db/RecordStore.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
 #include "core/host/Startup.h"
 #include "core/db/EntityTypes.h"
 
@@ -189,6 +192,49 @@ private Q_SLOTS:
                  QStringLiteral("Serveur"));
         const QStringList diffs = compareWithServer(*db, server.allRecords());
         QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join(QLatin1Char('\n'))));
+    }
+
+    // Without --api-url, resolve reads the server's version from the address a sign-in stored,
+    // like sync does.
+    void resolveUsesTheStoredAddress()
+    {
+        RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("5")});
+        TempDataDir dir;
+        const QString token = server.login();
+        {
+            LocalStorage storage(dir.paths().localStorage());
+            MemorySecretStore secrets;
+            AppState state(storage, secrets, QStringLiteral("https://api-qa.mevra.dz/api/v1"));
+            state.setApiUrl(server.apiUrl());
+        }
+        QCOMPARE(cli(dir.path(), {QStringLiteral("sync")}, token).exitCode, 0);
+        const QString id =
+            server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
+        {
+            auto db = openLocalDatabase(dir.paths());
+            RecordStore store(*db, SystemClock::instance());
+            store.animals.update(
+                {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
+        }
+        server.upsert(QStringLiteral("animal"),
+                      {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        QCOMPARE(cli(dir.path(), {QStringLiteral("sync")}, token)
+                     .json()
+                     .toObject()
+                     .value(QLatin1String("conflicts"))
+                     .toInt(),
+                 2);
+
+        const CliRun resolved =
+            cli(dir.path(),
+                {QStringLiteral("resolve"), QStringLiteral("animal"), id, QStringLiteral("accept_server")},
+                token);
+        QVERIFY2(resolved.exitCode == 0, resolved.err.constData());
+        QCOMPARE(cli(dir.path(), {QStringLiteral("conflicts")}).json().toArray().size(), 0);
+        auto db = openLocalDatabase(dir.paths());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM animals WHERE id = ?1"), {id}).toString(),
+                 QStringLiteral("Serveur"));
+        QCOMPARE(compareWithServer(*db, server.allRecords()), QStringList());
     }
 
     void killedMidPullResumes()

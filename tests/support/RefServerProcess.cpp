@@ -52,7 +52,7 @@ QJsonObject RefServerProcess::request(const QByteArray &method, const QString &p
         r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
         r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     }
-    const HttpResponse response = m_http->send(r);
+    const HttpResponse response = m_http->send(r).value();
     if (!response.ok())
         throw Error(QStringLiteral("refserver %1 answered %2").arg(path).arg(response.status));
     return QJsonDocument::fromJson(response.body).object();

@@ -4,9 +4,15 @@
 #include "core/db/Database.h"
 #include "core/state/AppPaths.h"
 #include "core/util/Clock.h"
+#include "core/util/Error.h"
 
+#include <QMetaType>
 #include <QTemporaryDir>
 #include <memory>
+
+// Errors and their kinds as columns of data-driven tests.
+Q_DECLARE_METATYPE(hestal::Error)
+Q_DECLARE_METATYPE(hestal::ErrorKind)
 
 namespace hestal::test {
 

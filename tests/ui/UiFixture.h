@@ -32,9 +32,11 @@ public:
         QString what, url, token;
     };
     QList<Call> calls;
-    // Answers: an empty text is success. Null: the call never answers (a hanging server).
-    std::function<QString(const QString &url)> signInAnswer = [](const QString &) { return QString(); };
-    QStringList pullAnswers; // consumed in order; empty list: success
+    // Answers: success unless an error is given.
+    std::function<Result<void>(const QString &url)> signInAnswer = [](const QString &) {
+        return Result<void>();
+    };
+    QList<Error> pullAnswers; // failures, consumed in order; empty list: success
     bool answerPulls = true;
     std::optional<bool> healthAnswer; // nullopt: never answers
     AppState *state = nullptr;
@@ -51,14 +53,14 @@ public:
     void signIn(const QString &url, const QString &phone, const QString &, Done done) override
     {
         calls.append({QStringLiteral("signIn"), url, phone});
-        const QString error = signInAnswer(url);
-        if (error.isEmpty() && state) {
+        const Result<void> outcome = signInAnswer(url);
+        if (outcome.ok() && state) {
             state->setApiUrl(url);
             state->setToken(QStringLiteral("tok-1"));
             state->setUserName(QStringLiteral("Karim Benali"));
             state->setLastApiUrl(url);
         }
-        done(error);
+        done(outcome);
     }
     void pull(const QString &url, const QString &token, Progress progress, Done done) override
     {
@@ -69,7 +71,7 @@ public:
             pendingPulls.append(done);
             return;
         }
-        done(pullAnswers.isEmpty() ? QString() : pullAnswers.takeFirst());
+        done(pullAnswers.isEmpty() ? Result<void>() : Result<void>(pullAnswers.takeFirst()));
     }
     void checkHealth(const QString &url, int, std::function<void(bool)> done) override
     {

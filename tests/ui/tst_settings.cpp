@@ -241,7 +241,7 @@ void TestSettings::dataActions()
     QCOMPARE(p.f.backend.count(QStringLiteral("syncNow")), 1);
 
     p.f.signIn();
-    p.f.backend.pullAnswers = {QStringLiteral("Pull HTTP 500")};
+    p.f.backend.pullAnswers = {Error::fromHttpStatus(500, QStringLiteral("Pull HTTP 500"))};
     QTest::mouseClick(settingsForcePull, Qt::LeftButton);
     QCOMPARE(p.f.backend.calls.last().url, QStringLiteral("https://api-qa.mevra.dz/api/v1"));
     FIND(QMessageBox, box, p.w.get(), QStringLiteral("settingsPullResult"));

@@ -68,42 +68,59 @@ private:
 };
 } // namespace
 
+namespace {
+// A refused sign-in as the API client reports it: the status, the server's message and the
+// reason code that message names.
+Error refusal(int status, const QString &message, const char *reason = "")
+{
+    return Error::fromHttpStatus(status, message).setReason(QLatin1String(reason));
+}
+} // namespace
+
 void TestSetup::errorMessages_data()
 {
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<Error>("error");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("wrong credentials among other words") << "Login failed: invalid_credentials (code 401)"
-                                                         << "Numéro de téléphone ou mot de passe incorrect.";
-    QTest::newRow("unknown user") << "user_not_found"
-                                  << "Aucun compte trouvé avec ce numéro de téléphone.";
-    QTest::newRow("disabled") << "account_disabled"
-                              << "Votre compte a été désactivé. Contactez l'administrateur.";
-    QTest::newRow("locked") << "account_locked"
-                            << "Compte verrouillé temporairement. Réessayez plus tard.";
-    QTest::newRow("too many") << "too_many_attempts"
-                              << "Trop de tentatives. Veuillez patienter quelques minutes.";
-    QTest::newRow("token") << "invalid_token"
-                           << "Session expirée. Veuillez vous reconnecter.";
-    QTest::newRow("unauthorized") << "unauthorized"
-                                  << "Accès refusé. Vérifiez vos identifiants.";
-    QTest::newRow("order: credentials before unauthorized")
-        << "unauthorized: invalid_credentials"
-        << "Numéro de téléphone ou mot de passe incorrect.";
-    QTest::newRow("network") << "Failed to fetch (connection refused)"
-                             << "Serveur injoignable — vérifiez l'URL et que l'API est démarrée.";
-    QTest::newRow("NetworkError") << "NetworkError when attempting to fetch resource"
-                                  << "Serveur injoignable — vérifiez l'URL et que l'API est démarrée.";
-    QTest::newRow("TypeError") << "TypeError: load failed"
-                               << "Serveur injoignable — vérifiez l'URL et que l'API est démarrée.";
-    QTest::newRow("unrecognised, unchanged") << "Le serveur est en maintenance"
-                                             << "Le serveur est en maintenance";
-    QTest::newRow("HTTP status") << "Erreur HTTP 502"
-                                 << "Erreur HTTP 502";
+    const QString unreachable =
+        QStringLiteral("Serveur injoignable — vérifiez l'URL et que l'API est démarrée.");
+    QTest::newRow("wrong credentials among other words")
+        << refusal(401, QStringLiteral("Login failed: invalid_credentials (code 401)"), "invalid_credentials")
+        << QStringLiteral("Numéro de téléphone ou mot de passe incorrect.");
+    QTest::newRow("unknown user") << refusal(404, QStringLiteral("user_not_found"), "user_not_found")
+                                  << QStringLiteral("Aucun compte trouvé avec ce numéro de téléphone.");
+    QTest::newRow("disabled") << refusal(403, QStringLiteral("account_disabled"), "account_disabled")
+                              << QStringLiteral("Votre compte a été désactivé. Contactez l'administrateur.");
+    QTest::newRow("locked") << refusal(423, QStringLiteral("account_locked"), "account_locked")
+                            << QStringLiteral("Compte verrouillé temporairement. Réessayez plus tard.");
+    QTest::newRow("too many") << refusal(429, QStringLiteral("too_many_attempts"), "too_many_attempts")
+                              << QStringLiteral("Trop de tentatives. Veuillez patienter quelques minutes.");
+    QTest::newRow("token") << refusal(401, QStringLiteral("invalid_token"), "invalid_token")
+                           << QStringLiteral("Session expirée. Veuillez vous reconnecter.");
+    QTest::newRow("unauthorized") << refusal(401, QStringLiteral("unauthorized"), "unauthorized")
+                                  << QStringLiteral("Accès refusé. Vérifiez vos identifiants.");
+    QTest::newRow("network") << Error(ErrorKind::Network,
+                                      QStringLiteral("Failed to fetch (connection refused)"))
+                             << unreachable;
+    QTest::newRow("network, worded otherwise")
+        << Error(ErrorKind::Network, QStringLiteral("NetworkError when attempting to fetch resource"))
+        << unreachable;
+    QTest::newRow("time-out") << Error(ErrorKind::Timeout, QStringLiteral("no answer within 30000 ms"))
+                              << unreachable;
+    QTest::newRow("unrecognised, unchanged") << refusal(503, QStringLiteral("Le serveur est en maintenance"))
+                                             << QStringLiteral("Le serveur est en maintenance");
+    QTest::newRow("HTTP status") << refusal(502, QStringLiteral("Erreur HTTP 502"))
+                                 << QStringLiteral("Erreur HTTP 502");
+    // The kind decides, not the words: a server's own message is shown as it is.
+    QTest::newRow("server message worded like a network failure")
+        << refusal(500, QStringLiteral("TypeError: Failed to fetch upstream"))
+        << QStringLiteral("TypeError: Failed to fetch upstream");
+    QTest::newRow("refusal without a known reason")
+        << refusal(401, QStringLiteral("Erreur HTTP 401")) << QStringLiteral("Erreur HTTP 401");
 }
 
 void TestSetup::errorMessages()
 {
-    QFETCH(QString, error);
+    QFETCH(Error, error);
     QFETCH(QString, shown);
     UiFixture f;
     ui::Tr tr(f.lang, nullptr);
@@ -165,24 +182,27 @@ void TestSetup::plainHttpOnLanRefusedWithoutRequest()
 
 void TestSetup::signInFailureShown_data()
 {
-    QTest::addColumn<QString>("serverError");
+    QTest::addColumn<Error>("serverError");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("unreachable") << "Failed to fetch: Connection refused"
-                                 << "Serveur injoignable — vérifiez l'URL et que l'API est démarrée.";
-    QTest::newRow("wrong password") << "invalid_credentials"
-                                    << "Numéro de téléphone ou mot de passe incorrect.";
-    QTest::newRow("unknown text") << "Service momentanément indisponible"
-                                  << "Service momentanément indisponible";
-    QTest::newRow("no token") << "Aucun token reçu du serveur"
-                              << "Aucun token reçu du serveur";
+    QTest::newRow("unreachable") << Error(ErrorKind::Network,
+                                          QStringLiteral("Failed to fetch: Connection refused"))
+                                 << QStringLiteral(
+                                        "Serveur injoignable — vérifiez l'URL et que l'API est démarrée.");
+    QTest::newRow("wrong password") << refusal(401, QStringLiteral("invalid_credentials"),
+                                               "invalid_credentials")
+                                    << QStringLiteral("Numéro de téléphone ou mot de passe incorrect.");
+    QTest::newRow("unknown text") << refusal(503, QStringLiteral("Service momentanément indisponible"))
+                                  << QStringLiteral("Service momentanément indisponible");
+    QTest::newRow("no token") << Error(ErrorKind::Protocol, QStringLiteral("Aucun token reçu du serveur"))
+                              << QStringLiteral("Aucun token reçu du serveur");
 }
 
 void TestSetup::signInFailureShown()
 {
-    QFETCH(QString, serverError);
+    QFETCH(Error, serverError);
     QFETCH(QString, shown);
     SetupForm s;
-    s.f.backend.signInAnswer = [serverError](const QString &) { return serverError; };
+    s.f.backend.signInAnswer = [serverError](const QString &) { return Result<void>(serverError); };
     QVERIFY(s.fill(QStringLiteral("http://localhost:8080/api/v1")));
     QVERIFY(s.submit());
     FIND(QLabel, setupError, s.w.get(), QStringLiteral("setupError"));
@@ -223,7 +243,7 @@ void TestSetup::failedDownloadThenRetry()
     FIND(QLabel, setupPullStatus, s.w.get(), QStringLiteral("setupPullStatus"));
     QCOMPARE(setupPullStatus->text(), QStringLiteral("Téléchargement des données... — animaux... (120)"));
     QCOMPARE(s.f.backend.pendingPulls.size(), 1);
-    s.f.backend.pendingPulls.takeFirst()(QStringLiteral("Failed to fetch"));
+    s.f.backend.pendingPulls.takeFirst()(Error(ErrorKind::Network, QStringLiteral("Failed to fetch")));
     QCOMPARE(setupPullStatus->text(), QStringLiteral("Erreur — données partielles"));
     FIND(QPushButton, setupRetry, s.w.get(), QStringLiteral("setupRetry"));
     QVERIFY(setupRetry->isVisible());
@@ -241,7 +261,7 @@ void TestSetup::failedDownloadThenRetry()
 void TestSetup::continueOffline()
 {
     SetupForm s;
-    s.f.backend.pullAnswers = {QStringLiteral("Pull HTTP 500")};
+    s.f.backend.pullAnswers = {Error::fromHttpStatus(500, QStringLiteral("Pull HTTP 500"))};
     QVERIFY(s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1")));
     QVERIFY(s.submit());
     FIND(QPushButton, setupContinueOffline, s.w.get(), QStringLiteral("setupContinueOffline"));

@@ -162,7 +162,9 @@ void TestSyncScreen::queueTable()
     QCOMPARE(cell(t, 1, 6), QStringLiteral("⚠ Push HTTP 500: boom"));
     QCOMPARE(t->item(1, 6)->toolTip(), QStringLiteral("Push HTTP 500: boom"));
     QCOMPARE(cell(t, 2, 3), QStringLiteral("Supprimer"));
-    QCOMPARE(cell(t, 2, 6), QStringLiteral("Hors ligne"));
+    // An entry keeps only the server's reason for refusing it, whatever its words.
+    QCOMPARE(cell(t, 2, 6), QStringLiteral("⚠ Failed to fetch"));
+    QCOMPARE(t->item(2, 6)->toolTip(), QStringLiteral("Failed to fetch"));
     QCOMPARE(cell(t, 3, 3), QStringLiteral("MERGE"));
     FIND(QWidget, syncQueueEmpty, w.get(), QStringLiteral("syncQueueEmpty"));
     QVERIFY(!syncQueueEmpty->isVisible());
@@ -238,7 +240,7 @@ void TestSyncScreen::refreshFromServer()
     QVERIFY(!pull->isEnabled());
     addEntry(f.database.db(), "k1", "animal", "a1", "UPDATE", "pending", 0, {});
     // A failed refresh is only logged; the screen reloads its queue and the status is untouched.
-    f.backend.pendingPulls.takeFirst()(QStringLiteral("Pull HTTP 500"));
+    f.backend.pendingPulls.takeFirst()(Error::fromHttpStatus(500, QStringLiteral("Pull HTTP 500")));
     QCOMPARE(pull->text(), QStringLiteral("Rafraîchir depuis serveur"));
     QVERIFY(pull->isEnabled());
     FIND(QTableWidget, syncQueueTable, w.get(), QStringLiteral("syncQueueTable"));

@@ -195,7 +195,7 @@ void driveSettings(UiFixture &f, ui::MainWindow &w, Reader &r)
 
     FIND(QPushButton, dataTab, &w, QStringLiteral("settingsTab_data"));
     QTest::mouseClick(dataTab, Qt::LeftButton);
-    f.backend.pullAnswers = {QStringLiteral("Pull HTTP 500")};
+    f.backend.pullAnswers = {Error::fromHttpStatus(500, QStringLiteral("Pull HTTP 500"))};
     FIND(QPushButton, pull, &w, QStringLiteral("settingsForcePull"));
     QTest::mouseClick(pull, Qt::LeftButton);
     r.look(QStringLiteral("refresh failed"));
@@ -222,16 +222,19 @@ void driveSetup(UiFixture &f, ui::MainWindow &w, Reader &r)
     QTest::mouseClick(submit, Qt::LeftButton);
     r.look(QStringLiteral("plain HTTP refused"));
     url->setText(QStringLiteral("https://api-qa.mevra.dz/api/v1"));
-    f.backend.signInAnswer = [](const QString &) { return QStringLiteral("invalid_credentials"); };
+    f.backend.signInAnswer = [](const QString &) {
+        return Result<void>(Error::fromHttpStatus(401, QStringLiteral("invalid_credentials"))
+                                .setReason(QStringLiteral("invalid_credentials")));
+    };
     QTest::mouseClick(submit, Qt::LeftButton);
     r.look(QStringLiteral("sign-in refused"));
 
-    f.backend.signInAnswer = [](const QString &) { return QString(); };
+    f.backend.signInAnswer = [](const QString &) { return Result<void>(); };
     f.backend.answerPulls = false;
     QTest::mouseClick(submit, Qt::LeftButton);
     r.look(QStringLiteral("downloading"));
     QVERIFY(!f.backend.pendingPulls.isEmpty());
-    f.backend.pendingPulls.takeFirst()(QStringLiteral("Failed to fetch"));
+    f.backend.pendingPulls.takeFirst()(Error(ErrorKind::Network, QStringLiteral("Failed to fetch")));
     r.look(QStringLiteral("download failed"));
 }
 

@@ -9,6 +9,7 @@ void Faults::setRules(const QJsonArray &rules)
 {
     std::lock_guard lock(m_mutex);
     m_rules.clear();
+    m_repeatedPages.clear();
     for (const QJsonValue &v : rules) {
         const QJsonObject o = v.toObject();
         Rule r;
@@ -62,6 +63,21 @@ QJsonObject Faults::requestCounts()
     for (auto it = m_requests.cbegin(); it != m_requests.cend(); ++it)
         out.insert(it.key(), it.value());
     return out;
+}
+
+std::optional<QByteArray> Faults::repeatedPage(const QString &entity)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_repeatedPages.constFind(entity);
+    if (it == m_repeatedPages.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void Faults::rememberPage(const QString &entity, const QByteArray &page)
+{
+    std::lock_guard lock(m_mutex);
+    m_repeatedPages.insert(entity, page);
 }
 
 bool Faults::refuseAuthenticated()

@@ -15,7 +15,8 @@ struct Fault {
     // status: answer `status` without handling; drop: close the connection mid-answer without
     // handling; drop_after: handle, then close mid-answer; delay: wait, then handle; corrupt:
     // handle, then send a truncated body; unauthorized: answer 401; churn (pulls): answer at most
-    // `limit` records, then write them again as a busy second device would.
+    // `limit` records, then write them again as a busy second device would; repeat (pulls):
+    // answer a page of at most `limit` records, then that same page again, whatever the cursor.
     QString action;
     int status = 500;
     int delayMs = 0;
@@ -40,6 +41,9 @@ public:
     std::optional<Fault> pick(const QString &path, const QString &entity);
     // Counts an authenticated call; true once the 401-after-N knob has run out.
     bool refuseAuthenticated();
+    // The page a "repeat" rule answered first for an entity type, if any.
+    std::optional<QByteArray> repeatedPage(const QString &entity);
+    void rememberPage(const QString &entity, const QByteArray &page);
     // Requests seen per API path, counted on arrival (before any delay).
     void countRequest(const QString &path);
     QJsonObject requestCounts();
@@ -57,6 +61,7 @@ private:
     QList<Rule> m_rules;
     int m_authenticated = 0;
     QHash<QString, int> m_requests;
+    QHash<QString, QByteArray> m_repeatedPages;
 };
 
 } // namespace refserver

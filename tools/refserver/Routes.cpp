@@ -222,9 +222,15 @@ void installRoutes(httplib::Server &server, ServerState &state, Faults &faults, 
                 waitInterruptibly(fault->delayMs, stopping);
         }
         const bool churn = fault && fault->action == QLatin1String("churn");
-        const Answer answer = handle(req, path, state, faults, churn ? fault->limit : 0);
+        const bool repeat = fault && fault->action == QLatin1String("repeat");
+        if (repeat)
+            if (const auto page = faults.repeatedPage(param(req, "entity")))
+                return send(res, {200, *page});
+        const Answer answer = handle(req, path, state, faults, churn || repeat ? fault->limit : 0);
         if (churn && answer.status == 200)
             rewriteRecords(state, param(req, "entity"), answer.body);
+        if (repeat && answer.status == 200)
+            faults.rememberPage(param(req, "entity"), answer.body);
         if (fault && fault->action == QLatin1String("drop_after"))
             return dropMidAnswer(res, answer.body);
         if (fault && fault->action == QLatin1String("corrupt"))

@@ -39,19 +39,21 @@ int calendar(Context &ctx)
     request.elevageId = ctx.args.option(QStringLiteral("--farm")).value_or(QString());
     request.start = ctx.args.option(QStringLiteral("--start")).value_or(QString());
     request.end = ctx.args.option(QStringLiteral("--end")).value_or(QString());
-    const qint64 start = bound(request.start, 0);
-    const qint64 end = bound(request.end, days::kMaxInstantMs);
+    const auto icsPath = ctx.args.option(QStringLiteral("--ics"));
+    // Without a farm there is no calendar: that is what gets reported, whatever the dates say.
+    const bool farmGiven = !request.elevageId.isEmpty();
+    if (!farmGiven && icsPath)
+        throw Failure{QStringLiteral("elevageId is required"), kUsage};
+    const qint64 start = farmGiven ? bound(request.start, 0) : 0;
+    const qint64 end = farmGiven ? bound(request.end, days::kMaxInstantMs) : days::kMaxInstantMs;
 
     auto db = openLocalDatabase(ctx.paths);
     const Clock &clock = SystemClock::instance();
     RecordStore store(*db, clock);
-    const auto icsPath = ctx.args.option(QStringLiteral("--ics"));
     if (!icsPath) {
         printJson(getCalendarEvents(*db, clock, request, calendarEventColor));
         return 0;
     }
-    if (request.elevageId.isEmpty())
-        throw Failure{QStringLiteral("elevageId is required"), kUsage};
 
     // The file keeps each event's details in their display order, which JSON objects lose.
     const QList<CalendarEvent> events = computeCalendarEvents(*db, request.elevageId, start, end, clock);

@@ -64,7 +64,7 @@ int login(Context &ctx)
     const QString password = readHiddenLine("Password: ");
     LocalState local(ctx.paths);
     QtHttpTransport http;
-    const SignInResult result = signIn(http, local.state, *url, *phone, password);
+    const SignInResult result = signIn(http, local.state, *url, *phone, password).value();
     printJson(QJsonObject{{QStringLiteral("userName"), result.userName},
                           {QStringLiteral("apiUrl"), local.state.apiUrl()},
                           {QStringLiteral("tokenStored"), local.secrets.available()}});

@@ -37,7 +37,7 @@ ErrorKind kindOf(int rc)
     case SQLITE_IOERR:
         return ErrorKind::Io;
     default:
-        return ErrorKind::Other;
+        return ErrorKind::Database;
     }
 }
 

@@ -1,7 +1,6 @@
 #include "core/net/HttpScope.h"
 
 #include "core/util/BuildConfig.h"
-#include "core/util/Error.h"
 
 namespace hestal {
 
@@ -35,13 +34,14 @@ bool isUrlAllowed(const QUrl &url)
            underDomain(host, build::testDomain) || sameHost(host, build::placeSearchHost);
 }
 
-void requireUrlAllowed(const QUrl &url)
+Result<void> checkUrlAllowed(const QUrl &url)
 {
     if (isUrlAllowed(url))
-        return;
+        return {};
     // Only scheme and host are named: a query could carry something that must not be shown.
-    throw Error(QStringLiteral("Refused: %1://%2 is not an allowed server")
-                    .arg(url.scheme(), url.host().isEmpty() ? QStringLiteral("?") : url.host()));
+    return Error(ErrorKind::InvalidInput,
+                 QStringLiteral("Refused: %1://%2 is not an allowed server")
+                     .arg(url.scheme(), url.host().isEmpty() ? QStringLiteral("?") : url.host()));
 }
 
 } // namespace hestal

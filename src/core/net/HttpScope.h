@@ -1,4 +1,6 @@
 #pragma once
+#include "core/util/Result.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -9,7 +11,7 @@ namespace hestal {
 // on any port. Host names are deployment settings compiled into BuildConfig.h.
 bool isUrlAllowed(const QUrl &url);
 
-// Throws hestal::Error naming the refused server when the URL is outside the allowed servers.
-void requireUrlAllowed(const QUrl &url);
+// An InvalidInput error naming the refused server when the URL is outside the allowed servers.
+Result<void> checkUrlAllowed(const QUrl &url);
 
 } // namespace hestal

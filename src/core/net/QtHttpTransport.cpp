@@ -1,7 +1,6 @@
 #include "core/net/QtHttpTransport.h"
 
 #include "core/net/HttpScope.h"
-#include "core/util/Error.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -36,7 +35,7 @@ public:
         return m_reply->isFinished() || remainingMs() == 0;
     }
 
-    HttpResponse wait() override
+    Result<HttpResponse> wait() override
     {
         QNetworkReply *reply = m_reply.get();
         // A timer may fire a little early: wait again until the answer or the deadline.
@@ -44,7 +43,8 @@ public:
         }
         if (!reply->isFinished()) {
             reply->abort();
-            throw Error(QStringLiteral("Failed to fetch (no answer within %1 ms)").arg(m_timeoutMs));
+            return Error(ErrorKind::Timeout,
+                         QStringLiteral("Failed to fetch (no answer within %1 ms)").arg(m_timeoutMs));
         }
 
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -53,7 +53,8 @@ public:
         // when a status line arrived, the answer is incomplete and must not be trusted.
         const bool transportFailure = error != QNetworkReply::NoError && int(error) < 200;
         if (transportFailure || !status.isValid())
-            throw Error(QStringLiteral("Failed to fetch (%1)").arg(reply->errorString()));
+            return Error(error == QNetworkReply::TimeoutError ? ErrorKind::Timeout : ErrorKind::Network,
+                         QStringLiteral("Failed to fetch (%1)").arg(reply->errorString()));
 
         HttpResponse response;
         response.status = status.toInt();
@@ -78,7 +79,7 @@ QtHttpTransport::QtHttpTransport() : m_nam(std::make_unique<QNetworkAccessManage
 
 QtHttpTransport::~QtHttpTransport() = default;
 
-HttpResponse QtHttpTransport::send(const HttpRequest &request)
+Result<HttpResponse> QtHttpTransport::send(const HttpRequest &request)
 {
     return start(request)->wait();
 }
@@ -86,7 +87,8 @@ HttpResponse QtHttpTransport::send(const HttpRequest &request)
 std::unique_ptr<PendingResponse> QtHttpTransport::start(const HttpRequest &request)
 {
     // Refused before anything is sent.
-    requireUrlAllowed(request.url);
+    if (Result<void> allowed = checkUrlAllowed(request.url); !allowed.ok())
+        return std::make_unique<SettledResponse>(allowed.error());
 
     QNetworkRequest req(request.url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -15,7 +15,7 @@ class QtHttpTransport final : public HttpTransport {
 public:
     QtHttpTransport();
     ~QtHttpTransport() override;
-    HttpResponse send(const HttpRequest &request) override;
+    Result<HttpResponse> send(const HttpRequest &request) override;
     // The time-out counts from here; the answer arrives while the caller works and is read in
     // wait(). Dropping the pending answer aborts the request.
     std::unique_ptr<PendingResponse> start(const HttpRequest &request) override;

@@ -12,17 +12,15 @@
 #include <QMutexLocker>
 #include <QUrl>
 
-#include <exception>
-
 namespace hestal {
 
 namespace {
 
-void logFallback(const char *operation, const std::exception &error)
+void logFallback(const char *operation, const Error &error)
 {
-    qWarning().noquote() << QStringLiteral("[use-regions] %1: falling back to offline data.")
-                                .arg(QLatin1String(operation))
-                         << QString::fromUtf8(error.what());
+    qWarning().noquote()
+        << QStringLiteral("[use-regions] %1: falling back to offline data.").arg(QLatin1String(operation))
+        << error.message();
 }
 
 // The list is data.<key> when that is an array, else the top-level <key>, else empty.
@@ -65,20 +63,24 @@ void RegionDirectory::setWilayas(const QJsonArray &rows)
     m_wilayas = rows;
 }
 
-QJsonArray RegionDirectory::requestList(const Server &server, const QString &path, const QString &id,
-                                        const QString &key)
+Result<QJsonArray> RegionDirectory::requestList(const Server &server, const QString &path, const QString &id,
+                                                const QString &key)
 {
     HttpRequest request;
     // The id is one path segment: spaces, apostrophes and any slash or '?' travel encoded.
     request.url = QUrl(server.baseUrl + path + QString::fromLatin1(QUrl::toPercentEncoding(id)));
     request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + server.token.toUtf8()});
-    const HttpResponse response = m_transport.send(request);
+    const Result<HttpResponse> answer = m_transport.send(request);
+    if (!answer.ok())
+        return answer.error();
+    const HttpResponse &response = answer.value();
     if (!response.ok())
-        throw Error(QStringLiteral("HTTP %1").arg(response.status));
+        return Error::fromHttpStatus(response.status, QStringLiteral("HTTP %1").arg(response.status));
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw Error(QStringLiteral("Invalid JSON in answer: %1").arg(parseError.errorString()));
+        return Error(ErrorKind::Protocol,
+                     QStringLiteral("Invalid JSON in answer: %1").arg(parseError.errorString()));
     return listFromAnswer(doc.object(), key);
 }
 
@@ -89,13 +91,12 @@ void RegionDirectory::fetchWilayas()
     if (server.baseUrl.isEmpty())
         return;
     m_loadingWilayas = true;
-    try {
-        const QJsonArray rows = requestList(server, QStringLiteral("/regions/wilayas"), {}, QStringLiteral("wilayas"));
-        if (!rows.isEmpty())
-            setWilayas(rows);
-    } catch (const std::exception &error) {
-        logFallback("fetchWilayas", error);
-    }
+    const Result<QJsonArray> rows =
+        requestList(server, QStringLiteral("/regions/wilayas"), {}, QStringLiteral("wilayas"));
+    if (!rows.ok())
+        logFallback("fetchWilayas", rows.error());
+    else if (!rows.value().isEmpty())
+        setWilayas(rows.value());
     m_loadingWilayas = false;
 }
 
@@ -105,13 +106,13 @@ QJsonArray RegionDirectory::loadDairas(const QString &wilayaId)
     const Server server = usableServer();
     if (server.baseUrl.isEmpty())
         return offline;
-    try {
-        const QJsonArray rows = requestList(server, QStringLiteral("/regions/dairas/"), wilayaId, QStringLiteral("dairas"));
-        return rows.isEmpty() ? offline : rows;
-    } catch (const std::exception &error) {
-        logFallback("loadDairas", error);
+    const Result<QJsonArray> rows =
+        requestList(server, QStringLiteral("/regions/dairas/"), wilayaId, QStringLiteral("dairas"));
+    if (!rows.ok()) {
+        logFallback("loadDairas", rows.error());
         return offline;
     }
+    return rows.value().isEmpty() ? offline : rows.value();
 }
 
 QJsonArray RegionDirectory::loadBaladiyas(const QString &dairaId)
@@ -120,14 +121,13 @@ QJsonArray RegionDirectory::loadBaladiyas(const QString &dairaId)
     const Server server = usableServer();
     if (server.baseUrl.isEmpty())
         return offline;
-    try {
-        const QJsonArray rows =
-            requestList(server, QStringLiteral("/regions/baladiyas/"), dairaId, QStringLiteral("baladiyas"));
-        return rows.isEmpty() ? offline : rows;
-    } catch (const std::exception &error) {
-        logFallback("loadBaladiyas", error);
+    const Result<QJsonArray> rows =
+        requestList(server, QStringLiteral("/regions/baladiyas/"), dairaId, QStringLiteral("baladiyas"));
+    if (!rows.ok()) {
+        logFallback("loadBaladiyas", rows.error());
         return offline;
     }
+    return rows.value().isEmpty() ? offline : rows.value();
 }
 
 } // namespace hestal

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/util/Result.h"
+
 #include <QJsonArray>
 #include <QMutex>
 #include <QString>
@@ -38,8 +40,9 @@ private:
     };
     // The server to ask, or an empty base URL when offline, signed out or without address.
     Server usableServer() const;
-    // GETs <base><path><encoded id> and returns the list named `key`; throws hestal::Error.
-    QJsonArray requestList(const Server &server, const QString &path, const QString &id, const QString &key);
+    // GETs <base><path><encoded id>: the list named `key`, or why the server could not give it.
+    Result<QJsonArray> requestList(const Server &server, const QString &path, const QString &id,
+                                   const QString &key);
     void setWilayas(const QJsonArray &rows);
 
     const AppState &m_state;

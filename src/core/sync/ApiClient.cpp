@@ -30,10 +30,11 @@ bool ApiClient::isAcceptableBaseUrl(const QString &url)
     return https.match(u).hasMatch() || loopback.match(u).hasMatch();
 }
 
-void ApiClient::requireAcceptableBaseUrl(const QString &url)
+Result<void> ApiClient::checkAcceptableBaseUrl(const QString &url)
 {
     if (!isAcceptableBaseUrl(url))
-        throw Error(QStringLiteral("L'URL de l'API doit utiliser HTTPS."));
+        return Error(ErrorKind::InvalidInput, QStringLiteral("L'URL de l'API doit utiliser HTTPS."));
+    return {};
 }
 
 QUrl ApiClient::url(const QString &path) const
@@ -52,15 +53,16 @@ HttpRequest ApiClient::request(const QByteArray &method, const QString &path, bo
     return r;
 }
 
-QJsonObject ApiClient::parseObject(const QByteArray &body, const char *what)
+Result<QJsonObject> ApiClient::parseObject(const QByteArray &body, const char *what)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw Error(QStringLiteral("%1: unreadable JSON answer (%2)")
-                        .arg(QLatin1String(what), error.error != QJsonParseError::NoError
-                                                      ? error.errorString()
-                                                      : QStringLiteral("not an object")));
+        return Error(ErrorKind::Protocol,
+                     QStringLiteral("%1: unreadable JSON answer (%2)")
+                         .arg(QLatin1String(what), error.error != QJsonParseError::NoError
+                                                       ? error.errorString()
+                                                       : QStringLiteral("not an object")));
     return doc.object();
 }
 
@@ -70,11 +72,14 @@ QJsonObject ApiClient::responseRecord(const QJsonObject &body)
     return data.isObject() ? data.toObject() : body;
 }
 
-QJsonObject PendingPage::take()
+Result<QJsonObject> PendingPage::take()
 {
-    const HttpResponse response = m_response->wait();
+    const Result<HttpResponse> answer = m_response->wait();
+    if (!answer.ok())
+        return answer.error();
+    const HttpResponse &response = answer.value();
     if (!response.ok())
-        throw Error(QStringLiteral("Pull HTTP %1").arg(response.status));
+        return Error::fromHttpStatus(response.status, QStringLiteral("Pull HTTP %1").arg(response.status));
     return ApiClient::parseObject(response.body, "Pull");
 }
 
@@ -90,27 +95,31 @@ PendingPage ApiClient::startPullPage(const QString &entity, const QString &since
     return PendingPage(m_http.start(request("GET", path, true)));
 }
 
-QJsonObject ApiClient::pullPage(const QString &entity, const QString &since, const QString &sinceId,
-                                int limit)
+Result<QJsonObject> ApiClient::pullPage(const QString &entity, const QString &since, const QString &sinceId,
+                                        int limit)
 {
     return startPullPage(entity, since, sinceId, limit).take();
 }
 
-QJsonObject ApiClient::push(const QString &deviceId, const QJsonArray &changes)
+Result<QJsonObject> ApiClient::push(const QString &deviceId, const QJsonArray &changes)
 {
     HttpRequest r = request("POST", QStringLiteral("/sync/push"), true);
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     r.body = QJsonDocument(
                  QJsonObject{{QStringLiteral("deviceId"), deviceId}, {QStringLiteral("changes"), changes}})
                  .toJson(QJsonDocument::Compact);
-    const HttpResponse response = m_http.send(r);
+    const Result<HttpResponse> answer = m_http.send(r);
+    if (!answer.ok())
+        return answer.error();
+    const HttpResponse &response = answer.value();
     if (!response.ok())
-        throw Error(
+        return Error::fromHttpStatus(
+            response.status,
             QStringLiteral("Push HTTP %1: %2").arg(response.status).arg(QString::fromUtf8(response.body)));
     return parseObject(response.body, "Push");
 }
 
-HttpResponse ApiClient::login(const QString &phone, const QString &password)
+Result<HttpResponse> ApiClient::login(const QString &phone, const QString &password)
 {
     HttpRequest r = request("POST", QStringLiteral("/auth/login"), false);
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
@@ -120,7 +129,7 @@ HttpResponse ApiClient::login(const QString &phone, const QString &password)
     return m_http.send(r);
 }
 
-HttpResponse ApiClient::me()
+Result<HttpResponse> ApiClient::me()
 {
     HttpRequest r = request("GET", QStringLiteral("/auth/me"), true);
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
@@ -131,10 +140,11 @@ bool ApiClient::health()
 {
     HttpRequest r = request("GET", QStringLiteral("/health"), false);
     r.timeoutMs = kHealthTimeoutMs;
-    return m_http.send(r).ok();
+    const Result<HttpResponse> answer = m_http.send(r);
+    return answer.ok() && answer.value().ok();
 }
 
-HttpResponse ApiClient::get(const QString &path, int timeoutMs)
+Result<HttpResponse> ApiClient::get(const QString &path, int timeoutMs)
 {
     HttpRequest r = request("GET", path, true);
     if (timeoutMs > 0)
@@ -160,14 +170,29 @@ QString firstText(std::initializer_list<QJsonValue> values)
 
 } // namespace
 
-SignInResult signIn(HttpTransport &http, AppState &state, const QString &baseUrl, const QString &phone,
-                    const QString &password)
+QString ApiClient::signInReason(const QString &serverMessage)
+{
+    static const char *const reasons[] = {"invalid_credentials", "user_not_found",    "account_disabled",
+                                          "account_locked",      "too_many_attempts", "invalid_token",
+                                          "unauthorized"};
+    for (const char *reason : reasons)
+        if (serverMessage.contains(QLatin1String(reason)))
+            return QLatin1String(reason);
+    return {};
+}
+
+Result<SignInResult> signIn(HttpTransport &http, AppState &state, const QString &baseUrl,
+                            const QString &phone, const QString &password)
 {
     const QString base = ApiClient::normalizeBaseUrl(baseUrl);
-    ApiClient::requireAcceptableBaseUrl(base);
+    if (Result<void> acceptable = ApiClient::checkAcceptableBaseUrl(base); !acceptable.ok())
+        return acceptable.error();
 
     ApiClient api(http, base);
-    const HttpResponse answer = api.login(phone, password);
+    const Result<HttpResponse> sent = api.login(phone, password);
+    if (!sent.ok())
+        return sent.error();
+    const HttpResponse &answer = sent.value();
     if (!answer.ok()) {
         const QJsonObject body = readObjectLeniently(answer.body);
         QString message =
@@ -175,13 +200,13 @@ SignInResult signIn(HttpTransport &http, AppState &state, const QString &baseUrl
                        body.value(QLatin1String("data")).toObject().value(QLatin1String("message"))});
         if (message.isEmpty())
             message = QStringLiteral("Erreur HTTP %1").arg(answer.status);
-        throw Error(message);
+        return Error::fromHttpStatus(answer.status, message).setReason(ApiClient::signInReason(message));
     }
     const QJsonObject record = ApiClient::responseRecord(readObjectLeniently(answer.body));
     const QString token =
         firstText({record.value(QLatin1String("accessToken")), record.value(QLatin1String("access_token"))});
     if (token.isEmpty())
-        throw Error(QStringLiteral("Aucun token reçu du serveur"));
+        return Error(ErrorKind::Protocol, QStringLiteral("Aucun token reçu du serveur"));
     QString name = firstText({record.value(QLatin1String("user")).toObject().value(QLatin1String("name")),
                               record.value(QLatin1String("name"))});
     if (name.isEmpty())
@@ -193,30 +218,30 @@ SignInResult signIn(HttpTransport &http, AppState &state, const QString &baseUrl
     state.setLastApiUrl(base);
 
     SignInResult result{name, false};
-    try {
-        ApiClient authed(http, base, token);
-        const HttpResponse me = authed.me();
-        if (me.ok()) {
-            const QJsonObject p = ApiClient::responseRecord(readObjectLeniently(me.body));
-            const QString meName = firstText({p.value(QLatin1String("name"))});
-            if (!meName.isEmpty()) {
-                state.setUserName(meName);
-                result.userName = meName;
-            }
-            const auto orDefault = [&](const char *key, const QString &fallback) {
-                const QString v = firstText({p.value(QLatin1String(key))});
-                return v.isEmpty() ? fallback : v;
-            };
-            state.setUserProfile(QJsonObject{
-                {QStringLiteral("email"), orDefault("email", QString())},
-                {QStringLiteral("phoneNumber"), orDefault("phoneNumber", phone)},
-                {QStringLiteral("role"), orDefault("role", QStringLiteral("Eleveur"))},
-                {QStringLiteral("status"), orDefault("status", QStringLiteral("granted"))},
-            });
-            result.profileLoaded = true;
+    ApiClient authed(http, base, token);
+    const Result<HttpResponse> me = authed.me();
+    if (!me.ok()) {
+        qWarning().noquote() << "Failed to fetch user profile" << me.error().message();
+        return result;
+    }
+    if (me.value().ok()) {
+        const QJsonObject p = ApiClient::responseRecord(readObjectLeniently(me.value().body));
+        const QString meName = firstText({p.value(QLatin1String("name"))});
+        if (!meName.isEmpty()) {
+            state.setUserName(meName);
+            result.userName = meName;
         }
-    } catch (const Error &e) {
-        qWarning().noquote() << "Failed to fetch user profile" << e.message();
+        const auto orDefault = [&](const char *key, const QString &fallback) {
+            const QString v = firstText({p.value(QLatin1String(key))});
+            return v.isEmpty() ? fallback : v;
+        };
+        state.setUserProfile(QJsonObject{
+            {QStringLiteral("email"), orDefault("email", QString())},
+            {QStringLiteral("phoneNumber"), orDefault("phoneNumber", phone)},
+            {QStringLiteral("role"), orDefault("role", QStringLiteral("Eleveur"))},
+            {QStringLiteral("status"), orDefault("status", QStringLiteral("granted"))},
+        });
+        result.profileLoaded = true;
     }
     return result;
 }

@@ -32,12 +32,6 @@ int AutoSyncController::delayForFailures(int failures)
     return int(std::min<qint64>(delay, kMaxDelayMs));
 }
 
-bool AutoSyncController::isNetworkFailure(const QString &text)
-{
-    return text.contains(QLatin1String("Failed to fetch")) || text.contains(QLatin1String("NetworkError")) ||
-           text.contains(QLatin1String("TypeError"));
-}
-
 void AutoSyncController::setSettleDelays(int afterResultMs, int afterErrorMs)
 {
     m_afterResultMs = afterResultMs;
@@ -88,9 +82,9 @@ void AutoSyncController::runNow()
     // The run may outlive this controller (the window closes mid-run): then its result is dropped.
     QPointer<AutoSyncController> self(this);
     m_runner.start(m_state.apiUrl(), m_state.token(), m_state.ensureDeviceId(), context,
-                   [self](const std::optional<SyncResult> &result, const QString &error) {
+                   [self](const Result<SyncResult> &outcome) {
                        if (self)
-                           self->finish(result, error);
+                           self->finish(outcome);
                    });
 }
 
@@ -109,18 +103,19 @@ void AutoSyncController::settleToIdle(int delayMs)
     });
 }
 
-void AutoSyncController::finish(const std::optional<SyncResult> &result, const QString &error)
+void AutoSyncController::finish(const Result<SyncResult> &outcome)
 {
     m_running = false;
     ++m_settleGeneration;
-    if (!result) {
-        if (isNetworkFailure(error)) {
+    if (!outcome.ok()) {
+        const Error &error = outcome.error();
+        if (error.isNetworkFailure()) {
             m_state.setLastSyncErrors({});
             m_state.setSyncStatus(QStringLiteral("idle"));
         } else {
-            qWarning().noquote() << "Sync run failed:" << error;
+            qWarning().noquote() << "Sync run failed:" << error.message();
             countFailure();
-            m_state.setLastSyncErrors({error});
+            m_state.setLastSyncErrors({error.message()});
             m_state.setSyncStatus(QStringLiteral("error"));
             settleToIdle(m_afterErrorMs);
         }
@@ -128,9 +123,9 @@ void AutoSyncController::finish(const std::optional<SyncResult> &result, const Q
         return;
     }
 
-    const bool refused = std::any_of(result->errors.cbegin(), result->errors.cend(), [](const QString &e) {
-        return e.contains(QLatin1String("HTTP 401")) || e.contains(QLatin1String("HTTP 403"));
-    });
+    const SyncResult &result = outcome.value();
+    const bool refused = std::any_of(result.failures.cbegin(), result.failures.cend(),
+                                     [](const Error &e) { return e.isAuthRefusal(); });
     if (refused) {
         m_state.setLastSyncErrors({QString::fromUtf8(kSessionExpired)});
         m_state.setSyncStatus(QStringLiteral("error"));
@@ -140,10 +135,11 @@ void AutoSyncController::finish(const std::optional<SyncResult> &result, const Q
         return;
     }
 
+    // Network failures are not the breeder's concern: the next run tries again.
     QStringList remaining;
-    for (const QString &e : result->errors)
-        if (!isNetworkFailure(e))
-            remaining << e;
+    for (const Error &e : result.failures)
+        if (!e.isNetworkFailure())
+            remaining << e.message();
     if (remaining.isEmpty()) {
         m_failures = 0;
         m_state.setLastSyncErrors({});

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
-#include <optional>
 
 namespace hestal {
 
@@ -43,8 +42,6 @@ public:
     bool timerActive() const { return m_timer.isActive(); }
     // How long "success"/"error" stay before returning to "idle" (3 s / 5 s).
     void setSettleDelays(int afterResultMs, int afterErrorMs);
-    // A text containing "Failed to fetch", "NetworkError" or "TypeError".
-    static bool isNetworkFailure(const QString &text);
 
 Q_SIGNALS:
     // The server refused the token and the user was signed out: open the setup screen.
@@ -53,7 +50,7 @@ Q_SIGNALS:
 
 private:
     void restartTimer();
-    void finish(const std::optional<SyncResult> &result, const QString &error);
+    void finish(const Result<SyncResult> &outcome);
     void settleToIdle(int delayMs);
     void countFailure();
 

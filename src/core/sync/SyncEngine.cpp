@@ -75,7 +75,7 @@ QString tableOrThrow(const QString &entityType)
 {
     const QString table = tableForEntity(entityType);
     if (table.isEmpty())
-        throw Error(QStringLiteral("unknown entity type: %1").arg(entityType));
+        throw Error(ErrorKind::InvalidInput, QStringLiteral("unknown entity type: %1").arg(entityType));
     return table;
 }
 
@@ -107,7 +107,7 @@ SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token,
     if (!mark.owned())
         return {};
     if (!m_http)
-        throw Error(QStringLiteral("no HTTP transport for the sync run"));
+        throw Error(ErrorKind::InvalidInput, QStringLiteral("no HTTP transport for the sync run"));
 
     ApiClient api(*m_http, apiUrl, token);
     if (m_timeoutMs > 0)
@@ -121,9 +121,10 @@ SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token,
             result.pulled += counts.applied;
             result.conflicts += counts.conflicts;
         } catch (const Error &e) {
-            const QString text = QStringLiteral("Pull %1 failed: %2").arg(name, errorText(e.message()));
-            result.errors << text;
-            qWarning().noquote() << text;
+            const Error failure =
+                e.withMessage(QStringLiteral("Pull %1 failed: %2").arg(name, errorText(e.message())));
+            result.addError(failure);
+            qWarning().noquote() << failure.message();
         }
     }
     try {
@@ -131,11 +132,12 @@ SyncResult SyncEngine::runSyncCycle(const QString &apiUrl, const QString &token,
         result.pushed = pushed.pushed;
         result.failed += pushed.failed;
         result.conflicts += pushed.conflicts;
-        result.errors << pushed.errors;
+        for (const Error &rejected : pushed.errors)
+            result.addError(rejected);
     } catch (const Error &e) {
-        const QString text = QStringLiteral("Push failed: %1").arg(errorText(e.message()));
-        result.errors << text;
-        qWarning().noquote() << text;
+        const Error failure = e.withMessage(QStringLiteral("Push failed: %1").arg(errorText(e.message())));
+        result.addError(failure);
+        qWarning().noquote() << failure.message();
     }
     result.setAside = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_set_aside")).toInt();
     return result;
@@ -159,13 +161,7 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
     // commit costs more than a page. The write lock is never held through a long wait for the
     // server, and an interrupted group is simply pulled again.
     std::optional<PendingPage> next;
-    const auto request = [&] {
-        try {
-            next.emplace(api.startPullPage(entityType, since, sinceId));
-        } catch (const Error &) {
-            next.emplace(std::make_unique<SettledResponse>(std::current_exception()));
-        }
-    };
+    const auto request = [&] { next.emplace(api.startPullPage(entityType, since, sinceId)); };
     std::optional<Database::Transaction> group;
     qsizetype inGroup = 0;
     const auto resetGroupState = qScopeGuard([this] {
@@ -198,7 +194,7 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
         while (next) {
             if (group && !next->ready(kGroupWaitMs))
                 closeGroup();
-            const QJsonObject page = next->take();
+            const QJsonObject page = next->take().value();
             next.reset();
             const QJsonObject meta = page.value(QLatin1String("meta")).toObject();
             const bool more = meta.value(QLatin1String("hasMore")).toBool();
@@ -229,7 +225,8 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
             QString stuck;
             if (more && pageMark != before && cursorsSeen.contains(pageMark))
                 // Storing that cursor would move the mark backwards.
-                throw Error(QStringLiteral("the server led the pull cursor back to an earlier page"));
+                throw Error(ErrorKind::Protocol,
+                            QStringLiteral("the server led the pull cursor back to an earlier page"));
             if (more && pageMark == before)
                 stuck = QStringLiteral("the server did not advance the pull cursor");
             else if (more && pages >= m_limits.maxPages)
@@ -258,7 +255,7 @@ SyncEngine::PullCounts SyncEngine::pullEntity(ApiClient &api, const QString &ent
             if (inGroup >= kRecordsPerCommit)
                 closeGroup();
             if (!stuck.isEmpty())
-                throw Error(stuck);
+                throw Error(ErrorKind::Protocol, stuck);
             if (caughtUp)
                 break;
         }
@@ -697,7 +694,7 @@ SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId
     if (payload.isEmpty())
         return outcome;
 
-    const QJsonObject answer = api.push(deviceId, payload);
+    const QJsonObject answer = api.push(deviceId, payload).value();
     const QJsonArray results = answer.value(QLatin1String("results")).toArray();
     const QString now = m_clock.nowIso();
 
@@ -733,7 +730,8 @@ SyncEngine::PushOutcome SyncEngine::push(ApiClient &api, const QString &deviceId
                 m_db.execute(QStringLiteral("UPDATE change_log SET status = 'failed', error_message = ?1, "
                                             "attempts = attempts + 1 WHERE id = ?2"),
                              {error, entryId});
-                outcome.errors << QStringLiteral("%1/%2: %3").arg(c.entityType, c.entityId, error);
+                outcome.errors << Error(ErrorKind::Rejected,
+                                        QStringLiteral("%1/%2: %3").arg(c.entityType, c.entityId, error));
                 ++outcome.failed;
             }
         }
@@ -784,39 +782,15 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
             ApiClient api(*m_http, apiUrl, token);
             if (m_timeoutMs > 0)
                 api.setTimeoutMs(m_timeoutMs);
-            QString since = QLatin1String(kEpoch), sinceId;
-            QSet<QString> cursorsSeen;
-            // The server cannot be asked for one record: read its pages from the start. When
-            // they cannot be read the breeder's choice cannot be carried out: nothing changes
-            // and he is told, rather than keeping a local version he chose to drop.
-            try {
-                for (int pages = 1;; ++pages) {
-                    const QJsonObject page = api.pullPage(entityType, since, sinceId);
-                    const QJsonArray data = page.value(QLatin1String("data")).toArray();
-                    if (data.isEmpty())
-                        break;
-                    for (const QJsonValue &v : data)
-                        if (v.toObject().value(QLatin1String("id")).toString() == entityId) {
-                            found = v.toObject();
-                            break;
-                        }
-                    if (found || !page.value(QLatin1String("meta"))
-                                      .toObject()
-                                      .value(QLatin1String("hasMore"))
-                                      .toBool())
-                        break;
-                    cursorsSeen.insert(since + QLatin1Char('|') + sinceId);
-                    const QJsonObject last = data.last().toObject();
-                    since = last.value(QLatin1String("updatedAt")).toString();
-                    sinceId = last.value(QLatin1String("id")).toString();
-                    if (cursorsSeen.contains(since + QLatin1Char('|') + sinceId) ||
-                        pages >= m_limits.maxPages)
-                        throw Error(QStringLiteral("the server's pages do not end"));
-                }
-            } catch (const Error &e) {
-                throw Error(QStringLiteral("The server's version of %1 %2 could not be read: %3")
-                                .arg(entityType, entityId, e.message()));
-            }
+            // When the server's version cannot be read, or the server has none, the breeder's
+            // choice cannot be carried out: nothing changes and he is told, rather than keeping
+            // a local version he chose to drop without its changes.
+            Result<QJsonObject> server = findServerRecord(api, entityType, entityId);
+            if (!server.ok())
+                throw server.error().withMessage(
+                    QStringLiteral("The server's version of %1 %2 could not be read: %3")
+                        .arg(entityType, entityId, server.error().message()));
+            found = std::move(server).value();
         }
         m_db.transaction([&] {
             // Every open local change of the record goes, rejected ones included: the breeder
@@ -834,6 +808,7 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
             const qint64 version = versionOf(found->value(QLatin1String("_version")), &ok);
             if (!ok)
                 throw Error(
+                    ErrorKind::Protocol,
                     QStringLiteral("The server's version of %1 %2 is unusable").arg(entityType, entityId));
             // Taken whatever version we saw last, like a pull that finds no local change.
             m_db.execute(QStringLiteral("UPDATE ") + table +
@@ -843,7 +818,8 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
             // A server version the database refuses would leave the dropped local content in
             // place, unsynchronised: the choice fails as a whole instead.
             if (storeServerRecord(entityType, *found, version, &reason) == Outcome::Refused)
-                throw Error(QStringLiteral("The server's version of %1 %2 cannot be stored here: %3")
+                throw Error(ErrorKind::Constraint,
+                            QStringLiteral("The server's version of %1 %2 cannot be stored here: %3")
                                 .arg(entityType, entityId, reason));
         });
         return;
@@ -875,6 +851,41 @@ void SyncEngine::resolveConflict(const QString &entityType, const QString &entit
         if (moved.rowsAffected == 0)
             ChangeLog(m_db, m_clock).recordChange(entityType, entityId, QStringLiteral("UPDATE"));
     });
+}
+
+Result<QJsonObject> SyncEngine::findServerRecord(ApiClient &api, const QString &entityType,
+                                                 const QString &entityId)
+{
+    // The server cannot be asked for one record: its pages are read from the start, like a
+    // first pull, and with the same guards against a server whose pages do not end.
+    QString since = QLatin1String(kEpoch), sinceId;
+    QSet<QString> cursorsSeen;
+    for (int pages = 1;; ++pages) {
+        const Result<QJsonObject> page = api.pullPage(entityType, since, sinceId);
+        if (!page.ok())
+            return page.error();
+        const QJsonArray data = page.value().value(QLatin1String("data")).toArray();
+        for (const QJsonValue &v : data)
+            if (v.toObject().value(QLatin1String("id")).toString() == entityId)
+                return v.toObject();
+        const bool more =
+            page.value().value(QLatin1String("meta")).toObject().value(QLatin1String("hasMore")).toBool();
+        if (data.isEmpty() || !more)
+            return Error(ErrorKind::NotFound, QStringLiteral("the server has no such record"));
+        const QString before = since + QLatin1Char('|') + sinceId;
+        cursorsSeen.insert(before);
+        const QJsonObject last = data.last().toObject();
+        since = last.value(QLatin1String("updatedAt")).toString();
+        sinceId = last.value(QLatin1String("id")).toString();
+        const QString after = since + QLatin1Char('|') + sinceId;
+        if (after == before)
+            return Error(ErrorKind::Protocol, QStringLiteral("the server did not advance the pull cursor"));
+        if (cursorsSeen.contains(after))
+            return Error(ErrorKind::Protocol,
+                         QStringLiteral("the server led the pull cursor back to an earlier page"));
+        if (pages >= m_limits.maxPages)
+            return Error(ErrorKind::Protocol, QStringLiteral("the server's pages do not end"));
+    }
 }
 
 Rows SyncEngine::getSyncStatus()

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/db/Database.h"
 #include "core/sync/PayloadMapping.h"
+#include "core/util/Result.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -24,7 +25,15 @@ struct SyncResult {
     // Server records the database refused that wait to be tried again (missing parent,
     // required column left empty), counted after the run.
     int setAside = 0;
+    // The errors above with their kinds and HTTP statuses, in the same order: callers decide
+    // on these, the texts are for people and for the command line's JSON.
+    QList<Error> failures;
 
+    void addError(const Error &error)
+    {
+        errors << error.message();
+        failures << error;
+    }
     QJsonObject toJson() const;
     bool operator==(const SyncResult &) const = default;
 };
@@ -65,7 +74,7 @@ public:
         int pushed = 0;
         int failed = 0;
         int conflicts = 0;
-        QStringList errors;
+        QList<Error> errors; // the records the server rejected
     };
     // One batch of up to 100 pushable entries, folded per record. Throws on a failed request.
     PushOutcome push(ApiClient &api, const QString &deviceId);
@@ -74,6 +83,8 @@ public:
     int getConflictCount();
     // "accept_server" takes the server's version (read from the pull pages when apiUrl and
     // token are given); anything else keeps the local one on top of the server's version.
+    // Throws when the server's version cannot be read or stored here; the conflict, its
+    // change-log entries and the local content then stay as they were.
     void resolveConflict(const QString &entityType, const QString &entityId, const QString &resolution,
                          const QString &apiUrl = {}, const QString &token = {});
     Rows getSyncStatus();
@@ -103,6 +114,9 @@ private:
     PullCounts applyPage(const QString &entityType, const QJsonArray &data, const QString &mark);
     bool updateFromServer(const QString &table, const LocalRow &row);
     bool hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly);
+    // The server's record of one id, read from its pull pages from the start: NotFound when
+    // the pages end without it, Protocol when they do not move on or do not end.
+    Result<QJsonObject> findServerRecord(ApiClient &api, const QString &entityType, const QString &entityId);
 
     Database &m_db;
     const Clock &m_clock;

@@ -31,7 +31,7 @@ void ThreadedSyncRunner::start(const QString &apiUrl, const QString &token, cons
     if (busy()) {
         // Runs never overlap: a second request gets the empty result at once.
         QMetaObject::invokeMethod(
-            this, [done] { done(SyncResult{}, QString()); }, Qt::QueuedConnection);
+            this, [done] { done(SyncResult{}); }, Qt::QueuedConnection);
         return;
     }
     if (m_thread)
@@ -40,21 +40,22 @@ void ThreadedSyncRunner::start(const QString &apiUrl, const QString &token, cons
     const int timeoutMs = m_timeoutMs;
     const Clock &clock = m_clock;
     m_thread.reset(QThread::create([this, path, timeoutMs, &clock, apiUrl, token, deviceId, context, done] {
-        std::optional<SyncResult> result;
-        QString error;
-        try {
-            auto db = Database::open(path, localDatabaseOptions());
-            QtHttpTransport http;
-            SyncEngine engine(*db, clock, &http, context);
-            engine.setTimeoutMs(timeoutMs);
-            result = engine.runSyncCycle(apiUrl, token, deviceId);
-        } catch (const Error &e) {
-            error = e.message();
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
+        const auto run = [&]() -> Result<SyncResult> {
+            try {
+                auto db = Database::open(path, localDatabaseOptions());
+                QtHttpTransport http;
+                SyncEngine engine(*db, clock, &http, context);
+                engine.setTimeoutMs(timeoutMs);
+                return engine.runSyncCycle(apiUrl, token, deviceId);
+            } catch (const Error &e) {
+                return e;
+            } catch (const std::exception &e) {
+                return Error(QString::fromUtf8(e.what()));
+            }
+        };
+        const Result<SyncResult> outcome = run();
         QMetaObject::invokeMethod(
-            this, [done, result, error] { done(result, error); }, Qt::QueuedConnection);
+            this, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
     }));
     m_thread->start();
 }

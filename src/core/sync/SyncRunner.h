@@ -1,12 +1,12 @@
 #pragma once
 #include "core/sync/PayloadMapping.h"
 #include "core/sync/SyncEngine.h"
+#include "core/util/Result.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QThread;
 
@@ -17,8 +17,8 @@ class Clock;
 // Starts synchronisation runs away from the caller's thread and reports back on it.
 class SyncRunner {
 public:
-    // The result of a run, or nothing and the text of the error it raised.
-    using Done = std::function<void(const std::optional<SyncResult> &result, const QString &error)>;
+    // The result of a run, or the error it raised.
+    using Done = std::function<void(const Result<SyncResult> &outcome)>;
     virtual ~SyncRunner() = default;
     virtual void start(const QString &apiUrl, const QString &token, const QString &deviceId,
                        const PayloadContext &context, Done done) = 0;

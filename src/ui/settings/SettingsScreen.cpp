@@ -369,17 +369,18 @@ void SettingsScreen::pull()
     if (m_ctx.state.token().isEmpty() || !m_ctx.backend)
         return;
     QPointer<SettingsScreen> self(this);
-    m_ctx.backend->pull(m_apiUrl->text().trimmed(), m_ctx.state.token(), {}, [self](const QString &error) {
-        if (!self)
-            return;
-        auto *box = new QMessageBox(self);
-        box->setObjectName(QStringLiteral("settingsPullResult"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setText(error.isEmpty()
-                         ? QString((*self->m_tr)("status_success") + QStringLiteral(" !"))
-                         : QString((*self->m_tr)("status_error") + QStringLiteral(" : ") + error));
-        box->open();
-    });
+    m_ctx.backend->pull(
+        m_apiUrl->text().trimmed(), m_ctx.state.token(), {}, [self](const Result<void> &outcome) {
+            if (!self)
+                return;
+            auto *box = new QMessageBox(self);
+            box->setObjectName(QStringLiteral("settingsPullResult"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setText(outcome.ok() ? QString((*self->m_tr)("status_success") + QStringLiteral(" !"))
+                                      : QString((*self->m_tr)("status_error") + QStringLiteral(" : ") +
+                                                outcome.error().message()));
+            box->open();
+        });
 }
 
 QWidget *SettingsScreen::buildAbout()

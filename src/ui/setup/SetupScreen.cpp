@@ -219,7 +219,7 @@ QWidget *SetupScreen::buildPulling()
     return card;
 }
 
-QString SetupScreen::messageFor(const QString &error, const Tr &tr)
+QString SetupScreen::messageFor(const Error &error, const Tr &tr)
 {
     static const std::pair<const char *, const char *> table[] = {
         {"invalid_credentials", "error_invalid_credentials"},
@@ -230,13 +230,12 @@ QString SetupScreen::messageFor(const QString &error, const Tr &tr)
         {"invalid_token", "error_invalid_token"},
         {"unauthorized", "error_unauthorized"},
     };
-    for (const auto &[marker, key] : table)
-        if (error.contains(QLatin1String(marker)))
+    for (const auto &[reason, key] : table)
+        if (error.reason() == QLatin1String(reason))
             return tr(key);
-    for (const char *network : {"Failed to fetch", "NetworkError", "TypeError"})
-        if (error.contains(QLatin1String(network)))
-            return tr("error_server_unreachable");
-    return error;
+    if (error.isNetworkFailure())
+        return tr("error_server_unreachable");
+    return error.message();
 }
 
 void SetupScreen::updateSubmit()
@@ -266,7 +265,7 @@ void SetupScreen::submit()
         return;
     }
     if (!m_ctx.backend) {
-        setError(messageFor(QStringLiteral("Failed to fetch"), *m_tr));
+        setError(messageFor(Error(ErrorKind::Network, QStringLiteral("no network here")), *m_tr));
         return;
     }
     m_submitting = true;
@@ -274,14 +273,14 @@ void SetupScreen::submit()
     updateSubmit();
     QPointer<SetupScreen> self(this);
     m_ctx.backend->signIn(
-        url, m_phone->text().trimmed(), m_password->text(), [self, url](const QString &error) {
+        url, m_phone->text().trimmed(), m_password->text(), [self, url](const Result<void> &outcome) {
             if (!self)
                 return;
             self->m_submitting = false;
             self->m_submit->setText((*self->m_tr)("action_login"));
             self->updateSubmit();
-            if (!error.isEmpty()) {
-                self->setError(messageFor(error, *self->m_tr));
+            if (!outcome.ok()) {
+                self->setError(messageFor(outcome.error(), *self->m_tr));
                 return;
             }
             self->m_password->clear();
@@ -313,10 +312,10 @@ void SetupScreen::startDownload()
                                             entityLabel(entityType, *self->m_tr) +
                                             QStringLiteral("... (%1)").arg(records));
         },
-        [self](const QString &error) {
+        [self](const Result<void> &outcome) {
             if (!self)
                 return;
-            if (error.isEmpty()) {
+            if (outcome.ok()) {
                 self->m_pullStatus->setText((*self->m_tr)("status_success") + QStringLiteral(" !"));
                 QTimer::singleShot(self->m_ctx.timings.downloadSuccessMs, self, [self] {
                     if (self)

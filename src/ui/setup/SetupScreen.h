@@ -1,4 +1,5 @@
 #pragma once
+#include "core/util/Error.h"
 #include "ui/shared/Screen.h"
 
 #include <QPointer>
@@ -23,9 +24,10 @@ public:
 
     explicit SetupScreen(UiContext &ctx, QWidget *parent = nullptr);
 
-    // The message the form shows for a failed sign-in: the first known marker the error
-    // contains, in a fixed order, picks a dictionary text; anything else is shown unchanged.
-    static QString messageFor(const QString &error, const Tr &tr);
+    // The message the form shows for a failed sign-in: the server's reason code picks a
+    // dictionary text, a server that cannot be reached has its own; anything else is shown
+    // as its message.
+    static QString messageFor(const Error &error, const Tr &tr);
     QString mode() const { return m_mode; }
 
 private:

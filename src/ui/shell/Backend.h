@@ -1,4 +1,6 @@
 #pragma once
+#include "core/util/Result.h"
+
 #include <QJsonArray>
 #include <QString>
 #include <functional>
@@ -9,8 +11,8 @@ namespace hestal::ui {
 // thread and call back on the GUI thread, so no screen ever waits on a socket.
 class Backend {
 public:
-    // Empty error: success.
-    using Done = std::function<void(const QString &error)>;
+    // Success, or the error that stood in the way (its kind says what kind of failure it was).
+    using Done = std::function<void(const Result<void> &outcome)>;
     // The entity type being pulled and the records received so far.
     using Progress = std::function<void(const QString &entityType, int records)>;
 

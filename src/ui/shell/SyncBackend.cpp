@@ -22,6 +22,18 @@
 namespace hestal::ui {
 
 namespace {
+// Runs work that reports failure by throwing (the database, the engines) and hands back the
+// error instead.
+Result<void> attempt(const std::function<void()> &work)
+{
+    try {
+        work();
+        return {};
+    } catch (const Error &e) {
+        return e;
+    }
+}
+
 // What a sign-in stored, carried back to the GUI thread.
 struct SignedIn {
     QString apiUrl, token, userName;
@@ -67,27 +79,28 @@ void SyncBackend::signIn(const QString &baseUrl, const QString &phone, const QSt
     runOffThread([self, baseUrl, phone, password, done] {
         // The sign-in rules run against a scratch state on this thread; the window's state is
         // only touched back on the GUI thread.
-        QString error;
         SignedIn out;
-        try {
+        Result<void> outcome;
+        {
             QTemporaryDir scratch;
             LocalStorage storage(scratch.filePath(QStringLiteral("storage.json")));
             MemorySecretStore secrets;
             AppState state(storage, secrets, baseUrl);
             QtHttpTransport http;
-            hestal::signIn(http, state, baseUrl, phone, password);
-            out = {state.apiUrl(), state.token(), state.userName(),
-                   QJsonObject{{QStringLiteral("email"), state.email()},
-                               {QStringLiteral("phoneNumber"), state.phoneNumber()},
-                               {QStringLiteral("role"), state.role()},
-                               {QStringLiteral("status"), state.status()}}};
-        } catch (const Error &e) {
-            error = e.message();
+            const Result<SignInResult> signedIn = hestal::signIn(http, state, baseUrl, phone, password);
+            if (signedIn.ok())
+                out = {state.apiUrl(), state.token(), state.userName(),
+                       QJsonObject{{QStringLiteral("email"), state.email()},
+                                   {QStringLiteral("phoneNumber"), state.phoneNumber()},
+                                   {QStringLiteral("role"), state.role()},
+                                   {QStringLiteral("status"), state.status()}}};
+            else
+                outcome = signedIn.error();
         }
         QMetaObject::invokeMethod(
             self.data(),
-            [self, error, out, done] {
-                if (self && error.isEmpty()) {
+            [self, outcome, out, done] {
+                if (self && outcome.ok()) {
                     AppState &s = self->m_state;
                     s.setApiUrl(out.apiUrl);
                     s.setToken(out.token);
@@ -95,7 +108,7 @@ void SyncBackend::signIn(const QString &baseUrl, const QString &phone, const QSt
                     s.setUserProfile(out.profile);
                     s.setLastApiUrl(out.apiUrl);
                 }
-                done(error);
+                done(outcome);
             },
             Qt::QueuedConnection);
     });
@@ -145,10 +158,10 @@ void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress pr
         });
         watch->start();
     }
-    done = [watch, done](const QString &error) {
+    done = [watch, done](const Result<void> &outcome) {
         if (watch)
             watch->deleteLater();
-        done(error);
+        done(outcome);
     };
     const QString deviceId =
         m_state.deviceId().isEmpty() ? QStringLiteral("manual-pull") : m_state.deviceId();
@@ -158,17 +171,15 @@ void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress pr
     const Clock &clock = m_clock;
     QPointer<SyncBackend> self(this);
     runOffThread([self, path, &clock, baseUrl, token, deviceId, context, done] {
-        QString error;
-        try {
+        // A run that returns counts as done even when its result lists errors.
+        Result<void> outcome = attempt([&] {
             auto db = Database::open(path, localDatabaseOptions());
             QtHttpTransport http;
-            SyncEngine(*db, clock, &http, context)
+            (void)SyncEngine(*db, clock, &http, context)
                 .runSyncCycle(ApiClient::normalizeBaseUrl(baseUrl), token, deviceId);
-        } catch (const Error &e) {
-            error = e.message();
-        }
+        });
         QMetaObject::invokeMethod(
-            self.data(), [done, error] { done(error); }, Qt::QueuedConnection);
+            self.data(), [done, outcome] { done(outcome); }, Qt::QueuedConnection);
     });
 }
 
@@ -176,13 +187,8 @@ void SyncBackend::checkHealth(const QString &baseUrl, int, std::function<void(bo
 {
     QPointer<SyncBackend> self(this);
     runOffThread([self, baseUrl, done] {
-        bool ok = false;
-        try {
-            QtHttpTransport http;
-            ok = ApiClient(http, ApiClient::normalizeBaseUrl(baseUrl)).health();
-        } catch (const Error &) {
-            ok = false;
-        }
+        QtHttpTransport http;
+        const bool ok = ApiClient(http, ApiClient::normalizeBaseUrl(baseUrl)).health();
         QMetaObject::invokeMethod(
             self.data(), [done, ok] { done(ok); }, Qt::QueuedConnection);
     });
@@ -222,16 +228,13 @@ void SyncBackend::resolveConflict(const QString &entityType, const QString &enti
     const QString token = m_state.token();
     QPointer<SyncBackend> self(this);
     runOffThread([self, path, &clock, entityType, entityId, resolution, apiUrl, token, done] {
-        QString error;
-        try {
+        Result<void> outcome = attempt([&] {
             auto db = Database::open(path, localDatabaseOptions());
             QtHttpTransport http;
             SyncEngine(*db, clock, &http).resolveConflict(entityType, entityId, resolution, apiUrl, token);
-        } catch (const Error &e) {
-            error = e.message();
-        }
+        });
         QMetaObject::invokeMethod(
-            self.data(), [done, error] { done(error); }, Qt::QueuedConnection);
+            self.data(), [done, outcome] { done(outcome); }, Qt::QueuedConnection);
     });
 }
 

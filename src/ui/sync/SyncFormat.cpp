@@ -45,18 +45,13 @@ QString operationColor(const QString &operation)
     return {};
 }
 
-bool isOfflineError(const QString &error)
+QString errorCell(const std::optional<Error> &error, const Tr &tr)
 {
-    return error.contains(QLatin1String("Failed to fetch")) || error.contains(QLatin1String("TypeError"));
-}
-
-QString errorCell(const QString &error, const Tr &tr)
-{
-    if (error.isEmpty())
+    if (!error)
         return QStringLiteral("—");
-    if (isOfflineError(error))
+    if (error->isNetworkFailure())
         return tr("syncscreen_error_offline");
-    return QStringLiteral("⚠ ") + error;
+    return QStringLiteral("⚠ ") + error->message();
 }
 
 QString entityLabel(const QString &entityType, const Tr &tr)

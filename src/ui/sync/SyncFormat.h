@@ -1,5 +1,8 @@
 #pragma once
+#include "core/util/Error.h"
+
 #include <QString>
+#include <optional>
 
 namespace hestal::ui {
 class Tr;
@@ -14,10 +17,8 @@ QString dateTime(const QString &stamp, const QString &language);
 QString operationLabel(const QString &operation, const Tr &tr);
 // Green, amber, red for the three operations; empty for others.
 QString operationColor(const QString &operation);
-// Whether an entry's last error was the network failing ("Failed to fetch", "TypeError").
-bool isOfflineError(const QString &error);
-// The error column: "Hors ligne" for a network failure, "⚠ <error>" otherwise, "—" for none.
-QString errorCell(const QString &error, const Tr &tr);
+// The error column: "Hors ligne" for a network failure, "⚠ <message>" otherwise, "—" for none.
+QString errorCell(const std::optional<Error> &error, const Tr &tr);
 // Label and icon of an entity type in the conflicts panel; an unknown type shows its own name.
 QString entityLabel(const QString &entityType, const Tr &tr);
 QString entityIcon(const QString &entityType);

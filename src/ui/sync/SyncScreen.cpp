@@ -179,9 +179,9 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
         m_pulling = true;
         refreshButtons();
         QPointer<SyncScreen> self(this);
-        m_ctx.backend->pull(s.apiUrl(), s.token(), {}, [self](const QString &error) {
-            if (!error.isEmpty())
-                qWarning().noquote() << "Pull failed:" << error;
+        m_ctx.backend->pull(s.apiUrl(), s.token(), {}, [self](const Result<void> &outcome) {
+            if (!outcome.ok())
+                qWarning().noquote() << "Pull failed:" << outcome.error().message();
             if (!self)
                 return;
             self->m_pulling = false;
@@ -331,11 +331,15 @@ void SyncScreen::fillQueue()
         QTableWidgetItem *att = cell(5, QString::number(attempts));
         if (attempts > 0)
             att->setForeground(QColor(QLatin1String(colors::pending)));
+        // The change log keeps one kind of error: the server's reason for refusing the entry (a
+        // request that fails leaves the entries as they were).
         const QString error = e.value(QLatin1String("last_error")).toString();
-        QTableWidgetItem *err = cell(6, syncfmt::errorCell(error, *m_tr));
-        if (syncfmt::isOfflineError(error))
+        const std::optional<Error> failure =
+            error.isEmpty() ? std::nullopt : std::optional<Error>(Error(ErrorKind::Rejected, error));
+        QTableWidgetItem *err = cell(6, syncfmt::errorCell(failure, *m_tr));
+        if (failure && failure->isNetworkFailure())
             err->setForeground(Theme::current().muted);
-        else if (!error.isEmpty())
+        else if (failure)
             err->setToolTip(error);
     }
 }
@@ -410,15 +414,16 @@ void SyncScreen::resolve(const QString &entityType, const QString &entityId, con
     m_resolving.append(key);
     fillConflicts();
     QPointer<SyncScreen> self(this);
-    m_ctx.backend->resolveConflict(entityType, entityId, resolution, [self, key](const QString &error) {
-        if (!error.isEmpty())
-            qWarning().noquote() << "Resolve failed:" << error;
-        if (!self)
-            return;
-        self->m_resolving.removeAll(key);
-        self->reloadConflicts();
-        self->reloadQueue();
-    });
+    m_ctx.backend->resolveConflict(
+        entityType, entityId, resolution, [self, key](const Result<void> &outcome) {
+            if (!outcome.ok())
+                qWarning().noquote() << "Resolve failed:" << outcome.error().message();
+            if (!self)
+                return;
+            self->m_resolving.removeAll(key);
+            self->reloadConflicts();
+            self->reloadQueue();
+        });
 }
 
 } // namespace hestal::ui

@@ -36,12 +36,13 @@ CommandResult HostCommandRegistry::invoke(const QString &name, const QJsonObject
     }
 }
 
-QFuture<CommandResult> HostCommandRegistry::invokeAsync(const QString &name, const QJsonObject &args) const
+QFuture<CommandResult> HostCommandRegistry::invokeAsync(const QString &name, const QJsonObject &args,
+                                                        QThreadPool &pool) const
 {
     auto promise = std::make_shared<QPromise<CommandResult>>();
     QFuture<CommandResult> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([this, promise, name, args] {
+    pool.start([this, promise, name, args] {
         promise->addResult(invoke(name, args));
         promise->finish();
     });

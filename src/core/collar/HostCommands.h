@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QThreadPool>
 #include <functional>
 
 namespace hestal {
@@ -28,8 +29,10 @@ public:
     // Runs the command on the calling thread. Handlers may block on a port or the database:
     // the window calls invokeAsync() instead.
     CommandResult invoke(const QString &name, const QJsonObject &args) const;
-    // Runs the command on Qt's global thread pool.
-    QFuture<CommandResult> invokeAsync(const QString &name, const QJsonObject &args) const;
+    // Runs the command on a thread of `pool` (Qt's global pool unless the caller owns one it
+    // can wait for).
+    QFuture<CommandResult> invokeAsync(const QString &name, const QJsonObject &args,
+                                       QThreadPool &pool = *QThreadPool::globalInstance()) const;
 
 private:
     QHash<QString, Handler> m_handlers;

@@ -28,22 +28,19 @@ CollarBridge::~CollarBridge()
 void CollarBridge::call(const QString &name, const QJsonObject &args, QObject *context, Reply reply)
 {
     QPointer<QObject> receiver(context ? context : this);
-    const auto answer = [this, receiver, reply](const CommandResult &result) {
-        // Posted to the bridge, which waits for every command before it goes away; the
-        // receiver is looked at on the GUI thread, where it would be destroyed.
-        QMetaObject::invokeMethod(
-            this,
-            [receiver, reply, result] {
-                if (receiver && reply)
-                    reply(result);
-            },
-            Qt::QueuedConnection);
+    // The answer comes back on the bridge's thread (the GUI thread), where the receiver would
+    // be destroyed; the bridge waits for every command of its pool before it goes away.
+    const auto answer = [receiver, reply](const CommandResult &result) {
+        if (receiver && reply)
+            reply(result);
     };
     if (m_closed) {
-        answer({false, {}, QStringLiteral("Collar polling has shut down")});
+        QMetaObject::invokeMethod(
+            this, [answer] { answer({false, {}, QStringLiteral("Collar polling has shut down")}); },
+            Qt::QueuedConnection);
         return;
     }
-    m_pool.start([this, name, args, answer] { answer(m_registry.invoke(name, args)); });
+    m_registry.invokeAsync(name, args, m_pool).then(this, answer);
 }
 
 void CollarBridge::shutdown()

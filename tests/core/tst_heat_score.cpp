@@ -91,17 +91,17 @@ void TestHeatScore::temperatureAndBreakdown() {
         weights += f.weight;
         QCOMPARE(f.contribution, f.weight * f.normalized);
     }
-    QCOMPARE(keys, (QStringList{"activity_index", "mount_count", "posture_ratio", "delta_t", "gps_distance",
-                                "thermal_gradient", "entropy"}));
+    QCOMPARE(keys, (QStringList{QStringLiteral("activity_index"), QStringLiteral("mount_count"), QStringLiteral("posture_ratio"), QStringLiteral("delta_t"), QStringLiteral("gps_distance"),
+                                QStringLiteral("thermal_gradient"), QStringLiteral("entropy")}));
     QCOMPARE(round3(weights), 1.0);
     QCOMPARE(r.features.at(0).contribution, 0.28 * 2.5);
     QCOMPARE(r.features.at(5).raw, 1.5);
 
     const QJsonObject json = r.toJson();
-    QCOMPARE(json.value("confidence").toString(), QString("HIGH"));
-    QCOMPARE(json.value("features").toObject().value("mount_count").toObject().value("weight").toDouble(),
+    QCOMPARE(json.value(QStringLiteral("confidence")).toString(), QStringLiteral("HIGH"));
+    QCOMPARE(json.value(QStringLiteral("features")).toObject().value(QStringLiteral("mount_count")).toObject().value(QStringLiteral("weight")).toDouble(),
              0.20);
-    QVERIFY(json.value("is_alert").toBool());
+    QVERIFY(json.value(QStringLiteral("is_alert")).toBool());
 }
 
 void TestHeatScore::thresholdIsInclusive() {
@@ -110,12 +110,12 @@ void TestHeatScore::thresholdIsInclusive() {
         HeatScoreModel::compute(features({1.95, 1.95, 1.95, 1.95, 1.95, 1.95, 1.95}));
     QCOMPARE(round3(atThreshold.heatScore), 0.65);
     QVERIFY(atThreshold.isAlert);
-    QCOMPARE(heatScoreColor(atThreshold.heatScore), QString("#ef4444"));
+    QCOMPARE(heatScoreColor(atThreshold.heatScore), QStringLiteral("#ef4444"));
 
     const HeatScoreResult below =
         HeatScoreModel::compute(features({1.94, 1.94, 1.94, 1.94, 1.94, 1.94, 1.94}));
     QVERIFY(!below.isAlert);
-    QCOMPARE(heatScoreColor(below.heatScore), QString("#f59e0b"));
+    QCOMPARE(heatScoreColor(below.heatScore), QStringLiteral("#f59e0b"));
 
     // A stricter threshold turns the typical heat off.
     QVERIFY(!HeatScoreModel::compute(features({2.5, 2.2, 1.8, 2, 2, 1.5, 1.8}), 0.75).isAlert);
@@ -144,9 +144,9 @@ void TestHeatScore::colourClasses() {
 }
 
 void TestHeatScore::confidenceColours() {
-    QCOMPARE(heatConfidenceColor("HIGH"), QString("#ef4444"));
-    QCOMPARE(heatConfidenceColor("MEDIUM"), QString("#f59e0b"));
-    QCOMPARE(heatConfidenceColor("LOW"), QString("#6b7280"));
+    QCOMPARE(heatConfidenceColor(QStringLiteral("HIGH")), QStringLiteral("#ef4444"));
+    QCOMPARE(heatConfidenceColor(QStringLiteral("MEDIUM")), QStringLiteral("#f59e0b"));
+    QCOMPARE(heatConfidenceColor(QStringLiteral("LOW")), QStringLiteral("#6b7280"));
 }
 
 QTEST_GUILESS_MAIN(TestHeatScore)

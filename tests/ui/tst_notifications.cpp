@@ -154,7 +154,7 @@ void TestNotifications::panelTabsRowsAndFooter()
     ui::NotificationPanel *panel = bell->panel();
     QVERIFY(panel && panel->isVisible());
     // Unread first, newest first.
-    QCOMPARE(rowIds(panel), (QStringList{"heat", "old", "done"}));
+    QCOMPARE(rowIds(panel), (QStringList{QStringLiteral("heat"), QStringLiteral("old"), QStringLiteral("done")}));
     QCOMPARE(find<QLabel>(panel, QStringLiteral("notifPanelTitle"))->text(), QStringLiteral("Notifications"));
     QCOMPARE(find<QLabel>(panel, QStringLiteral("notifPanelCount"))->text(), QStringLiteral("2"));
     QCOMPARE(find<QPushButton>(panel, QStringLiteral("notifMarkAll"))->text(), QStringLiteral("Tout lire"));
@@ -171,7 +171,7 @@ void TestNotifications::panelTabsRowsAndFooter()
     QVERIFY(!find<QWidget>(panel, QStringLiteral("notifRow_done"))
                  ->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
     QTest::mouseClick(find<QPushButton>(panel, QStringLiteral("notifTabReproduction")), Qt::LeftButton);
-    QCOMPARE(rowIds(panel), (QStringList{"old", "done"}));
+    QCOMPARE(rowIds(panel), (QStringList{QStringLiteral("old"), QStringLiteral("done")}));
     QCOMPARE(find<QLabel>(panel, QStringLiteral("notifFooter"))->text(), QStringLiteral("2 notifications"));
     QCOMPARE(bell->count(), 2);
     // A second click on the bell closes the panel.
@@ -322,7 +322,7 @@ void TestNotifications::cardViewAndLater()
              0);
     card->check();
     QVERIFY(!card->isVisible());
-    QCOMPARE(f.state.poppedNotifications(), (QStringList{"seen-before", "r1", "i1"}));
+    QCOMPARE(f.state.poppedNotifications(), (QStringList{QStringLiteral("seen-before"), QStringLiteral("r1"), QStringLiteral("i1")}));
 }
 
 void TestNotifications::previewShortcut()

@@ -98,8 +98,8 @@ void TestSettings::tabsInOrder()
     QStringList labels;
     for (const char *tab : {"profile", "server", "preferences", "data", "about"})
         labels << p.get(QStringLiteral("settingsTab_") + QLatin1String(tab))->text();
-    QCOMPARE(labels, (QStringList{"Profil Agriculteur", "Configuration du serveur", "Préférences d'affichage",
-                                  "Gestion des données", "À propos"}));
+    QCOMPARE(labels, (QStringList{QStringLiteral("Profil Agriculteur"), QStringLiteral("Configuration du serveur"), QStringLiteral("Préférences d'affichage"),
+                                  QStringLiteral("Gestion des données"), QStringLiteral("À propos")}));
     QVERIFY(p.get(QStringLiteral("settingsTab_profile"))->property("active").toBool());
     QTest::mouseClick(p.get(QStringLiteral("settingsTab_about")), Qt::LeftButton);
     QVERIFY(p.get(QStringLiteral("settingsTab_about"))->property("active").toBool());

@@ -123,7 +123,7 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem()
 
     // Every emitted frame is stored, as emitted.
     const SensorStore store(tdb.path());
-    for (const QString animal : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+    for (const QString &animal : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
         const auto stored = std::get<QList<SensorFrame>>(store.sensorFrames(animal));
         QCOMPARE(stored.size(), int(order.count(animal)));
         QJsonObject lastEmitted;

@@ -9,7 +9,7 @@ SEED ?=
 # Lets ccache share objects between build folders of one checkout.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build test run bench fuzz screenshots chaos clean
+.PHONY: all deps configure build test run bench fuzz screenshots chaos format format-check clean
 
 all: build
 
@@ -42,6 +42,12 @@ chaos: build
 
 fuzz: deps
 	@bash scripts/fuzz.sh
+
+format: deps
+	@bash scripts/format.sh
+
+format-check: deps
+	@bash scripts/format.sh --check
 
 clean:
 	rm -rf $(BUILD_DIR)

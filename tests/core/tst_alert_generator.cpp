@@ -46,13 +46,13 @@ private:
     QList<AlertCandidate> candidates() { return computeAlertCandidates(m_db->db(), m_clock->today()); }
     Row notification(const QString &id)
     {
-        return m_db->db().selectOne("SELECT * FROM notifications WHERE id = ?1", {id}).value_or(Row());
+        return m_db->db().selectOne(QStringLiteral("SELECT * FROM notifications WHERE id = ?1"), {id}).value_or(Row());
     }
     QStringList notificationIds()
     {
         QStringList ids;
-        for (const Row &r : m_db->db().select("SELECT id FROM notifications ORDER BY id"))
-            ids << r.value("id").toString();
+        for (const Row &r : m_db->db().select(QStringLiteral("SELECT id FROM notifications ORDER BY id")))
+            ids << r.value(QStringLiteral("id")).toString();
         return ids;
     }
 
@@ -68,7 +68,7 @@ void TestAlertGenerator::init()
     m_clock = std::make_unique<FixedClock>(test::defaultTestNow());
     m_f = std::make_unique<test::FarmFixture>(m_db->db(), *m_clock);
     m_farm = m_f->farm();
-    m_cow = m_f->animal(m_farm, "Bella", "042");
+    m_cow = m_f->animal(m_farm, QStringLiteral("Bella"), QStringLiteral("042"));
 }
 
 void TestAlertGenerator::cleanup()
@@ -90,19 +90,19 @@ void TestAlertGenerator::rules_data()
     QTest::newRow("IA planned yesterday") << "planned" << -1 << QStringList{} << ""
                                           << ""
                                           << "";
-    QTest::newRow("IA planned today") << "planned" << 0 << QStringList{"next-ia-"} << "IA prévue pour Bella"
+    QTest::newRow("IA planned today") << "planned" << 0 << QStringList{QStringLiteral("next-ia-")} << "IA prévue pour Bella"
                                       << "Insémination planifiée dans 0 jour (05/03/2024)"
                                       << "/inseminations";
     QTest::newRow("IA planned tomorrow")
-        << "planned" << 1 << QStringList{"next-ia-"} << "IA prévue pour Bella"
+        << "planned" << 1 << QStringList{QStringLiteral("next-ia-")} << "IA prévue pour Bella"
         << "Insémination planifiée dans 1 jour (06/03/2024)"
         << "/inseminations";
     QTest::newRow("IA planned in 2 days")
-        << "planned" << 2 << QStringList{"next-ia-"} << "IA prévue pour Bella"
+        << "planned" << 2 << QStringList{QStringLiteral("next-ia-")} << "IA prévue pour Bella"
         << "Insémination planifiée dans 2 jours (07/03/2024)"
         << "/inseminations";
     QTest::newRow("IA planned in 7 days")
-        << "planned" << 7 << QStringList{"next-ia-"} << "IA prévue pour Bella"
+        << "planned" << 7 << QStringList{QStringLiteral("next-ia-")} << "IA prévue pour Bella"
         << "Insémination planifiée dans 7 jours (12/03/2024)"
         << "/inseminations";
     QTest::newRow("IA planned in 8 days") << "planned" << 8 << QStringList{} << ""
@@ -110,31 +110,31 @@ void TestAlertGenerator::rules_data()
                                           << "";
 
     // Calved `days` days ago.
-    const QString fresh = "Bella — Fenêtre d'IA ouverte";
-    const QString check = "Bella — Vérification de gestation";
+    const QString fresh = QStringLiteral("Bella — Fenêtre d'IA ouverte");
+    const QString check = QStringLiteral("Bella — Vérification de gestation");
     QTest::newRow("day 41") << "calved" << 41 << QStringList{} << ""
                             << ""
                             << "";
     QTest::newRow("day 42")
-        << "calved" << 42 << QStringList{"fresh-over-"} << fresh
+        << "calved" << 42 << QStringList{QStringLiteral("fresh-over-")} << fresh
         << "42 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
         << "/inseminations";
     QTest::newRow("day 44")
-        << "calved" << 44 << QStringList{"fresh-over-"} << fresh
+        << "calved" << 44 << QStringList{QStringLiteral("fresh-over-")} << fresh
         << "44 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
         << "/inseminations";
-    QTest::newRow("day 45") << "calved" << 45 << QStringList{"fresh-over-", "diag-"} << check
+    QTest::newRow("day 45") << "calved" << 45 << QStringList{QStringLiteral("fresh-over-"), QStringLiteral("diag-")} << check
                             << "45 jours post-vêlage. Contrôle de la gestation recommandé (fenêtre 45–75 j)."
                             << "/cycles";
-    QTest::newRow("day 75") << "calved" << 75 << QStringList{"fresh-over-", "diag-"} << check
+    QTest::newRow("day 75") << "calved" << 75 << QStringList{QStringLiteral("fresh-over-"), QStringLiteral("diag-")} << check
                             << "75 jours post-vêlage. Contrôle de la gestation recommandé (fenêtre 45–75 j)."
                             << "/cycles";
     QTest::newRow("day 76")
-        << "calved" << 76 << QStringList{"fresh-over-"} << fresh
+        << "calved" << 76 << QStringList{QStringLiteral("fresh-over-")} << fresh
         << "76 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
         << "/inseminations";
     QTest::newRow("day 119")
-        << "calved" << 119 << QStringList{"fresh-over-"} << fresh
+        << "calved" << 119 << QStringList{QStringLiteral("fresh-over-")} << fresh
         << "119 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
         << "/inseminations";
     QTest::newRow("day 120") << "calved" << 120 << QStringList{} << ""
@@ -143,25 +143,25 @@ void TestAlertGenerator::rules_data()
     QTest::newRow("day 219") << "calved" << 219 << QStringList{} << ""
                              << ""
                              << "";
-    QTest::newRow("day 220") << "calved" << 220 << QStringList{"dry-"} << "Bella — Tarissement recommandé"
+    QTest::newRow("day 220") << "calved" << 220 << QStringList{QStringLiteral("dry-")} << "Bella — Tarissement recommandé"
                              << "220 jours post-vêlage. La vache devrait passer au tarissement."
                              << "/cycles";
-    QTest::newRow("day 500") << "calved" << 500 << QStringList{"dry-"} << "Bella — Tarissement recommandé"
+    QTest::newRow("day 500") << "calved" << 500 << QStringList{QStringLiteral("dry-")} << "Bella — Tarissement recommandé"
                              << "500 jours post-vêlage. La vache devrait passer au tarissement."
                              << "/cycles";
 
     // Onboarded pregnant cow: calving expected 280 days after the stored date, in `days` days.
-    const QString imminent = "Bella — Vêlage imminent";
+    const QString imminent = QStringLiteral("Bella — Vêlage imminent");
     QTest::newRow("onboarded, due yesterday") << "onboarded" << -1 << QStringList{} << ""
                                               << ""
                                               << "";
     QTest::newRow("onboarded, due today")
-        << "onboarded" << 0 << QStringList{"calving-"} << imminent << "Vêlage prévu dans 0 jours (05/03/2024)"
+        << "onboarded" << 0 << QStringList{QStringLiteral("calving-")} << imminent << "Vêlage prévu dans 0 jours (05/03/2024)"
         << "/cycles";
     QTest::newRow("onboarded, due tomorrow")
-        << "onboarded" << 1 << QStringList{"calving-"} << imminent << "Vêlage prévu dans 1 jour (06/03/2024)"
+        << "onboarded" << 1 << QStringList{QStringLiteral("calving-")} << imminent << "Vêlage prévu dans 1 jour (06/03/2024)"
         << "/cycles";
-    QTest::newRow("onboarded, due in 30") << "onboarded" << 30 << QStringList{"calving-"} << imminent
+    QTest::newRow("onboarded, due in 30") << "onboarded" << 30 << QStringList{QStringLiteral("calving-")} << imminent
                                           << "Vêlage prévu dans 30 jours (04/04/2024)"
                                           << "/cycles";
     QTest::newRow("onboarded, due in 31") << "onboarded" << 31 << QStringList{} << ""
@@ -169,16 +169,16 @@ void TestAlertGenerator::rules_data()
                                           << "";
 
     // Pending insemination done `days` days ago (expected calving 280 days after it).
-    const QString diagnosis = "Bella — Diagnostic de gestation requis";
+    const QString diagnosis = QStringLiteral("Bella — Diagnostic de gestation requis");
     QTest::newRow("IA 44 days ago") << "pending" << 44 << QStringList{} << ""
                                     << ""
                                     << "";
     QTest::newRow("IA 45 days ago")
-        << "pending" << 45 << QStringList{"diag-insem-"} << diagnosis
+        << "pending" << 45 << QStringList{QStringLiteral("diag-insem-")} << diagnosis
         << "IA réalisée il y a 45 jours. Effectuez une échographie pour confirmer la "
            "gestation."
         << "/cycles";
-    QTest::newRow("IA 270 days ago") << "pending" << 270 << QStringList{"diag-insem-", "calving-insem-"}
+    QTest::newRow("IA 270 days ago") << "pending" << 270 << QStringList{QStringLiteral("diag-insem-"), QStringLiteral("calving-insem-")}
                                      << imminent << "Vêlage prévu dans 10 jours (15/03/2024)"
                                      << "/cycles";
     QTest::newRow("successful IA 60 days ago") << "successful" << 60 << QStringList{} << ""
@@ -189,7 +189,7 @@ void TestAlertGenerator::rules_data()
                                            << "";
 
     // Pending insemination of 10 days with a stored expected calving in `days` days.
-    QTest::newRow("expected calving tomorrow") << "expected" << 1 << QStringList{"calving-insem-"} << imminent
+    QTest::newRow("expected calving tomorrow") << "expected" << 1 << QStringList{QStringLiteral("calving-insem-")} << imminent
                                                << "Vêlage prévu dans 1 jour (06/03/2024)"
                                                << "/cycles";
     QTest::newRow("expected calving yesterday") << "expected" << -1 << QStringList{} << ""
@@ -210,29 +210,29 @@ void TestAlertGenerator::rules()
     QFETCH(QString, link);
 
     QString source;
-    if (kind == "planned")
-        source = m_f->cycle(m_cow, day(-10), false, "ACTIVE", day(days));
-    else if (kind == "calved")
+    if (kind == QStringLiteral("planned"))
+        source = m_f->cycle(m_cow, day(-10), false, QStringLiteral("ACTIVE"), day(days));
+    else if (kind == QStringLiteral("calved"))
         source = m_f->cycle(m_cow, day(-days));
-    else if (kind == "onboarded")
-        source = m_f->cycle(m_cow, day(days - 280), true, "actif");
-    else if (kind == "pending")
-        source = m_f->insemination(m_cow, day(-days), QString("en_attente"));
-    else if (kind == "successful")
-        source = m_f->insemination(m_cow, day(-days), QString("réussie"));
-    else if (kind == "failed")
-        source = m_f->insemination(m_cow, day(-days), QString("échouée"));
-    else if (kind == "expected")
-        source = m_f->insemination(m_cow, day(-10), QString("en_attente"), day(days));
+    else if (kind == QStringLiteral("onboarded"))
+        source = m_f->cycle(m_cow, day(days - 280), true, QStringLiteral("actif"));
+    else if (kind == QStringLiteral("pending"))
+        source = m_f->insemination(m_cow, day(-days), QStringLiteral("en_attente"));
+    else if (kind == QStringLiteral("successful"))
+        source = m_f->insemination(m_cow, day(-days), QStringLiteral("réussie"));
+    else if (kind == QStringLiteral("failed"))
+        source = m_f->insemination(m_cow, day(-days), QStringLiteral("échouée"));
+    else if (kind == QStringLiteral("expected"))
+        source = m_f->insemination(m_cow, day(-10), QStringLiteral("en_attente"), day(days));
 
     const QList<AlertCandidate> alerts = candidates();
     QStringList prefixes;
     for (const AlertCandidate &a : alerts) {
         QVERIFY2(a.id.endsWith(source), qPrintable(a.id));
         prefixes << a.id.chopped(source.size());
-        QCOMPARE(a.type, QString("reproduction_alert"));
+        QCOMPARE(a.type, QStringLiteral("reproduction_alert"));
         QCOMPARE(a.animalId, m_cow);
-        QCOMPARE(a.animalName, QString("Bella"));
+        QCOMPARE(a.animalName, QStringLiteral("Bella"));
     }
     QCOMPARE(prefixes, expected);
     if (alerts.isEmpty())
@@ -244,19 +244,19 @@ void TestAlertGenerator::rules()
 
 void TestAlertGenerator::heatAlerts()
 {
-    m_f->heatEvent("h1", m_cow, 0.703, 0.6, "HIGH");
-    m_f->heatEvent("h2", m_cow, 0.655, std::nullopt, "MEDIUM");
-    m_f->heatEvent("h3", m_cow, 0.9, 0.9, "HIGH", "CONFIRMED");
+    m_f->heatEvent(QStringLiteral("h1"), m_cow, 0.703, 0.6, QStringLiteral("HIGH"));
+    m_f->heatEvent(QStringLiteral("h2"), m_cow, 0.655, std::nullopt, QStringLiteral("MEDIUM"));
+    m_f->heatEvent(QStringLiteral("h3"), m_cow, 0.9, 0.9, QStringLiteral("HIGH"), QStringLiteral("CONFIRMED"));
     const QList<AlertCandidate> alerts = candidates();
     QCOMPARE(alerts.size(), 2);
-    QCOMPARE(alerts.at(0).id, QString("heat-h1"));
-    QCOMPARE(alerts.at(0).type, QString("heat_alert"));
-    QCOMPARE(alerts.at(0).link, QString("/heat-detection"));
-    QCOMPARE(alerts.at(0).title, QString("Bella — Chaleur détectée (HS: 70%)"));
+    QCOMPARE(alerts.at(0).id, QStringLiteral("heat-h1"));
+    QCOMPARE(alerts.at(0).type, QStringLiteral("heat_alert"));
+    QCOMPARE(alerts.at(0).link, QStringLiteral("/heat-detection"));
+    QCOMPARE(alerts.at(0).title, QStringLiteral("Bella — Chaleur détectée (HS: 70%)"));
     QCOMPARE(alerts.at(0).message,
-             QString("Score de chaleur élevé. ΔT: +0.6°C Confiance: HIGH. Vérifiez l'animal."));
-    QCOMPARE(alerts.at(1).title, QString("Bella — Chaleur détectée (HS: 66%)"));
-    QCOMPARE(alerts.at(1).message, QString("Score de chaleur élevé. Confiance: MEDIUM. Vérifiez l'animal."));
+             QStringLiteral("Score de chaleur élevé. ΔT: +0.6°C Confiance: HIGH. Vérifiez l'animal."));
+    QCOMPARE(alerts.at(1).title, QStringLiteral("Bella — Chaleur détectée (HS: 66%)"));
+    QCOMPARE(alerts.at(1).message, QStringLiteral("Score de chaleur élevé. Confiance: MEDIUM. Vérifiez l'animal."));
 }
 
 void TestAlertGenerator::displayNames_data()
@@ -281,42 +281,42 @@ void TestAlertGenerator::displayNames()
     QFETCH(QString, boucle);
     QFETCH(QString, title);
     const QString cow = m_f->animal(m_farm, name, boucle);
-    m_f->cycle(cow, day(-10), false, "ACTIVE", day(3));
+    m_f->cycle(cow, day(-10), false, QStringLiteral("ACTIVE"), day(3));
     syncNotificationsToDb(m_db->db(), *m_clock, nullptr);
-    const Rows rows = m_db->db().select("SELECT * FROM notifications");
+    const Rows rows = m_db->db().select(QStringLiteral("SELECT * FROM notifications"));
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().value("title").toString(), title);
+    QCOMPARE(rows.first().value(QStringLiteral("title")).toString(), title);
     // The stored animal name is the animal's own, NULL when it has none.
-    QCOMPARE(rows.first().value("animal_name"),
+    QCOMPARE(rows.first().value(QStringLiteral("animal_name")),
              name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name));
 }
 
 void TestAlertGenerator::leftAnimalsRaiseOnlyHeatAlerts()
 {
     m_f->cycle(m_cow, day(-50));
-    m_f->insemination(m_cow, day(-60), QString("en_attente"));
-    m_f->heatEvent("h1", m_cow, 0.8, 0.3);
+    m_f->insemination(m_cow, day(-60), QStringLiteral("en_attente"));
+    m_f->heatEvent(QStringLiteral("h1"), m_cow, 0.8, 0.3);
     m_f->leaveHerd(m_cow);
     const QList<AlertCandidate> alerts = candidates();
     QCOMPARE(alerts.size(), 1);
-    QCOMPARE(alerts.first().id, QString("heat-h1"));
+    QCOMPARE(alerts.first().id, QStringLiteral("heat-h1"));
 }
 
 void TestAlertGenerator::serverDeletedRowsRaiseNothing()
 {
     const QString cycle = m_f->cycle(m_cow, day(-50));
-    const QString ins = m_f->insemination(m_cow, day(-60), QString("en_attente"));
-    const QString goneCow = m_f->animal(m_farm, "Supprimée");
+    const QString ins = m_f->insemination(m_cow, day(-60), QStringLiteral("en_attente"));
+    const QString goneCow = m_f->animal(m_farm, QStringLiteral("Supprimée"));
     m_f->cycle(goneCow, day(-50));
-    m_f->heatEvent("h-gone", goneCow, 0.8, 0.3);
-    m_f->heatEvent("h-kept", m_cow, 0.8, 0.3);
-    m_db->db().execute("UPDATE reproduction_cycles SET deleted_at = '2024-03-01' WHERE id = ?1", {cycle});
-    m_db->db().execute("UPDATE inseminations SET deleted_at = '2024-03-01' WHERE id = ?1", {ins});
-    m_db->db().execute("UPDATE animals SET deleted_at = '2024-03-01' WHERE id = ?1", {goneCow});
+    m_f->heatEvent(QStringLiteral("h-gone"), goneCow, 0.8, 0.3);
+    m_f->heatEvent(QStringLiteral("h-kept"), m_cow, 0.8, 0.3);
+    m_db->db().execute(QStringLiteral("UPDATE reproduction_cycles SET deleted_at = '2024-03-01' WHERE id = ?1"), {cycle});
+    m_db->db().execute(QStringLiteral("UPDATE inseminations SET deleted_at = '2024-03-01' WHERE id = ?1"), {ins});
+    m_db->db().execute(QStringLiteral("UPDATE animals SET deleted_at = '2024-03-01' WHERE id = ?1"), {goneCow});
     QStringList ids;
     for (const AlertCandidate &a : candidates())
         ids << a.id;
-    QCOMPARE(ids, QStringList{"heat-h-kept"});
+    QCOMPARE(ids, QStringList{QStringLiteral("heat-h-kept")});
 }
 
 void TestAlertGenerator::daysCountFromTheLocalToday_data()
@@ -328,20 +328,20 @@ void TestAlertGenerator::daysCountFromTheLocalToday_data()
     // 00:30 on 2024-03-06 in Algiers (UTC+1), still 2024-03-05 in UTC.
     QTest::newRow("IA 45 local days ago")
         << "pending"
-        << "2024-01-21" << QStringList{"diag-insem-"}
+        << "2024-01-21" << QStringList{QStringLiteral("diag-insem-")}
         << "IA réalisée il y a 45 jours. Effectuez une échographie pour confirmer la gestation.";
     QTest::newRow("calved 42 local days ago")
         << "calved"
-        << "2024-01-24" << QStringList{"fresh-over-"}
+        << "2024-01-24" << QStringList{QStringLiteral("fresh-over-")}
         << "42 jours post-vêlage. La période fresh est terminée, planifiez l'insémination.";
     QTest::newRow("IA planned yesterday, local") << "planned"
                                                  << "2024-03-05" << QStringList{} << "";
     QTest::newRow("IA planned today, local")
         << "planned"
-        << "2024-03-06" << QStringList{"next-ia-"} << "Insémination planifiée dans 0 jour (06/03/2024)";
+        << "2024-03-06" << QStringList{QStringLiteral("next-ia-")} << "Insémination planifiée dans 0 jour (06/03/2024)";
     QTest::newRow("onboarded, due today, local")
         << "onboarded"
-        << "2023-05-31" << QStringList{"calving-"} << "Vêlage prévu dans 0 jours (06/03/2024)";
+        << "2023-05-31" << QStringList{QStringLiteral("calving-")} << "Vêlage prévu dans 0 jours (06/03/2024)";
 }
 
 void TestAlertGenerator::daysCountFromTheLocalToday()
@@ -353,33 +353,33 @@ void TestAlertGenerator::daysCountFromTheLocalToday()
     m_clock->set(QDateTime(QDate(2024, 3, 6), QTime(0, 30), QTimeZone(3600)));
     m_clock->setTimeZone(QTimeZone(3600));
     QString source;
-    if (kind == "pending")
-        source = m_f->insemination(m_cow, date, QString("en_attente"), "2025-01-01");
-    else if (kind == "calved")
+    if (kind == QStringLiteral("pending"))
+        source = m_f->insemination(m_cow, date, QStringLiteral("en_attente"), QStringLiteral("2025-01-01"));
+    else if (kind == QStringLiteral("calved"))
         source = m_f->cycle(m_cow, date);
-    else if (kind == "planned")
-        source = m_f->cycle(m_cow, "2024-03-01", false, "ACTIVE", date);
+    else if (kind == QStringLiteral("planned"))
+        source = m_f->cycle(m_cow, QStringLiteral("2024-03-01"), false, QStringLiteral("ACTIVE"), date);
     else
-        source = m_f->cycle(m_cow, date, true, "actif");
+        source = m_f->cycle(m_cow, date, true, QStringLiteral("actif"));
     // Through the generator run, which takes today from the clock.
     QStringList prefixes;
     for (const QString &id : syncNotificationsToDb(m_db->db(), *m_clock, nullptr).insertedIds)
         prefixes << id.chopped(source.size());
     QCOMPARE(prefixes, expected);
     if (!expected.isEmpty())
-        QCOMPARE(notification(expected.last() + source).value("message").toString(), message);
+        QCOMPARE(notification(expected.last() + source).value(QStringLiteral("message")).toString(), message);
 }
 
 void TestAlertGenerator::eachCycleHasItsOwnAlerts()
 {
     const QString c1 = m_f->cycle(m_cow, day(-50));
-    const QString c2 = m_f->cycle(m_cow, day(-50), false, "actif");
-    m_f->cycle(m_cow, day(-50), false, "CLOSED");
+    const QString c2 = m_f->cycle(m_cow, day(-50), false, QStringLiteral("actif"));
+    m_f->cycle(m_cow, day(-50), false, QStringLiteral("CLOSED"));
     QStringList ids;
     for (const AlertCandidate &a : candidates())
         ids << a.id;
     ids.sort();
-    QStringList expected{"fresh-over-" + c1, "diag-" + c1, "fresh-over-" + c2, "diag-" + c2};
+    QStringList expected{QLatin1String("fresh-over-") + c1, QLatin1String("diag-") + c1, QLatin1String("fresh-over-") + c2, QLatin1String("diag-") + c2};
     expected.sort();
     QCOMPARE(ids, expected);
 }
@@ -388,45 +388,45 @@ void TestAlertGenerator::duplicateIdsKeepTheFirst()
 {
     // A cycle id "insem-abc" and an insemination id "abc" both make "diag-insem-abc".
     const QString cycle = m_f->cycle(m_cow, day(-50));
-    m_db->db().execute("UPDATE reproduction_cycles SET id = 'insem-abc' WHERE id = ?1", {cycle});
-    const QString ins = m_f->insemination(m_cow, day(-50), QString("en_attente"));
-    m_db->db().execute("UPDATE inseminations SET id = 'abc' WHERE id = ?1", {ins});
+    m_db->db().execute(QStringLiteral("UPDATE reproduction_cycles SET id = 'insem-abc' WHERE id = ?1"), {cycle});
+    const QString ins = m_f->insemination(m_cow, day(-50), QStringLiteral("en_attente"));
+    m_db->db().execute(QStringLiteral("UPDATE inseminations SET id = 'abc' WHERE id = ?1"), {ins});
     QStringList ids;
     for (const AlertCandidate &a : candidates())
         ids << a.id;
-    QCOMPARE(ids, (QStringList{"fresh-over-insem-abc", "diag-insem-abc"}));
+    QCOMPARE(ids, (QStringList{QStringLiteral("fresh-over-insem-abc"), QStringLiteral("diag-insem-abc")}));
     const auto report = syncNotificationsToDb(m_db->db(), *m_clock, nullptr);
     QCOMPARE(report.insertedIds, ids);
-    QCOMPARE(notification("diag-insem-abc").value("title").toString(),
-             QString("Bella — Vérification de gestation"));
+    QCOMPARE(notification(QStringLiteral("diag-insem-abc")).value(QStringLiteral("title")).toString(),
+             QStringLiteral("Bella — Vérification de gestation"));
 }
 
 void TestAlertGenerator::generatorRun()
 {
     const QString cycle = m_f->cycle(m_cow, day(-50)); // fresh-over and diag hold
-    m_f->notification("diag-" + cycle, m_cow, "2024-01-01T00:00:00.000Z", true, "Lue il y a longtemps");
-    m_f->notification("stale-unread", m_cow, "2024-01-01T00:00:00.000Z", false);
-    m_f->notification("stale-read", m_cow, "2024-01-01T00:00:00.000Z", true);
+    m_f->notification(QLatin1String("diag-") + cycle, m_cow, QStringLiteral("2024-01-01T00:00:00.000Z"), true, QStringLiteral("Lue il y a longtemps"));
+    m_f->notification(QStringLiteral("stale-unread"), m_cow, QStringLiteral("2024-01-01T00:00:00.000Z"), false);
+    m_f->notification(QStringLiteral("stale-read"), m_cow, QStringLiteral("2024-01-01T00:00:00.000Z"), true);
     test::RecordingNotifier notifier;
 
     const AlertSyncReport first = syncNotificationsToDb(m_db->db(), *m_clock, &notifier);
-    QCOMPARE(first.insertedIds, QStringList{"fresh-over-" + cycle});
+    QCOMPARE(first.insertedIds, QStringList{QLatin1String("fresh-over-") + cycle});
     QCOMPARE(first.removed, 1);
-    QCOMPARE(notificationIds(), (QStringList{"diag-" + cycle, "fresh-over-" + cycle, "stale-read"}));
+    QCOMPARE(notificationIds(), (QStringList{QLatin1String("diag-") + cycle, QLatin1String("fresh-over-") + cycle, QStringLiteral("stale-read")}));
     // Shown once, for the inserted row only.
     QCOMPARE(notifier.shown.size(), 1);
-    QCOMPARE(notifier.shown.first().first, QString("Bella — Fenêtre d'IA ouverte"));
+    QCOMPARE(notifier.shown.first().first, QStringLiteral("Bella — Fenêtre d'IA ouverte"));
     QCOMPARE(notifier.shown.first().second,
-             QString("50 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."));
-    const Row inserted = notification("fresh-over-" + cycle);
-    QCOMPARE(inserted.value("created_at").toString(), m_clock->nowIso());
-    QCOMPARE(inserted.value("read").toInt(), 0);
-    QCOMPARE(inserted.value("type").toString(), QString("reproduction_alert"));
-    QCOMPARE(inserted.value("link").toString(), QString("/inseminations"));
-    QCOMPARE(inserted.value("animal_id").toString(), m_cow);
+             QStringLiteral("50 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."));
+    const Row inserted = notification(QStringLiteral("fresh-over-") + cycle);
+    QCOMPARE(inserted.value(QStringLiteral("created_at")).toString(), m_clock->nowIso());
+    QCOMPARE(inserted.value(QStringLiteral("read")).toInt(), 0);
+    QCOMPARE(inserted.value(QStringLiteral("type")).toString(), QStringLiteral("reproduction_alert"));
+    QCOMPARE(inserted.value(QStringLiteral("link")).toString(), QStringLiteral("/inseminations"));
+    QCOMPARE(inserted.value(QStringLiteral("animal_id")).toString(), m_cow);
     // The read row with an alert's id is left as it was.
-    QCOMPARE(notification("diag-" + cycle).value("title").toString(), QString("Lue il y a longtemps"));
-    QCOMPARE(notification("diag-" + cycle).value("read").toInt(), 1);
+    QCOMPARE(notification(QStringLiteral("diag-") + cycle).value(QStringLiteral("title")).toString(), QStringLiteral("Lue il y a longtemps"));
+    QCOMPARE(notification(QStringLiteral("diag-") + cycle).value(QStringLiteral("read")).toInt(), 1);
 
     // Running again changes nothing and shows nothing.
     m_clock->advanceMs(60'000);
@@ -434,30 +434,30 @@ void TestAlertGenerator::generatorRun()
     QVERIFY(second.insertedIds.isEmpty());
     QCOMPARE(second.removed, 0);
     QCOMPARE(notifier.shown.size(), 1);
-    QCOMPARE(notification("fresh-over-" + cycle).value("created_at").toString(),
-             inserted.value("created_at").toString());
+    QCOMPARE(notification(QStringLiteral("fresh-over-") + cycle).value(QStringLiteral("created_at")).toString(),
+             inserted.value(QStringLiteral("created_at")).toString());
 
     // Read while the rule holds: it never comes back unread.
-    m_f->store.notifications.markRead("fresh-over-" + cycle);
+    m_f->store.notifications.markRead(QStringLiteral("fresh-over-") + cycle);
     syncNotificationsToDb(m_db->db(), *m_clock, &notifier);
-    QCOMPARE(notification("fresh-over-" + cycle).value("read").toInt(), 1);
+    QCOMPARE(notification(QStringLiteral("fresh-over-") + cycle).value(QStringLiteral("read")).toInt(), 1);
 
     // No rule holds any more (day 130): read rows stay, unread ones go.
-    m_f->notification("unread-other", m_cow, "2024-03-01T00:00:00.000Z", false);
+    m_f->notification(QStringLiteral("unread-other"), m_cow, QStringLiteral("2024-03-01T00:00:00.000Z"), false);
     m_clock->advanceMs(80 * days::kDayMs);
     const AlertSyncReport later = syncNotificationsToDb(m_db->db(), *m_clock, &notifier);
     QCOMPARE(later.candidates, 0);
     QCOMPARE(later.removed, 1);
-    QCOMPARE(notificationIds(), (QStringList{"diag-" + cycle, "fresh-over-" + cycle, "stale-read"}));
+    QCOMPARE(notificationIds(), (QStringList{QStringLiteral("diag-") + cycle, QStringLiteral("fresh-over-") + cycle, QStringLiteral("stale-read")}));
     QCOMPARE(notifier.shown.size(), 1);
 }
 
 void TestAlertGenerator::staleAlertComesBackAsNew()
 {
-    const QString ins = m_f->insemination(m_cow, day(-45), QString("en_attente"));
+    const QString ins = m_f->insemination(m_cow, day(-45), QStringLiteral("en_attente"));
     test::RecordingNotifier notifier;
     QCOMPARE(syncNotificationsToDb(m_db->db(), *m_clock, &notifier).insertedIds,
-             QStringList{"diag-insem-" + ins});
+             QStringList{QStringLiteral("diag-insem-") + ins});
 
     // The diagnosis is entered: the unread alert goes at the next run.
     m_f->store.inseminations.updateResult(ins, QStringLiteral("réussie"));
@@ -465,28 +465,28 @@ void TestAlertGenerator::staleAlertComesBackAsNew()
     QVERIFY(notificationIds().isEmpty());
 
     // Its rule holds again: a new row, shown anew.
-    m_db->db().execute("UPDATE inseminations SET status = 'en_attente' WHERE id = ?1", {ins});
+    m_db->db().execute(QStringLiteral("UPDATE inseminations SET status = 'en_attente' WHERE id = ?1"), {ins});
     QCOMPARE(syncNotificationsToDb(m_db->db(), *m_clock, &notifier).insertedIds,
-             QStringList{"diag-insem-" + ins});
+             QStringList{QStringLiteral("diag-insem-") + ins});
     QCOMPARE(notifier.shown.size(), 2);
 }
 
 void TestAlertGenerator::heatQueryFailureOnlyDropsHeatAlerts()
 {
     const QString cycle = m_f->cycle(m_cow, day(-220));
-    m_f->heatEvent("h1", m_cow, 0.8, 0.3);
-    m_db->db().execute("DROP TABLE heat_events");
+    m_f->heatEvent(QStringLiteral("h1"), m_cow, 0.8, 0.3);
+    m_db->db().execute(QStringLiteral("DROP TABLE heat_events"));
     const AlertSyncReport report = syncNotificationsToDb(m_db->db(), *m_clock, nullptr);
-    QCOMPARE(report.insertedIds, QStringList{"dry-" + cycle});
+    QCOMPARE(report.insertedIds, QStringList{QLatin1String("dry-") + cycle});
 
     // Other queries are not forgiven.
-    m_db->db().execute("DROP TABLE inseminations");
+    m_db->db().execute(QStringLiteral("DROP TABLE inseminations"));
     QVERIFY_THROWS_EXCEPTION(Error, syncNotificationsToDb(m_db->db(), *m_clock, nullptr));
 }
 
 void TestAlertGenerator::desktopPermission()
 {
-    m_f->cycle(m_cow, day(-10), false, "ACTIVE", day(1));
+    m_f->cycle(m_cow, day(-10), false, QStringLiteral("ACTIVE"), day(1));
     test::RecordingNotifier refused(false);
     const AlertSyncReport denied = syncNotificationsToDb(m_db->db(), *m_clock, &refused);
     QCOMPARE(denied.insertedIds.size(), 1);
@@ -494,23 +494,23 @@ void TestAlertGenerator::desktopPermission()
     QVERIFY(refused.shown.isEmpty());
     QCOMPARE(refused.permissionRequests, 1);
 
-    m_db->db().execute("DELETE FROM notifications");
+    m_db->db().execute(QStringLiteral("DELETE FROM notifications"));
     test::RecordingNotifier failing;
     failing.failRequest = true;
     QCOMPARE(syncNotificationsToDb(m_db->db(), *m_clock, &failing).insertedIds.size(), 1);
     QVERIFY(failing.shown.isEmpty());
 
     // Once granted, later runs do not ask again.
-    m_db->db().execute("DELETE FROM notifications");
+    m_db->db().execute(QStringLiteral("DELETE FROM notifications"));
     test::RecordingNotifier granted;
     QVERIFY(syncNotificationsToDb(m_db->db(), *m_clock, &granted).desktopNotifications);
-    m_db->db().execute("DELETE FROM notifications");
+    m_db->db().execute(QStringLiteral("DELETE FROM notifications"));
     syncNotificationsToDb(m_db->db(), *m_clock, &granted);
     QCOMPARE(granted.permissionRequests, 1);
     QCOMPARE(granted.shown.size(), 2);
 
     // Through the record store, with no notifier set: the table is still kept.
-    m_db->db().execute("DELETE FROM notifications");
+    m_db->db().execute(QStringLiteral("DELETE FROM notifications"));
     syncNotificationsToDb(m_f->store.db(), m_f->store.clock(), nullptr);
     QCOMPARE(m_f->store.notifications.unreadCount(), 1);
 }

@@ -15,10 +15,10 @@ struct Fixture {
     test::TempDataDir dir;
     LocalStorage storage{dir.paths().localStorage()};
     MemorySecretStore secrets;
-    std::unique_ptr<AppState> state() { return std::make_unique<AppState>(storage, secrets, "https://api.example/v1/"); }
+    std::unique_ptr<AppState> state() { return std::make_unique<AppState>(storage, secrets, QStringLiteral("https://api.example/v1/")); }
     QJsonObject document()
     {
-        return QJsonDocument::fromJson(storage.getItem(AppState::kStoreKey).value_or("").toUtf8()).object();
+        return QJsonDocument::fromJson(storage.getItem(QLatin1String(AppState::kStoreKey)).value_or(QStringLiteral("")).toUtf8()).object();
     }
 };
 
@@ -32,12 +32,12 @@ private Q_SLOTS:
     {
         Fixture f;
         auto s = f.state();
-        QCOMPARE(s->apiUrl(), QString("https://api.example/v1"));
-        QCOMPARE(s->role(), QString("Eleveur"));
-        QCOMPARE(s->status(), QString("granted"));
-        QCOMPARE(s->theme(), QString("dark"));
-        QCOMPARE(s->language(), QString("fr"));
-        QCOMPARE(s->syncStatus(), QString("idle"));
+        QCOMPARE(s->apiUrl(), QStringLiteral("https://api.example/v1"));
+        QCOMPARE(s->role(), QStringLiteral("Eleveur"));
+        QCOMPARE(s->status(), QStringLiteral("granted"));
+        QCOMPARE(s->theme(), QStringLiteral("dark"));
+        QCOMPARE(s->language(), QStringLiteral("fr"));
+        QCOMPARE(s->syncStatus(), QStringLiteral("idle"));
         QVERIFY(!s->isSignedIn());
     }
 
@@ -46,32 +46,32 @@ private Q_SLOTS:
         Fixture f;
         auto s = f.state();
         QSignalSpy changed(s.get(), &AppState::changed);
-        s->setToken("secret-token");
-        s->setUserName("Karim");
-        s->setUserProfile({{"email", "k@example.dz"}, {"phoneNumber", "0550"}, {"role", "Vétérinaire"}});
-        s->setTheme("light");
-        s->setLanguage("ar");
-        s->setLastSyncedAt("2024-03-05T08:00:00.000Z");
-        s->setSyncStatus("syncing"); // in memory only
+        s->setToken(QStringLiteral("secret-token"));
+        s->setUserName(QStringLiteral("Karim"));
+        s->setUserProfile({{QStringLiteral("email"), QStringLiteral("k@example.dz")}, {QStringLiteral("phoneNumber"), QStringLiteral("0550")}, {QStringLiteral("role"), QStringLiteral("Vétérinaire")}});
+        s->setTheme(QStringLiteral("light"));
+        s->setLanguage(QStringLiteral("ar"));
+        s->setLastSyncedAt(QStringLiteral("2024-03-05T08:00:00.000Z"));
+        s->setSyncStatus(QStringLiteral("syncing")); // in memory only
         QVERIFY(changed.count() >= 7);
         const QJsonObject doc = f.document();
-        QCOMPARE(doc.value("version").toInt(), 0);
-        QStringList keys = doc.value("state").toObject().keys();
+        QCOMPARE(doc.value(QStringLiteral("version")).toInt(), 0);
+        QStringList keys = doc.value(QStringLiteral("state")).toObject().keys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{"animalsCount", "apiUrl", "email", "language", "lastSyncedAt", "phoneNumber", "role",
-                                    "status", "theme", "userName"}));
-        QVERIFY(!f.storage.getItem(AppState::kStoreKey)->contains("secret-token"));
-        QCOMPARE(f.secrets.read(AppState::kTokenKey), std::optional<QString>("secret-token"));
+        QCOMPARE(keys, (QStringList{QStringLiteral("animalsCount"), QStringLiteral("apiUrl"), QStringLiteral("email"), QStringLiteral("language"), QStringLiteral("lastSyncedAt"), QStringLiteral("phoneNumber"), QStringLiteral("role"),
+                                    QStringLiteral("status"), QStringLiteral("theme"), QStringLiteral("userName")}));
+        QVERIFY(!f.storage.getItem(QLatin1String(AppState::kStoreKey))->contains(QStringLiteral("secret-token")));
+        QCOMPARE(f.secrets.read(QLatin1String(AppState::kTokenKey)), std::optional<QString>(QStringLiteral("secret-token")));
 
         auto restored = f.state();
         restored->hydrateSecure();
-        QCOMPARE(restored->token(), QString("secret-token"));
-        QCOMPARE(restored->userName(), QString("Karim"));
-        QCOMPARE(restored->email(), QString("k@example.dz"));
-        QCOMPARE(restored->role(), QString("Vétérinaire"));
-        QCOMPARE(restored->theme(), QString("light"));
-        QCOMPARE(restored->language(), QString("ar"));
-        QCOMPARE(restored->syncStatus(), QString("idle"));
+        QCOMPARE(restored->token(), QStringLiteral("secret-token"));
+        QCOMPARE(restored->userName(), QStringLiteral("Karim"));
+        QCOMPARE(restored->email(), QStringLiteral("k@example.dz"));
+        QCOMPARE(restored->role(), QStringLiteral("Vétérinaire"));
+        QCOMPARE(restored->theme(), QStringLiteral("light"));
+        QCOMPARE(restored->language(), QStringLiteral("ar"));
+        QCOMPARE(restored->syncStatus(), QStringLiteral("idle"));
         QVERIFY(restored->isSignedIn());
     }
 
@@ -79,15 +79,15 @@ private Q_SLOTS:
     {
         Fixture f;
         auto s = f.state();
-        s->setApiUrl("http://localhost:8080/api/v1");
-        s->setToken("t");
-        s->setUserName("Karim");
-        s->setUserProfile({{"email", "k@example.dz"}, {"phoneNumber", "0550"}});
-        s->setTheme("light");
-        s->setLanguage("en");
-        s->setLastSyncedAt("2024-03-05T08:00:00.000Z");
+        s->setApiUrl(QStringLiteral("http://localhost:8080/api/v1"));
+        s->setToken(QStringLiteral("t"));
+        s->setUserName(QStringLiteral("Karim"));
+        s->setUserProfile({{QStringLiteral("email"), QStringLiteral("k@example.dz")}, {QStringLiteral("phoneNumber"), QStringLiteral("0550")}});
+        s->setTheme(QStringLiteral("light"));
+        s->setLanguage(QStringLiteral("en"));
+        s->setLastSyncedAt(QStringLiteral("2024-03-05T08:00:00.000Z"));
         s->logout();
-        QVERIFY(!f.secrets.read(AppState::kTokenKey));
+        QVERIFY(!f.secrets.read(QLatin1String(AppState::kTokenKey)));
 
         auto restarted = f.state();
         restarted->hydrateSecure();
@@ -96,39 +96,39 @@ private Q_SLOTS:
         QCOMPARE(restarted->userName(), QString());
         QCOMPARE(restarted->email(), QString());
         QCOMPARE(restarted->role(), QString());
-        QCOMPARE(restarted->apiUrl(), QString("http://localhost:8080/api/v1"));
-        QCOMPARE(restarted->theme(), QString("light"));
-        QCOMPARE(restarted->language(), QString("en"));
-        QCOMPARE(restarted->lastSyncedAt(), QString("2024-03-05T08:00:00.000Z"));
+        QCOMPARE(restarted->apiUrl(), QStringLiteral("http://localhost:8080/api/v1"));
+        QCOMPARE(restarted->theme(), QStringLiteral("light"));
+        QCOMPARE(restarted->language(), QStringLiteral("en"));
+        QCOMPARE(restarted->lastSyncedAt(), QStringLiteral("2024-03-05T08:00:00.000Z"));
     }
 
     void tokenLeftInTheDocumentMovesToTheSecretStore()
     {
         Fixture f;
-        f.storage.setItem(AppState::kStoreKey,
-                          QJsonDocument(QJsonObject{{"state", QJsonObject{{"apiUrl", "https://api.example/v1"},
-                                                                         {"token", "old-token"},
-                                                                         {"userName", "Karim"}}},
-                                            {"version", 0}})
-                              .toJson());
+        f.storage.setItem(QLatin1String(AppState::kStoreKey),
+                          QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("state"), QJsonObject{{QStringLiteral("apiUrl"), QStringLiteral("https://api.example/v1")},
+                                                                         {QStringLiteral("token"), QStringLiteral("old-token")},
+                                                                         {QStringLiteral("userName"), QStringLiteral("Karim")}}},
+                                            {QStringLiteral("version"), 0}})
+                              .toJson()));
         auto s = f.state();
         s->hydrateSecure();
-        QCOMPARE(s->token(), QString("old-token"));
+        QCOMPARE(s->token(), QStringLiteral("old-token"));
         QVERIFY(s->isSignedIn());
-        QCOMPARE(f.secrets.read(AppState::kTokenKey), std::optional<QString>("old-token"));
-        const QJsonObject state = f.document().value("state").toObject();
-        QVERIFY(!state.contains("token"));
-        QCOMPARE(state.value("userName").toString(), QString("Karim"));
+        QCOMPARE(f.secrets.read(QLatin1String(AppState::kTokenKey)), std::optional<QString>(QStringLiteral("old-token")));
+        const QJsonObject state = f.document().value(QStringLiteral("state")).toObject();
+        QVERIFY(!state.contains(QStringLiteral("token")));
+        QCOMPARE(state.value(QStringLiteral("userName")).toString(), QStringLiteral("Karim"));
     }
 
     void withoutAKeyringNothingIsStored()
     {
         Fixture f;
         NullSecretStore none;
-        AppState s(f.storage, none, "https://api.example/v1");
-        s.setToken("t");
-        QCOMPARE(s.token(), QString("t"));
-        AppState restarted(f.storage, none, "https://api.example/v1");
+        AppState s(f.storage, none, QStringLiteral("https://api.example/v1"));
+        s.setToken(QStringLiteral("t"));
+        QCOMPARE(s.token(), QStringLiteral("t"));
+        AppState restarted(f.storage, none, QStringLiteral("https://api.example/v1"));
         restarted.hydrateSecure();
         QCOMPARE(restarted.token(), QString());
         // No file of the data folder holds the token.
@@ -145,7 +145,7 @@ private Q_SLOTS:
         auto s = f.state();
         QCOMPARE(s->deviceId(), QString());
         const QString id = s->ensureDeviceId();
-        QVERIFY(QRegularExpression("^desktop-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$").match(id).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^desktop-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$")).match(id).hasMatch());
         QCOMPARE(f.state()->ensureDeviceId(), id);
     }
 
@@ -153,16 +153,16 @@ private Q_SLOTS:
     {
         Fixture f;
         auto s = f.state();
-        f.storage.setItem(AppState::kPoppedNotifsKey, "not json");
+        f.storage.setItem(QLatin1String(AppState::kPoppedNotifsKey), QStringLiteral("not json"));
         QCOMPARE(s->poppedNotifications(), QStringList());
         QStringList ids;
         for (int i = 0; i < 250; ++i)
-            ids << QString("n%1").arg(i);
+            ids << QStringLiteral("n%1").arg(i);
         s->storePoppedNotifications(ids);
         const QStringList kept = s->poppedNotifications();
         QCOMPARE(kept.size(), 200);
-        QCOMPARE(kept.first(), QString("n50"));
-        QCOMPARE(kept.last(), QString("n249"));
+        QCOMPARE(kept.first(), QStringLiteral("n50"));
+        QCOMPARE(kept.last(), QStringLiteral("n249"));
     }
 
     void storeFileIsPrettyAndAtomic()
@@ -170,14 +170,14 @@ private Q_SLOTS:
         test::TempDataDir dir;
         KeyValueFile store(dir.paths().ruvanaStore());
         QCOMPARE(readFarmBoundary(store), QJsonArray());
-        writeFarmBoundary(store, QJsonArray{QJsonObject{{"lat", 36.5}, {"lng", 2.8}}});
+        writeFarmBoundary(store, QJsonArray{QJsonObject{{QStringLiteral("lat"), 36.5}, {QStringLiteral("lng"), 2.8}}});
         QFile f(dir.paths().ruvanaStore());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("{\n  \"farm_boundary\": [\n    {\n      \"lat\": 36.5,\n      \"lng\": 2.8\n"
                                          "    }\n  ]\n}\n"));
         KeyValueFile again(dir.paths().ruvanaStore());
         QCOMPARE(readFarmBoundary(again).size(), 1);
-        QVERIFY(!QFileInfo::exists(dir.paths().ruvanaStore() + ".tmp"));
+        QVERIFY(!QFileInfo::exists(dir.paths().ruvanaStore() + QLatin1String(".tmp")));
     }
 
     void unreadableStoreFileReadsAsEmpty_data()

@@ -98,7 +98,7 @@ void CollarExchangeTest::cutOut_data()
     const QString longNoise = QStringLiteral("received ") + QString(900, QLatin1Char('z'));
     QTest::newRow("the quoted answer is cut at 500 characters")
         << longNoise << false
-        << "Device on COM5 responded but no sensor data found. Raw: " + longNoise.left(500);
+        << QStringLiteral("Device on COM5 responded but no sensor data found. Raw: ") + longNoise.left(500);
 }
 
 void CollarExchangeTest::cutOut()
@@ -124,14 +124,14 @@ void CollarExchangeTest::settingsMapping_data()
     const QVariant none;
     QTest::newRow("defaults") << none << none << none << none << 115200 << int(QSerialPort::Data8)
                               << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
-    QTest::newRow("7E2") << QVariant(9600) << QVariant(7) << QVariant("even") << QVariant(2) << 9600
+    QTest::newRow("7E2") << QVariant(9600) << QVariant(7) << QVariant(QStringLiteral("even")) << QVariant(2) << 9600
                          << int(QSerialPort::Data7) << int(QSerialPort::EvenParity)
                          << int(QSerialPort::TwoStop);
-    QTest::newRow("odd") << none << QVariant(8) << QVariant("odd") << QVariant(1) << 115200
+    QTest::newRow("odd") << none << QVariant(8) << QVariant(QStringLiteral("odd")) << QVariant(1) << 115200
                          << int(QSerialPort::Data8) << int(QSerialPort::OddParity)
                          << int(QSerialPort::OneStop);
     QTest::newRow("EVEN upper case and 5 data bits")
-        << none << QVariant(5) << QVariant("EVEN") << QVariant(3) << 115200 << int(QSerialPort::Data8)
+        << none << QVariant(5) << QVariant(QStringLiteral("EVEN")) << QVariant(3) << 115200 << int(QSerialPort::Data8)
         << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
 }
 
@@ -177,12 +177,12 @@ void CollarExchangeTest::dialogue_data()
 {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<bool>("expectPrompt");
-    QTest::newRow("json, prompt at once") << QStringList{"--format", "json"} << true;
+    QTest::newRow("json, prompt at once") << QStringList{QStringLiteral("--format"), QStringLiteral("json")} << true;
     QTest::newRow("pairs, late prompt")
-        << QStringList{"--format", "kv", "--prompt", "late", "--prompt-delay-ms", "300"} << true;
-    QTest::newRow("csv, never prompts") << QStringList{"--format", "csv", "--prompt", "never"} << false;
+        << QStringList{QStringLiteral("--format"), QStringLiteral("kv"), QStringLiteral("--prompt"), QStringLiteral("late"), QStringLiteral("--prompt-delay-ms"), QStringLiteral("300")} << true;
+    QTest::newRow("csv, never prompts") << QStringList{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--prompt"), QStringLiteral("never")} << false;
     QTest::newRow("echo and noise without markers")
-        << QStringList{"--format", "csv", "--echo", "--noise", "--no-markers"} << true;
+        << QStringList{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--echo"), QStringLiteral("--noise"), QStringLiteral("--no-markers")} << true;
 }
 
 void CollarExchangeTest::dialogue()
@@ -219,10 +219,10 @@ void CollarExchangeTest::failures_data()
 {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<QString>("error");
-    QTest::newRow("silence") << QStringList{"--silent", "2"} << "No response from device on %1";
-    QTest::newRow("unknown collar") << QStringList{"--collars", "1"} << "No response from device on %1";
+    QTest::newRow("silence") << QStringList{QStringLiteral("--silent"), QStringLiteral("2")} << "No response from device on %1";
+    QTest::newRow("unknown collar") << QStringList{QStringLiteral("--collars"), QStringLiteral("1")} << "No response from device on %1";
     QTest::newRow("noise only")
-        << QStringList{"--noise-only", "2"}
+        << QStringList{QStringLiteral("--noise-only"), QStringLiteral("2")}
         << "Device on %1 responded but no sensor data found. Raw: received 3 bytes:\r\nbovin 2\r\nok\r\nend";
 }
 
@@ -241,7 +241,7 @@ void CollarExchangeTest::failures()
 
 void CollarExchangeTest::oversizedAnswerIsCapped()
 {
-    test::CollarSimulator sim({"--oversize", "3"});
+    test::CollarSimulator sim({QStringLiteral("--oversize"), QStringLiteral("3")});
     const Exchange e = interrogate(sim.port(), QStringLiteral("3"), 20);
     // Reading stops past 8192 bytes, one read buffer at most beyond it; the simulator sent 20000.
     const QString rx = e.log.last().data;
@@ -257,7 +257,7 @@ void CollarExchangeTest::oversizedAnswerIsCapped()
 
 void CollarExchangeTest::stopEndsTheAnswerWindow()
 {
-    test::CollarSimulator sim({"--silent", "1"});
+    test::CollarSimulator sim({QStringLiteral("--silent"), QStringLiteral("1")});
     StopHandle stop;
     std::thread stopper([&] {
         std::this_thread::sleep_for(1500ms);
@@ -274,7 +274,7 @@ void CollarExchangeTest::stopEndsTheAnswerWindow()
 
 void CollarExchangeTest::manualCommandLine()
 {
-    test::CollarSimulator sim({"--echo"});
+    test::CollarSimulator sim({QStringLiteral("--echo")});
     const TextResult r = sendLineToPort(sim.port(), QStringLiteral("bovin_n"), 1500ms);
     QVERIFY2(r.ok, qPrintable(r.text));
     // The simulator echoes what it got: the word and its CR LF, 9 bytes.

@@ -90,8 +90,8 @@ private Q_SLOTS:
 void CollarPollingTest::roundsEmitFramesAndStoreThem()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator sim({"--collars", "3", "--format", "mixed", "--noise"});
-    Session s(sessionOn(sim.port(), {"1", "2", "3"}, tdb.path()), fastTimings());
+    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("mixed"), QStringLiteral("--noise")});
+    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, tdb.path()), fastTimings());
     QVERIFY(s.log.waitFor(EventLog::frame(), 6));
     s.stop->stop();
     s.poller.join();
@@ -105,13 +105,13 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem()
     QCOMPARE(events.at(2).text("com_port"), sim.port());
     QVERIFY(events.at(0).payload.value(QLatin1String("timestamp")).toInteger() > 1700000000000LL);
     // The first collar's dialogue, in order.
-    int at = indexOf(events, EventLog::log("TX", "bovin_n"));
-    at = indexOf(events, EventLog::log("RX", "give bovin number"), at);
+    int at = indexOf(events, EventLog::log("TX", QStringLiteral("bovin_n")));
+    at = indexOf(events, EventLog::log("RX", QStringLiteral("give bovin number")), at);
     at = indexOf(
         events,
-        [](const test::RecordedEvent &e) { return e.text("direction") == "TX" && e.text("data") == "1"; },
+        [](const test::RecordedEvent &e) { return e.text("direction") == QStringLiteral("TX") && e.text("data") == QStringLiteral("1"); },
         at);
-    at = indexOf(events, EventLog::log("RX", "end"), at);
+    at = indexOf(events, EventLog::log("RX", QStringLiteral("end")), at);
     const int firstFrame = indexOf(events, EventLog::frame(), at);
     QVERIFY(at > 0 && firstFrame > at);
 
@@ -121,12 +121,12 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem()
             order << e.text("animal_number");
             QCOMPARE(e.text("com_port"), sim.port());
         }
-    QCOMPARE(order.mid(0, 6), QStringList({"1", "2", "3", "1", "2", "3"}));
+    QCOMPARE(order.mid(0, 6), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     QCOMPARE(s.log.count(EventLog::error()), 0);
 
     // Every emitted frame is stored, as emitted.
     const SensorStore store(tdb.path());
-    for (const QString animal : {"1", "2", "3"}) {
+    for (const QString &animal : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
         const auto stored = std::get<QList<SensorFrame>>(store.sensorFrames(animal));
         QCOMPARE(stored.size(), int(order.count(animal)));
         QJsonObject lastEmitted;
@@ -140,8 +140,8 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem()
 void CollarPollingTest::parseErrorsAreReportedNotCounted()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator sim({"--garbage", "2"});
-    Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
+    test::CollarSimulator sim({QStringLiteral("--garbage"), QStringLiteral("2")});
+    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()), fastTimings());
     QVERIFY(s.log.waitFor(EventLog::named("sensor:raw"), 3));
     s.stop->stop();
     s.poller.join();
@@ -157,10 +157,10 @@ void CollarPollingTest::parseErrorsAreReportedNotCounted()
         QStringLiteral("Could not parse sensor response from %1. Raw data: ?? :: ##\r\nend").arg(sim.port()));
     QCOMPARE(events.at(raw + 1).name, QStringLiteral("sensor:error"));
     QCOMPARE(events.at(raw + 1).text("message"), QStringLiteral("Parse error: ") + r.text("parse_error"));
-    QCOMPARE(s.log.count(EventLog::frame("2")), 0);
-    QVERIFY(s.log.count(EventLog::frame("1")) >= 2);
+    QCOMPARE(s.log.count(EventLog::frame(QStringLiteral("2"))), 0);
+    QVERIFY(s.log.count(EventLog::frame(QStringLiteral("1"))) >= 2);
     // Three parse errors in a row are no reason to reconnect.
-    QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnecting")), 0);
+    QCOMPARE(s.log.count(EventLog::log("SYS", QStringLiteral("Reconnecting"))), 0);
 }
 
 // A collar that talks past the size cap: what arrived before the cut may look like a reading,
@@ -168,14 +168,14 @@ void CollarPollingTest::parseErrorsAreReportedNotCounted()
 void CollarPollingTest::oversizeAnswersStoreNothing()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator sim({"--collars", "2", "--oversize", "2"});
-    Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
+    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("2"), QStringLiteral("--oversize"), QStringLiteral("2")});
+    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()), fastTimings());
     // Collar 2 is asked between every two readings of collar 1.
-    QVERIFY(s.log.waitFor(EventLog::frame("1"), 3));
+    QVERIFY(s.log.waitFor(EventLog::frame(QStringLiteral("1")), 3));
     s.stop->stop();
     s.poller.join();
 
-    QCOMPARE(s.log.count(EventLog::frame("2")), 0);
+    QCOMPARE(s.log.count(EventLog::frame(QStringLiteral("2"))), 0);
     const SensorStore store(tdb.path());
     QVERIFY(std::get<QList<SensorFrame>>(store.sensorFrames(QStringLiteral("2"))).isEmpty());
     QVERIFY(
@@ -184,15 +184,15 @@ void CollarPollingTest::oversizeAnswersStoreNothing()
                                         .arg(sim.port()))) >= 2);
     // The other collar of the line is read and stored as usual.
     QCOMPARE(std::get<QList<SensorFrame>>(store.sensorFrames(QStringLiteral("1"))).size(),
-             s.log.count(EventLog::frame("1")));
+             s.log.count(EventLog::frame(QStringLiteral("1"))));
 }
 
 void CollarPollingTest::reconnectsAfterThreeFailures()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator sim({"--silent", "1"});
-    Session s(sessionOn(sim.port(), {"1"}, tdb.path()), fastTimings());
-    QVERIFY(s.log.waitFor(EventLog::log("SYS", "Reconnected successfully")));
+    test::CollarSimulator sim({QStringLiteral("--silent"), QStringLiteral("1")});
+    Session s(sessionOn(sim.port(), {QStringLiteral("1")}, tdb.path()), fastTimings());
+    QVERIFY(s.log.waitFor(EventLog::log("SYS", QStringLiteral("Reconnected successfully"))));
     const QString noResponse = QStringLiteral("No response from device on ") + sim.port();
     // The session goes on after reconnecting: the next exchange runs on the new port.
     QVERIFY(s.log.waitFor(EventLog::error(noResponse), 4));
@@ -201,36 +201,36 @@ void CollarPollingTest::reconnectsAfterThreeFailures()
 
     const QList<test::RecordedEvent> events = s.log.all();
     const int reconnecting =
-        indexOf(events, EventLog::log("SYS", "Reconnecting after consecutive failures..."));
+        indexOf(events, EventLog::log("SYS", QStringLiteral("Reconnecting after consecutive failures...")));
     QVERIFY(reconnecting > 0);
     int errorsBefore = 0;
     for (int i = 0; i < reconnecting; ++i)
         errorsBefore += EventLog::error(noResponse)(events.at(i)) ? 1 : 0;
     QCOMPARE(errorsBefore, 3);
     QCOMPARE(events.at(reconnecting + 1).name, QStringLiteral("sensor:connecting"));
-    QVERIFY(indexOf(events, EventLog::log("SYS", "Reconnected successfully"), reconnecting) > reconnecting);
-    QCOMPARE(s.log.count(EventLog::error("Reconnect failed")), 0);
+    QVERIFY(indexOf(events, EventLog::log("SYS", QStringLiteral("Reconnected successfully")), reconnecting) > reconnecting);
+    QCOMPARE(s.log.count(EventLog::error(QStringLiteral("Reconnect failed"))), 0);
 }
 
 void CollarPollingTest::aSuccessResetsTheFailureCount()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator sim({"--silent", "1"});
-    Session s(sessionOn(sim.port(), {"1", "2"}, tdb.path()), fastTimings());
+    test::CollarSimulator sim({QStringLiteral("--silent"), QStringLiteral("1")});
+    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()), fastTimings());
     QVERIFY(s.log.waitFor(EventLog::error(QStringLiteral("No response from device on ")), 4));
-    QVERIFY(s.log.waitFor(EventLog::frame("2"), 4));
+    QVERIFY(s.log.waitFor(EventLog::frame(QStringLiteral("2")), 4));
     s.stop->stop();
     s.poller.join();
-    QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnecting")), 0);
+    QCOMPARE(s.log.count(EventLog::log("SYS", QStringLiteral("Reconnecting"))), 0);
 }
 
 void CollarPollingTest::failedReconnectionRetries()
 {
     test::TempDatabase tdb;
-    auto sim = std::make_unique<test::CollarSimulator>(QStringList{"--collars", "1"});
+    auto sim = std::make_unique<test::CollarSimulator>(QStringList{QStringLiteral("--collars"), QStringLiteral("1")});
     const QString port = sim->port();
-    Session s(sessionOn(port, {"1"}, tdb.path()), fastTimings());
-    QVERIFY(s.log.waitFor(EventLog::frame("1")));
+    Session s(sessionOn(port, {QStringLiteral("1")}, tdb.path()), fastTimings());
+    QVERIFY(s.log.waitFor(EventLog::frame(QStringLiteral("1"))));
     sim->kill(); // the device goes away, and its link with it
     QVERIFY(s.log.waitFor(EventLog::error(QStringLiteral("Reconnect failed — retrying in 10s")), 2));
     s.stop->stop();
@@ -239,7 +239,7 @@ void CollarPollingTest::failedReconnectionRetries()
     const int first = indexOf(events, EventLog::error(QStringLiteral("Reconnect failed")));
     QCOMPARE(events.at(first - 1).name, QStringLiteral("sensor:connecting"));
     QCOMPARE(events.at(first - 2).text("data"), QStringLiteral("Reconnecting after consecutive failures..."));
-    QCOMPARE(s.log.count(EventLog::log("SYS", "Reconnected successfully")), 0);
+    QCOMPARE(s.log.count(EventLog::log("SYS", QStringLiteral("Reconnected successfully"))), 0);
 }
 
 void CollarPollingTest::stopDuringEachWait_data()
@@ -258,8 +258,8 @@ void CollarPollingTest::stopDuringEachWait()
     QFETCH(QString, wait);
     test::TempDatabase tdb;
     PollerTimings t = fastTimings();
-    QStringList simArgs{"--collars", "2"};
-    QStringList animals{"1"};
+    QStringList simArgs{QStringLiteral("--collars"), QStringLiteral("2")};
+    QStringList animals{QStringLiteral("1")};
     EventLog::Match reached;
     std::shared_ptr<StopHandle> predecessor;
     bool killSimulator = false;
@@ -269,28 +269,28 @@ void CollarPollingTest::stopDuringEachWait()
         reached = EventLog::named("sensor:connecting");
     } else if (wait == QLatin1String("between collars")) {
         t.afterCollar = 60s;
-        reached = EventLog::frame("1");
+        reached = EventLog::frame(QStringLiteral("1"));
     } else if (wait == QLatin1String("between rounds")) {
         t.intervalUnit = 12s;
         animals = {};
         reached = EventLog::named("sensor:connecting");
     } else if (wait == QLatin1String("prompt window")) {
         t.exchange.promptWindow = 60s;
-        simArgs << "--prompt"
-                << "never";
-        reached = EventLog::log("TX", "bovin_n");
+        simArgs << QStringLiteral("--prompt")
+                << QStringLiteral("never");
+        reached = EventLog::log("TX", QStringLiteral("bovin_n"));
     } else if (wait == QLatin1String("pause after the number")) {
         t.exchange.pauseAfterNumber = 60s;
-        reached = EventLog::log("RX", "give bovin number");
+        reached = EventLog::log("RX", QStringLiteral("give bovin number"));
     } else if (wait == QLatin1String("answer window")) {
-        simArgs << "--silent"
-                << "1";
-        reached = EventLog::log("RX", "give bovin number");
+        simArgs << QStringLiteral("--silent")
+                << QStringLiteral("1");
+        reached = EventLog::log("RX", QStringLiteral("give bovin number"));
     } else if (wait == QLatin1String("after reconnecting")) {
         t.afterReconnect = 60s;
-        simArgs << "--silent"
-                << "1";
-        reached = EventLog::log("SYS", "Reconnected successfully");
+        simArgs << QStringLiteral("--silent")
+                << QStringLiteral("1");
+        reached = EventLog::log("SYS", QStringLiteral("Reconnected successfully"));
     } else if (wait == QLatin1String("after a failed reconnection")) {
         t.afterFailedReconnect = 60s;
         killSimulator = true;
@@ -299,14 +299,14 @@ void CollarPollingTest::stopDuringEachWait()
         // The session it replaces never lets go of the port.
         predecessor = std::make_shared<StopHandle>();
         t.predecessorRelease = 60s;
-        reached = EventLog::log("SYS", "Attempting to open port");
+        reached = EventLog::log("SYS", QStringLiteral("Attempting to open port"));
     }
 
     auto sim = std::make_unique<test::CollarSimulator>(simArgs);
     const quint64 answerWindow = wait == QLatin1String("answer window") ? 60 : 1;
     Session s(sessionOn(sim->port(), animals, tdb.path(), answerWindow), t, predecessor);
     if (killSimulator) {
-        QVERIFY(s.log.waitFor(EventLog::frame("1")));
+        QVERIFY(s.log.waitFor(EventLog::frame(QStringLiteral("1"))));
         sim->kill();
     }
     QVERIFY(s.log.waitFor(reached));
@@ -319,19 +319,19 @@ void CollarPollingTest::stopDuringEachWait()
 void CollarPollingTest::replacingASessionReusesThePort()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator sim({"--collars", "2"});
+    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("2")});
     HostEvents events;
     EventLog log(events);
     {
         PollingRegistry registry(events, SystemClock::instance(), fastTimings());
-        registry.start(sessionOn(sim.port(), {"1"}, tdb.path()));
-        QVERIFY(log.waitFor(EventLog::frame("1")));
+        registry.start(sessionOn(sim.port(), {QStringLiteral("1")}, tdb.path()));
+        QVERIFY(log.waitFor(EventLog::frame(QStringLiteral("1"))));
         // The monitor restarts the port's session with the new collar list.
-        registry.start(sessionOn(sim.port(), {"2"}, tdb.path()));
+        registry.start(sessionOn(sim.port(), {QStringLiteral("2")}, tdb.path()));
         QCOMPARE(registry.activePorts(), QStringList{sim.port()});
-        QVERIFY(log.waitFor(EventLog::frame("2"), 2));
+        QVERIFY(log.waitFor(EventLog::frame(QStringLiteral("2")), 2));
     }
-    QCOMPARE(log.count(EventLog::log("SYS", "Port opened successfully")), 2);
+    QCOMPARE(log.count(EventLog::log("SYS", QStringLiteral("Port opened successfully"))), 2);
     QCOMPARE(log.count(EventLog::error()), 0);
 }
 
@@ -340,7 +340,7 @@ void CollarPollingTest::replacingASessionReusesThePort()
 void CollarPollingTest::manualCommandsUseTheSessionsPort()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator sim({"--collars", "1", "--echo"});
+    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("1"), QStringLiteral("--echo")});
     HostEvents events;
     EventLog log(events);
     PollingRegistry registry(events, SystemClock::instance(), fastTimings());
@@ -348,8 +348,8 @@ void CollarPollingTest::manualCommandsUseTheSessionsPort()
     QCOMPARE(registry.sendManualCommand(sim.port(), QStringLiteral("1")).text,
              sim.port() + QStringLiteral(" is not an active polling session"));
 
-    registry.start(sessionOn(sim.port(), {"1"}, tdb.path()));
-    QVERIFY(log.waitFor(EventLog::frame("1")));
+    registry.start(sessionOn(sim.port(), {QStringLiteral("1")}, tdb.path()));
+    QVERIFY(log.waitFor(EventLog::frame(QStringLiteral("1"))));
     const int eventsBefore = log.all().size();
     const TextResult r = registry.sendManualCommand(sim.port(), QStringLiteral("bovin_n"));
     QVERIFY2(r.ok, qPrintable(r.text));
@@ -357,15 +357,15 @@ void CollarPollingTest::manualCommandsUseTheSessionsPort()
     QVERIFY(r.text.contains(QLatin1String("give bovin number")));
     // The manual line emits no events of its own, and polling carries on afterwards.
     QCOMPARE(log.count(EventLog::log("TX", QStringLiteral("bovin_n\r\n"))), 0);
-    const int framesBefore = log.count(EventLog::frame("1"));
-    QVERIFY(log.waitFor(EventLog::frame("1"), framesBefore + 1));
+    const int framesBefore = log.count(EventLog::frame(QStringLiteral("1")));
+    QVERIFY(log.waitFor(EventLog::frame(QStringLiteral("1")), framesBefore + 1));
     QVERIFY(log.all().size() > eventsBefore);
     QCOMPARE(log.count(EventLog::error()), 0);
 
     // A session that never got its port: the command opens the port itself.
     test::TempDataDir dir;
     const QString missing = dir.file(QStringLiteral("no-tty"));
-    registry.start(sessionOn(missing, {"1"}, tdb.path()));
+    registry.start(sessionOn(missing, {QStringLiteral("1")}, tdb.path()));
     QVERIFY(log.waitFor(EventLog::error(QStringLiteral("Cannot open ") + missing)));
     const TextResult direct = registry.sendManualCommand(missing, QStringLiteral("2"));
     QVERIFY(!direct.ok);
@@ -431,8 +431,8 @@ void CollarPollingTest::shutdownClosesEveryPortAndStartsNoMore()
 void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator simA({"--collars", "3", "--format", "kv"});
-    test::CollarSimulator simB({"--collars", "3", "--format", "csv"});
+    test::CollarSimulator simA({QStringLiteral("--collars"), QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("kv")});
+    test::CollarSimulator simB({QStringLiteral("--collars"), QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("csv")});
     HostEvents events;
     EventLog log(events);
     PollerTimings t = fastTimings();
@@ -453,8 +453,8 @@ void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
     });
     {
         PollingRegistry registry(events, SystemClock::instance(), t);
-        registry.start(sessionOn(simA.port(), {"1", "2", "3"}, tdb.path()));
-        registry.start(sessionOn(simB.port(), {"1", "2", "3"}, tdb.path()));
+        registry.start(sessionOn(simA.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, tdb.path()));
+        registry.start(sessionOn(simB.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, tdb.path()));
         const bool enough = log.waitFor(EventLog::frame(), 40, 60s);
         registry.stopAll();
         writing = false;

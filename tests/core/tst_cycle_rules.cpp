@@ -20,27 +20,27 @@ QString daysAgo(int n)
 
 QJsonObject insemination(int ago, const QString &status)
 {
-    return QJsonObject{{"date", daysAgo(ago)}, {"status", status}};
+    return QJsonObject{{QStringLiteral("date"), daysAgo(ago)}, {QStringLiteral("status"), status}};
 }
 
 QJsonObject ins(const QString &date, const QString &status, const QString &cycleId = {},
                 const QString &expected = {})
 {
     QJsonObject o{
-        {"date", date}, {"status", status}, {"cycle_id", cycleId.isEmpty() ? QJsonValue() : cycleId}};
+        {QStringLiteral("date"), date}, {QStringLiteral("status"), status}, {QStringLiteral("cycle_id"), cycleId.isEmpty() ? QJsonValue() : cycleId}};
     if (!expected.isEmpty())
-        o.insert("expected_calving_date", expected);
+        o.insert(QStringLiteral("expected_calving_date"), expected);
     return o;
 }
 
 // The active cycle "c2" of a cow, calved on `calving` (none: initial cycle without date).
 QJsonObject cycleOf(const QString &calving, const QJsonArray &inseminations, bool initial = false)
 {
-    return QJsonObject{{"id", "c2"},
-                       {"status", "ACTIVE"},
-                       {"calving_date", calving.isEmpty() ? QJsonValue() : calving},
-                       {"is_initial_without_calving", initial ? 1 : 0},
-                       {"inseminations", inseminations}};
+    return QJsonObject{{QStringLiteral("id"), QStringLiteral("c2")},
+                       {QStringLiteral("status"), QStringLiteral("ACTIVE")},
+                       {QStringLiteral("calving_date"), calving.isEmpty() ? QJsonValue() : calving},
+                       {QStringLiteral("is_initial_without_calving"), initial ? 1 : 0},
+                       {QStringLiteral("inseminations"), inseminations}};
 }
 
 // Today as the clock gives it: local `time` on `day` in a zone `offset` seconds east of UTC.
@@ -121,14 +121,14 @@ void TestCycleRules::phase()
     QFETCH(int, progress);
     QFETCH(QString, label);
     QFETCH(cycles::CyclePhase, kind);
-    QJsonArray inseminations{insemination(400, "échouée")};
+    QJsonArray inseminations{insemination(400, QStringLiteral("échouée"))};
     if (successAgo != kNone)
-        inseminations.append(insemination(successAgo, "réussie"));
-    QJsonObject cycle{{"status", "ACTIVE"},
-                      {"is_initial_without_calving", initial ? 1 : 0},
-                      {"inseminations", inseminations}};
+        inseminations.append(insemination(successAgo, QStringLiteral("réussie")));
+    QJsonObject cycle{{QStringLiteral("status"), QStringLiteral("ACTIVE")},
+                      {QStringLiteral("is_initial_without_calving"), initial ? 1 : 0},
+                      {QStringLiteral("inseminations"), inseminations}};
     if (calvingAgo != kNone)
-        cycle.insert("calving_date", daysAgo(calvingAgo));
+        cycle.insert(QStringLiteral("calving_date"), daysAgo(calvingAgo));
     const cycles::Phase p = cycles::activeCyclePhase(cycle, kToday);
     QCOMPARE(p.progress, progress);
     QCOMPARE(p.label, label);
@@ -144,36 +144,36 @@ void TestCycleRules::phaseOfTheCurrentCycle_data()
     const QDate oct27(2024, 10, 27);
     // IA 2024-01-10 succeeded and the calf came on 2024-10-17: the new cycle is fresh, not due.
     QTest::newRow("calved after the successful IA")
-        << cycleOf("2024-10-17", {ins("2024-01-10", "réussie", "c1")}) << oct27 << "Post-partum (Fresh)"
+        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie"), QStringLiteral("c1"))}) << oct27 << QStringLiteral("Post-partum (Fresh)")
         << "";
     QTest::newRow("same, IA without cycle")
-        << cycleOf("2024-10-17", {ins("2024-01-10", "réussie")}) << oct27 << "Post-partum (Fresh)"
+        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie"))}) << oct27 << QStringLiteral("Post-partum (Fresh)")
         << "";
     QTest::newRow("same, long after: in reproduction")
-        << cycleOf("2024-10-17", {ins("2024-01-10", "réussie")}) << QDate(2025, 3, 1)
+        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie"))}) << QDate(2025, 3, 1)
         << "Période de Reproduction"
         << "";
     QTest::newRow("new pregnancy of the cycle, not the old one")
-        << cycleOf("2024-10-17", {ins("2024-01-10", "réussie"), ins("2024-12-20", "réussie")})
+        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie")), ins(QStringLiteral("2024-12-20"), QStringLiteral("réussie"))})
         << QDate(2025, 3, 1) << "Gestation confirmée"
         << "2024-12-20";
     QTest::newRow("IA on the calving day counts")
-        << cycleOf("2024-10-17", {ins("2024-10-17", "réussie")}) << oct27 << "Diagnostic de gestation"
+        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-10-17"), QStringLiteral("réussie"))}) << oct27 << QStringLiteral("Diagnostic de gestation")
         << "2024-10-17";
     QTest::newRow("linked by cycle_id whatever its date")
-        << cycleOf("2024-10-17", {ins("2024-10-10", "réussie", "c2")}) << oct27 << "Diagnostic de gestation"
+        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-10-10"), QStringLiteral("réussie"), QStringLiteral("c2"))}) << oct27 << QStringLiteral("Diagnostic de gestation")
         << "2024-10-10";
     QTest::newRow("latest success decides")
-        << cycleOf(daysAgo(100), {insemination(50, "réussie"), insemination(10, "réussie")}) << kToday
+        << cycleOf(daysAgo(100), {insemination(50, QStringLiteral("réussie")), insemination(10, QStringLiteral("réussie"))}) << kToday
         << "Diagnostic de gestation" << daysAgo(10);
     QTest::newRow("initial cycle without date keeps every IA")
-        << cycleOf("", {insemination(60, "réussie")}, true) << kToday << "Gestation confirmée" << daysAgo(60);
+        << cycleOf(QStringLiteral(""), {insemination(60, QStringLiteral("réussie"))}, true) << kToday << QStringLiteral("Gestation confirmée") << daysAgo(60);
     QTest::newRow("onboarded: IA date kept as calving_date")
-        << cycleOf(daysAgo(230), {ins(daysAgo(230), "réussie", "c2")}, true) << kToday << "Tarissement"
+        << cycleOf(daysAgo(230), {ins(daysAgo(230), QStringLiteral("réussie"), QStringLiteral("c2"))}, true) << kToday << QStringLiteral("Tarissement")
         << daysAgo(230);
     // 00:30 in Algiers on 2024-04-19 is still 2024-04-18 in UTC: the IA of 2024-03-05 is 45 days old.
     QTest::newRow("UTC+1 at 00:30: the local day counts")
-        << cycleOf("", {ins("2024-03-05", "réussie")}, true)
+        << cycleOf(QStringLiteral(""), {ins(QStringLiteral("2024-03-05"), QStringLiteral("réussie"))}, true)
         << localToday(QDate(2024, 4, 19), QTime(0, 30), 3600) << "Gestation confirmée"
         << "2024-03-05";
 }
@@ -186,7 +186,7 @@ void TestCycleRules::phaseOfTheCurrentCycle()
     QFETCH(QString, pregnantSince);
     QCOMPARE(cycles::activeCyclePhase(cycle, today).label, label);
     const auto pregnancy = cycles::currentPregnancy(cycle);
-    QCOMPARE(pregnancy ? pregnancy->value("date").toString() : QString(), pregnantSince);
+    QCOMPARE(pregnancy ? pregnancy->value(QStringLiteral("date")).toString() : QString(), pregnantSince);
 }
 
 void TestCycleRules::nextEvent_data()
@@ -194,24 +194,24 @@ void TestCycleRules::nextEvent_data()
     QTest::addColumn<QJsonArray>("inseminations");
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("daysUntil");
-    QTest::newRow("21 days old: heat today") << QJsonArray{insemination(21, "en_attente")} << "HEAT" << 0;
-    QTest::newRow("today: heat in 21") << QJsonArray{insemination(0, "en_attente")} << "HEAT" << 21;
-    QTest::newRow("22 days old: check") << QJsonArray{insemination(22, "réussie")} << "PREGNANCY_CHECK" << 23;
+    QTest::newRow("21 days old: heat today") << QJsonArray{insemination(21, QStringLiteral("en_attente"))} << QStringLiteral("HEAT") << 0;
+    QTest::newRow("today: heat in 21") << QJsonArray{insemination(0, QStringLiteral("en_attente"))} << QStringLiteral("HEAT") << 21;
+    QTest::newRow("22 days old: check") << QJsonArray{insemination(22, QStringLiteral("réussie"))} << QStringLiteral("PREGNANCY_CHECK") << 23;
     QTest::newRow("45 days old: check today")
-        << QJsonArray{insemination(45, "réussie")} << "PREGNANCY_CHECK" << 0;
-    QTest::newRow("46 days old: dry-off") << QJsonArray{insemination(46, "réussie")} << "DRY_OFF" << 174;
+        << QJsonArray{insemination(45, QStringLiteral("réussie"))} << QStringLiteral("PREGNANCY_CHECK") << 0;
+    QTest::newRow("46 days old: dry-off") << QJsonArray{insemination(46, QStringLiteral("réussie"))} << QStringLiteral("DRY_OFF") << 174;
     QTest::newRow("280 days old, nothing stored: calving today")
-        << QJsonArray{insemination(280, "réussie")} << "CALVING" << 0;
-    QTest::newRow("281 days old: all past") << QJsonArray{insemination(281, "réussie")} << "" << 0;
+        << QJsonArray{insemination(280, QStringLiteral("réussie"))} << QStringLiteral("CALVING") << 0;
+    QTest::newRow("281 days old: all past") << QJsonArray{insemination(281, QStringLiteral("réussie"))} << QStringLiteral("") << 0;
     // IA 2023-06-01 with the due date the breeder gave, 2024-03-01 + 7 days.
     QTest::newRow("stored expected calving")
-        << QJsonArray{ins("2023-06-01", "réussie", {}, "2024-03-08")} << "CALVING" << 3;
+        << QJsonArray{ins(QStringLiteral("2023-06-01"), QStringLiteral("réussie"), {}, QStringLiteral("2024-03-08"))} << QStringLiteral("CALVING") << 3;
     QTest::newRow("stored expected calving passed")
-        << QJsonArray{ins("2023-06-01", "réussie", {}, "2024-03-04")} << "" << 0;
-    QTest::newRow("latest failed") << QJsonArray{insemination(30, "réussie"), insemination(5, "échouée")}
+        << QJsonArray{ins(QStringLiteral("2023-06-01"), QStringLiteral("réussie"), {}, QStringLiteral("2024-03-04"))} << QStringLiteral("") << 0;
+    QTest::newRow("latest failed") << QJsonArray{insemination(30, QStringLiteral("réussie")), insemination(5, QStringLiteral("échouée"))}
                                    << "" << 0;
     QTest::newRow("latest by date, not by position")
-        << QJsonArray{insemination(20, "en_attente"), insemination(100, "échouée")} << "HEAT" << 1;
+        << QJsonArray{insemination(20, QStringLiteral("en_attente")), insemination(100, QStringLiteral("échouée"))} << QStringLiteral("HEAT") << 1;
     QTest::newRow("no insemination") << QJsonArray{} << "" << 0;
 }
 
@@ -220,7 +220,7 @@ void TestCycleRules::nextEvent()
     QFETCH(QJsonArray, inseminations);
     QFETCH(QString, type);
     QFETCH(int, daysUntil);
-    const auto next = cycles::nextExpectedEvent(QJsonObject{{"inseminations", inseminations}}, kToday);
+    const auto next = cycles::nextExpectedEvent(QJsonObject{{QStringLiteral("inseminations"), inseminations}}, kToday);
     if (type.isEmpty()) {
         QVERIFY(!next);
         return;
@@ -234,17 +234,17 @@ void TestCycleRules::nextEventUsesTheLocalDay()
 {
     // 23:30 UTC is already the next day in Algiers (UTC+1): the heat due on the UTC day is past there.
     const QDateTime lateEvening(QDate(2024, 3, 5), QTime(23, 30), QTimeZone::utc());
-    const QJsonObject cycle{{"inseminations", QJsonArray{insemination(21, "en_attente")}}};
+    const QJsonObject cycle{{QStringLiteral("inseminations"), QJsonArray{insemination(21, QStringLiteral("en_attente"))}}};
     const auto utc = cycles::nextExpectedEvent(cycle, FixedClock(lateEvening).today());
     QVERIFY(utc);
-    QCOMPARE(utc->label, QString("Chaleurs"));
+    QCOMPARE(utc->label, QString(QStringLiteral("Chaleurs")));
     QCOMPARE(utc->date, QDate(2024, 3, 5));
     const auto algiers = cycles::nextExpectedEvent(cycle, FixedClock(lateEvening, QTimeZone(3600)).today());
     QVERIFY(algiers);
-    QCOMPARE(algiers->label, QString("Diagnostic de Gestation"));
+    QCOMPARE(algiers->label, QString(QStringLiteral("Diagnostic de Gestation")));
     QCOMPARE(algiers->daysUntil, qint64(23));
     // An insemination from before the cycle's calving predicts nothing for it.
-    const QJsonObject calvedSince = cycleOf(daysAgo(10), {insemination(20, "en_attente")});
+    const QJsonObject calvedSince = cycleOf(daysAgo(10), {insemination(20, QStringLiteral("en_attente"))});
     QVERIFY(!cycles::nextExpectedEvent(calvedSince, kToday));
 }
 
@@ -316,7 +316,7 @@ void TestCycleRules::plannedIa()
     QFETCH(bool, due);
     QJsonObject cycle;
     if (inDays != kNone)
-        cycle.insert("next_ia_date", daysAgo(-inDays));
+        cycle.insert(QStringLiteral("next_ia_date"), daysAgo(-inDays));
     const auto d = cycles::daysUntilPlannedIa(cycle, today);
     QCOMPARE(bool(d), inDays != kNone);
     if (d)
@@ -330,7 +330,7 @@ void TestCycleRules::lactation_data()
     QTest::addColumn<int>("dim");
     QTest::addColumn<QString>("stage");
     const auto calving = [](int ago, int initial = 0) {
-        return QJsonObject{{"calving_date", daysAgo(ago)}, {"is_initial_without_calving", initial}};
+        return QJsonObject{{QStringLiteral("calving_date"), daysAgo(ago)}, {QStringLiteral("is_initial_without_calving"), initial}};
     };
     QTest::newRow("99 days: early") << Rows{calving(99)} << 99 << "early";
     QTest::newRow("100 days: mid") << Rows{calving(100)} << 100 << "mid";

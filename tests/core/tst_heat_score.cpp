@@ -109,17 +109,17 @@ void TestHeatScore::temperatureAndBreakdown()
         weights += f.weight;
         QCOMPARE(f.contribution, f.weight * f.normalized);
     }
-    QCOMPARE(keys, (QStringList{"activity_index", "mount_count", "posture_ratio", "delta_t", "gps_distance",
-                                "thermal_gradient", "entropy"}));
+    QCOMPARE(keys, (QStringList{QStringLiteral("activity_index"), QStringLiteral("mount_count"), QStringLiteral("posture_ratio"), QStringLiteral("delta_t"), QStringLiteral("gps_distance"),
+                                QStringLiteral("thermal_gradient"), QStringLiteral("entropy")}));
     QCOMPARE(round3(weights), 1.0);
     QCOMPARE(r.features.at(0).contribution, 0.28 * 2.5);
     QCOMPARE(r.features.at(5).raw, 1.5);
 
     const QJsonObject json = r.toJson();
-    QCOMPARE(json.value("confidence").toString(), QString("HIGH"));
-    QCOMPARE(json.value("features").toObject().value("mount_count").toObject().value("weight").toDouble(),
+    QCOMPARE(json.value(QStringLiteral("confidence")).toString(), QString(QStringLiteral("HIGH")));
+    QCOMPARE(json.value(QStringLiteral("features")).toObject().value(QStringLiteral("mount_count")).toObject().value(QStringLiteral("weight")).toDouble(),
              0.20);
-    QVERIFY(json.value("is_alert").toBool());
+    QVERIFY(json.value(QStringLiteral("is_alert")).toBool());
 }
 
 void TestHeatScore::thresholdIsInclusive()

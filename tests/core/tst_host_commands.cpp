@@ -110,38 +110,38 @@ void HostCommandsTest::argumentErrors_data()
     QTest::addColumn<QJsonObject>("args");
     QTest::addColumn<QString>("argument");
     const QJsonArray animals{QStringLiteral("1")};
-    QTest::newRow("missing comPort") << "start_collar_polling" << QJsonObject{{"animalNumbers", animals}}
+    QTest::newRow("missing comPort") << "start_collar_polling" << QJsonObject{{QStringLiteral("animalNumbers"), animals}}
                                      << "comPort";
     QTest::newRow("comPort not text")
-        << "start_collar_polling" << QJsonObject{{"comPort", 3}, {"animalNumbers", animals}} << "comPort";
+        << "start_collar_polling" << QJsonObject{{QStringLiteral("comPort"), 3}, {QStringLiteral("animalNumbers"), animals}} << "comPort";
     QTest::newRow("animalNumbers missing")
-        << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}} << "animalNumbers";
+        << "start_collar_polling" << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}} << "animalNumbers";
     QTest::newRow("animal numbers not text")
-        << "start_collar_polling" << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", QJsonArray{1, 2}}}
+        << "start_collar_polling" << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}, {QStringLiteral("animalNumbers"), QJsonArray{1, 2}}}
         << "animalNumbers";
     QTest::newRow("dataBits beyond 8 bits")
         << "start_collar_polling"
-        << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", animals}, {"dataBits", 300}} << "dataBits";
+        << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}, {QStringLiteral("animalNumbers"), animals}, {QStringLiteral("dataBits"), 300}} << "dataBits";
     QTest::newRow("negative interval")
         << "start_collar_polling"
-        << QJsonObject{{"comPort", "COM3"}, {"animalNumbers", animals}, {"pollIntervalSecs", -1}}
+        << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}, {QStringLiteral("animalNumbers"), animals}, {QStringLiteral("pollIntervalSecs"), -1}}
         << "pollIntervalSecs";
     QTest::newRow("fractional baud") << "start_collar_polling"
-                                     << QJsonObject{{"comPort", "COM3"},
-                                                    {"animalNumbers", animals},
-                                                    {"baudRate", 9600.5}}
+                                     << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")},
+                                                    {QStringLiteral("animalNumbers"), animals},
+                                                    {QStringLiteral("baudRate"), 9600.5}}
                                      << "baudRate";
     QTest::newRow("parity not text") << "start_collar_polling"
-                                     << QJsonObject{{"comPort", "COM3"},
-                                                    {"animalNumbers", animals},
-                                                    {"parity", true}}
+                                     << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")},
+                                                    {QStringLiteral("animalNumbers"), animals},
+                                                    {QStringLiteral("parity"), true}}
                                      << "parity";
     QTest::newRow("stop without port") << "stop_collar_polling" << QJsonObject{} << "comPort";
     QTest::newRow("frames without animal")
-        << "get_sensor_frames" << QJsonObject{{"limit", 3}} << "animalNumber";
+        << "get_sensor_frames" << QJsonObject{{QStringLiteral("limit"), 3}} << "animalNumber";
     QTest::newRow("negative limit") << "get_sensor_frames"
-                                    << QJsonObject{{"animalNumber", "1"}, {"limit", -3}} << "limit";
-    QTest::newRow("command missing") << "send_serial_command" << QJsonObject{{"comPort", "COM3"}}
+                                    << QJsonObject{{QStringLiteral("animalNumber"), QStringLiteral("1")}, {QStringLiteral("limit"), -3}} << "limit";
+    QTest::newRow("command missing") << "send_serial_command" << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}}
                                      << "command";
 }
 
@@ -186,7 +186,7 @@ void HostCommandsTest::startStopAndList()
     test::TempDataDir dir;
     Host host(dir.paths());
     const QString port = absentSerialPort();
-    const QJsonObject start{{"comPort", port}, {"animalNumbers", QJsonArray{"1", "2"}}, {"baudRate", 9600}};
+    const QJsonObject start{{QStringLiteral("comPort"), port}, {QStringLiteral("animalNumbers"), QJsonArray{QStringLiteral("1"), QStringLiteral("2")}}, {QStringLiteral("baudRate"), 9600}};
 
     CommandResult r = host.call(QStringLiteral("start_collar_polling"), start);
     QVERIFY2(r.ok, qPrintable(r.error));
@@ -202,17 +202,17 @@ void HostCommandsTest::startStopAndList()
     // A second start on the same port replaces the first: still listed once.
     QVERIFY(host.call(QStringLiteral("start_collar_polling"), start).ok);
     QVERIFY(host.call(QStringLiteral("start_collar_polling"),
-                      QJsonObject{{"comPort", "other-port"}, {"animalNumbers", QJsonArray{}}})
+                      QJsonObject{{QStringLiteral("comPort"), QStringLiteral("other-port")}, {QStringLiteral("animalNumbers"), QJsonArray{}}})
                 .ok);
     QCOMPARE(sorted(texts(host.call(QStringLiteral("list_active_collars")).value)),
-             sorted({port, "other-port"}));
+             sorted({port, QStringLiteral("other-port")}));
 
-    r = host.call(QStringLiteral("stop_collar_polling"), {{"comPort", port}});
+    r = host.call(QStringLiteral("stop_collar_polling"), {{QStringLiteral("comPort"), port}});
     QCOMPARE(r.value.toString(), QStringLiteral("Polling stopped on ") + port);
-    r = host.call(QStringLiteral("stop_collar_polling"), {{"comPort", "never-started"}});
+    r = host.call(QStringLiteral("stop_collar_polling"), {{QStringLiteral("comPort"), QStringLiteral("never-started")}});
     QVERIFY(r.ok);
     QCOMPARE(r.value.toString(), QStringLiteral("Polling stopped on never-started"));
-    QCOMPARE(texts(host.call(QStringLiteral("list_active_collars")).value), QStringList{"other-port"});
+    QCOMPARE(texts(host.call(QStringLiteral("list_active_collars")).value), QStringList{QStringLiteral("other-port")});
 
     r = host.call(QStringLiteral("stop_all_collar_polling"));
     QVERIFY(r.ok);
@@ -228,8 +228,8 @@ void HostCommandsTest::missingDataFolder()
 {
     Host host(AppPaths{});
     for (const auto &[name, args] : std::initializer_list<std::pair<const char *, QJsonObject>>{
-             {"start_collar_polling", {{"comPort", "COM3"}, {"animalNumbers", QJsonArray{}}}},
-             {"get_sensor_frames", {{"animalNumber", "1"}}},
+             {"start_collar_polling", {{QStringLiteral("comPort"), QStringLiteral("COM3")}, {QStringLiteral("animalNumbers"), QJsonArray{}}}},
+             {"get_sensor_frames", {{QStringLiteral("animalNumber"), QStringLiteral("1")}}},
              {"purge_old_sensor_data", {}}}) {
         const CommandResult r = host.call(QString::fromLatin1(name), args);
         QVERIFY(!r.ok);
@@ -321,10 +321,10 @@ void HostCommandsTest::sendSerialCommandRefusals()
     test::TempDataDir dir;
     Host host(dir.paths());
     QVERIFY(host.call(QStringLiteral("start_collar_polling"),
-                      {{"comPort", absentSerialPort()}, {"animalNumbers", QJsonArray{"1"}}})
+                      {{QStringLiteral("comPort"), absentSerialPort()}, {QStringLiteral("animalNumbers"), QJsonArray{QStringLiteral("1")}}})
                 .ok);
     const CommandResult r =
-        host.call(QStringLiteral("send_serial_command"), {{"comPort", port}, {"command", command}});
+        host.call(QStringLiteral("send_serial_command"), {{QStringLiteral("comPort"), port}, {QStringLiteral("command"), command}});
     QVERIFY(!r.ok);
     if (error.endsWith(QLatin1String(": ")))
         QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
@@ -347,7 +347,7 @@ void HostCommandsTest::framesAndPurge()
         f.year = 2025;
         QCOMPARE(store.insertFrame(f), std::nullopt);
     }
-    CommandResult r = host.call(QStringLiteral("get_sensor_frames"), {{"animalNumber", "12"}, {"limit", 2}});
+    CommandResult r = host.call(QStringLiteral("get_sensor_frames"), {{QStringLiteral("animalNumber"), QStringLiteral("12")}, {QStringLiteral("limit"), 2}});
     QVERIFY2(r.ok, qPrintable(r.error));
     const QJsonArray rows = r.value.toArray();
     QCOMPARE(rows.size(), 2);
@@ -360,7 +360,7 @@ void HostCommandsTest::framesAndPurge()
     r = host.call(QStringLiteral("purge_old_sensor_data"));
     QVERIFY(r.ok);
     QCOMPARE(r.value.toInteger(), 1);
-    QCOMPARE(host.call(QStringLiteral("get_sensor_frames"), {{"animalNumber", "12"}}).value.toArray().size(),
+    QCOMPARE(host.call(QStringLiteral("get_sensor_frames"), {{QStringLiteral("animalNumber"), QStringLiteral("12")}}).value.toArray().size(),
              4);
     QCOMPARE(host.call(QStringLiteral("purge_old_sensor_data")).value.toInteger(), 0);
 }
@@ -370,7 +370,7 @@ void HostCommandsTest::asyncInvocation()
     test::TempDatabase tdb;
     Host host(tdb.paths());
     QFuture<CommandResult> f =
-        host.registry.invokeAsync(QStringLiteral("get_sensor_frames"), {{"animalNumber", "1"}});
+        host.registry.invokeAsync(QStringLiteral("get_sensor_frames"), {{QStringLiteral("animalNumber"), QStringLiteral("1")}});
     f.waitForFinished();
     QVERIFY(f.result().ok);
     QVERIFY(f.result().value.toArray().isEmpty());
@@ -393,7 +393,7 @@ void HostCommandsTest::eventsReachTheReceiversThread()
                          receivedPayload = payload;
                      });
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        events.emitEvent(QString::fromLatin1(events::kConnecting), QJsonObject{{"com_port", "COM3"}});
+        events.emitEvent(QString::fromLatin1(events::kConnecting), QJsonObject{{QStringLiteral("com_port"), QStringLiteral("COM3")}});
     }));
     worker->start();
     worker->wait();

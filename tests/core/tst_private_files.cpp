@@ -44,11 +44,11 @@ private:
 void writeEverything(const AppPaths &paths, std::unique_ptr<Database> &db)
 {
     db = openLocalDatabase(paths);
-    db->execute("INSERT INTO app_settings (key, value) VALUES ('k', 'v')");
+    db->execute(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('k', 'v')"));
     LocalStorage storage(paths.localStorage());
-    storage.setItem("language", "ar");
+    storage.setItem(QStringLiteral("language"), QStringLiteral("ar"));
     KeyValueFile ruvana(paths.ruvanaStore());
-    writeFarmBoundary(ruvana, QJsonArray{QJsonObject{{"lat", 36.7}, {"lng", 3.0}}});
+    writeFarmBoundary(ruvana, QJsonArray{QJsonObject{{QStringLiteral("lat"), 36.7}, {QStringLiteral("lng"), 3.0}}});
 }
 
 } // namespace
@@ -70,18 +70,18 @@ private Q_SLOTS:
     {
         QFETCH(int, mask);
         test::TempDataDir dir;
-        const AppPaths paths{dir.file("data")};
+        const AppPaths paths{dir.file(QStringLiteral("data"))};
         std::unique_ptr<Database> db;
         {
             const Umask guard(mode_t(mask & 0777));
             writeEverything(paths, db);
         }
         QCOMPARE(modeOf(paths.dataDir), 0700);
-        const QStringList files{paths.database(), paths.database() + "-wal", paths.database() + "-shm",
+        const QStringList files{paths.database(), paths.database() + QStringLiteral("-wal"), paths.database() + QStringLiteral("-shm"),
                                 paths.localStorage(), paths.ruvanaStore()};
         for (const QString &file : files)
             QVERIFY2(modeOf(file) == 0600,
-                     qPrintable(QString("%1 has mode %2").arg(file).arg(modeOf(file), 4, 8, QChar('0'))));
+                     qPrintable(QStringLiteral("%1 has mode %2").arg(file).arg(modeOf(file), 4, 8, QLatin1Char('0'))));
     }
 
     // An older version left the per-user folder and its files readable by every user.
@@ -96,7 +96,7 @@ private Q_SLOTS:
             qputenv("XDG_DATA_HOME", oldXdg);
         });
         const AppPaths paths = AppPaths::resolve();
-        QCOMPARE(paths.dataDir, home.file("com.mevra.hestal-desktop"));
+        QCOMPARE(paths.dataDir, home.file(QStringLiteral("com.mevra.hestal-desktop")));
         {
             const Umask guard(022);
             QVERIFY(QDir().mkpath(paths.dataDir));
@@ -122,7 +122,7 @@ private Q_SLOTS:
     void chosenFolderKeepsItsPermissions()
     {
         test::TempDataDir dir;
-        const AppPaths paths{dir.file("shared")};
+        const AppPaths paths{dir.file(QStringLiteral("shared"))};
         QVERIFY(QDir().mkpath(paths.dataDir));
         setMode(paths.dataDir, 0755);
         auto db = openLocalDatabase(paths);

@@ -61,8 +61,8 @@ const RegionTable &table()
 }
 
 // A server row set that differs from every built-in list.
-const QJsonArray kServerRows{QJsonObject{{"id", "S2"}, {"labelFr", "Serveur B"}},
-                             QJsonObject{{"id", "S1"}, {"labelFr", "Serveur A"}}};
+const QJsonArray kServerRows{QJsonObject{{QStringLiteral("id"), QStringLiteral("S2")}, {QStringLiteral("labelFr"), QStringLiteral("Serveur B")}},
+                             QJsonObject{{QStringLiteral("id"), QStringLiteral("S1")}, {QStringLiteral("labelFr"), QStringLiteral("Serveur A")}}};
 
 } // namespace
 
@@ -179,9 +179,9 @@ void TestRegions::wilayaRows_data()
         "In Guezzam|Touggourt|Djanet|El Meghaier|El Menia")
                                   .split(QLatin1Char('|'));
     const QHash<QString, QString> english{
-        {"06", "Bejaia"}, {"08", "Bechar"}, {"12", "Tebessa"}, {"16", "Algiers"}, {"19", "Setif"},
-        {"20", "Saida"}, {"22", "Sidi Bel Abbes"}, {"26", "Medea"}, {"28", "Msila"}, {"35", "Boumerdes"},
-        {"44", "Ain Defla"}, {"45", "Naama"}, {"46", "Ain Temouchent"}, {"47", "Ghardaia"}, {"52", "Beni Abbes"}};
+        {QStringLiteral("06"), QStringLiteral("Bejaia")}, {QStringLiteral("08"), QStringLiteral("Bechar")}, {QStringLiteral("12"), QStringLiteral("Tebessa")}, {QStringLiteral("16"), QStringLiteral("Algiers")}, {QStringLiteral("19"), QStringLiteral("Setif")},
+        {QStringLiteral("20"), QStringLiteral("Saida")}, {QStringLiteral("22"), QStringLiteral("Sidi Bel Abbes")}, {QStringLiteral("26"), QStringLiteral("Medea")}, {QStringLiteral("28"), QStringLiteral("Msila")}, {QStringLiteral("35"), QStringLiteral("Boumerdes")},
+        {QStringLiteral("44"), QStringLiteral("Ain Defla")}, {QStringLiteral("45"), QStringLiteral("Naama")}, {QStringLiteral("46"), QStringLiteral("Ain Temouchent")}, {QStringLiteral("47"), QStringLiteral("Ghardaia")}, {QStringLiteral("52"), QStringLiteral("Beni Abbes")}};
     QCOMPARE(french.size(), 58);
     for (int i = 0; i < french.size(); ++i) {
         const QString id = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
@@ -195,42 +195,42 @@ void TestRegions::wilayaRows()
     QFETCH(QString, labelFr);
     QFETCH(QString, labelEn);
     const QJsonObject row = table().wilayas().at(id.toInt() - 1).toObject();
-    QCOMPARE(row.value("id").toString(), id);
-    QCOMPARE(row.value("labelFr").toString(), labelFr);
-    QCOMPARE(row.value("labelEn").toString(), labelEn);
-    QVERIFY(!row.value("labelAr").toString().isEmpty());
-    QVERIFY(row.value("regionId").isDouble());
-    QCOMPARE(row.value("regionId").toInt(), (id.toInt() - 1) / 12 + 1);
+    QCOMPARE(row.value(QStringLiteral("id")).toString(), id);
+    QCOMPARE(row.value(QStringLiteral("labelFr")).toString(), labelFr);
+    QCOMPARE(row.value(QStringLiteral("labelEn")).toString(), labelEn);
+    QVERIFY(!row.value(QStringLiteral("labelAr")).toString().isEmpty());
+    QVERIFY(row.value(QStringLiteral("regionId")).isDouble());
+    QCOMPARE(row.value(QStringLiteral("regionId")).toInt(), (id.toInt() - 1) / 12 + 1);
 }
 
 void TestRegions::tellingRows()
 {
     const QJsonObject alger = table().wilayas().at(15).toObject();
-    QCOMPARE(alger, (QJsonObject{{"id", "16"}, {"labelFr", "Alger"}, {"labelEn", "Algiers"},
-                                 {"labelAr", QString::fromUtf8("الجزائر")}, {"regionId", 2}}));
+    QCOMPARE(alger, (QJsonObject{{QStringLiteral("id"), QStringLiteral("16")}, {QStringLiteral("labelFr"), QStringLiteral("Alger")}, {QStringLiteral("labelEn"), QStringLiteral("Algiers")},
+                                 {QStringLiteral("labelAr"), QString::fromUtf8("الجزائر")}, {QStringLiteral("regionId"), 2}}));
 
-    QCOMPARE(ids(table().dairasOf("01")), (QStringList{"01-Adrar", "01-Aoulef", "01-Fenoughil", "01-Reggane",
-                                                      "01-Tsabit", "01-Zaouiat Kounta"}));
-    QCOMPARE(ids(table().dairasOf("37")), QStringList{"37-Tindouf"});
-    QCOMPARE(ids(table().dairasOf("50")), QStringList{"50-Bordj Badji Mokhtar"});
-    QCOMPARE(ids(table().dairasOf("56")), QStringList{"56-Djanet"});
+    QCOMPARE(ids(table().dairasOf(QStringLiteral("01"))), (QStringList{QStringLiteral("01-Adrar"), QStringLiteral("01-Aoulef"), QStringLiteral("01-Fenoughil"), QStringLiteral("01-Reggane"),
+                                                      QStringLiteral("01-Tsabit"), QStringLiteral("01-Zaouiat Kounta")}));
+    QCOMPARE(ids(table().dairasOf(QStringLiteral("37"))), QStringList{QStringLiteral("37-Tindouf")});
+    QCOMPARE(ids(table().dairasOf(QStringLiteral("50"))), QStringList{QStringLiteral("50-Bordj Badji Mokhtar")});
+    QCOMPARE(ids(table().dairasOf(QStringLiteral("56"))), QStringList{QStringLiteral("56-Djanet")});
 
     const QJsonObject first = table().baladiyas().first().toObject();
     const QJsonObject last = table().baladiyas().last().toObject();
-    QCOMPARE(QStringList({first["id"].toString(), first["labelFr"].toString(), first["wilayaId"].toString(),
-                          first["dairaId"].toString()}),
-             QStringList({"001", "Timekten", "01", "01-Aoulef"}));
-    QCOMPARE(QStringList({last["id"].toString(), last["labelFr"].toString(), last["wilayaId"].toString(),
-                          last["dairaId"].toString()}),
-             QStringList({"1541", "Hassi Fehal", "58", "58-Mansourah"}));
+    QCOMPARE(QStringList({first[QStringLiteral("id")].toString(), first[QStringLiteral("labelFr")].toString(), first[QStringLiteral("wilayaId")].toString(),
+                          first[QStringLiteral("dairaId")].toString()}),
+             QStringList({QStringLiteral("001"), QStringLiteral("Timekten"), QStringLiteral("01"), QStringLiteral("01-Aoulef")}));
+    QCOMPARE(QStringList({last[QStringLiteral("id")].toString(), last[QStringLiteral("labelFr")].toString(), last[QStringLiteral("wilayaId")].toString(),
+                          last[QStringLiteral("dairaId")].toString()}),
+             QStringList({QStringLiteral("1541"), QStringLiteral("Hassi Fehal"), QStringLiteral("58"), QStringLiteral("58-Mansourah")}));
 
     // Communes keep the official order, not the alphabetical one.
-    const QJsonArray babElOued = table().baladiyasOf("16-Bab El Oued");
-    QCOMPARE(ids(babElOued), (QStringList{"559", "560", "561", "562", "578"}));
+    const QJsonArray babElOued = table().baladiyasOf(QStringLiteral("16-Bab El Oued"));
+    QCOMPARE(ids(babElOued), (QStringList{QStringLiteral("559"), QStringLiteral("560"), QStringLiteral("561"), QStringLiteral("562"), QStringLiteral("578")}));
     QStringList labels;
     for (const QJsonValue &row : babElOued)
         labels.append(field(row, "labelFr"));
-    QCOMPARE(labels, (QStringList{"Bologhine Ibnou Ziri", "Casbah", "Oued Koriche", "Rais Hamidou", "Bab El Oued"}));
+    QCOMPARE(labels, (QStringList{QStringLiteral("Bologhine Ibnou Ziri"), QStringLiteral("Casbah"), QStringLiteral("Oued Koriche"), QStringLiteral("Rais Hamidou"), QStringLiteral("Bab El Oued")}));
 }
 
 void TestRegions::invariants()
@@ -238,7 +238,7 @@ void TestRegions::invariants()
     QSet<QString> wilayaIds;
     QSet<QString> wilayaLabels;
     for (const QJsonValue &w : table().wilayas()) {
-        QVERIFY(QRegularExpression("^\\d\\d$").match(field(w, "id")).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d$")).match(field(w, "id")).hasMatch());
         wilayaIds.insert(field(w, "id"));
         wilayaLabels.insert(field(w, "labelFr").toLower());
     }
@@ -299,7 +299,7 @@ void TestRegions::invariants()
     for (const QJsonValue &d : table().dairas())
         if (field(d, "labelFr") == QLatin1String("Mansourah"))
             mansourah.append(field(d, "wilayaId"));
-    QCOMPARE(mansourah, (QStringList{"13", "34", "47", "58"}));
+    QCOMPARE(mansourah, (QStringList{QStringLiteral("13"), QStringLiteral("34"), QStringLiteral("47"), QStringLiteral("58")}));
     for (const QJsonValue &w : table().wilayas())
         longest = std::max(longest, field(w, "labelFr").size());
     QCOMPARE(longest, qsizetype(25));
@@ -318,10 +318,10 @@ void TestRegions::dairasInFrenchOrder()
                  qPrintable(field(dairas[i - 1], "id") + QLatin1String(" before ") + field(dairas[i], "id")));
     }
     // Punctuation is significant and sorts before letters.
-    const QStringList tiziOuzou = ids(table().dairasOf("15")).mid(18);
-    QCOMPARE(tiziOuzou, (QStringList{"15-Tizi Ouzou", "15-Tizi Rached", "15-Tizi-Ghenif"}));
-    QCOMPARE(ids(table().dairasOf("16")).first(), QStringLiteral("16-Bab El Oued"));
-    QCOMPARE(ids(table().dairasOf("16")).last(), QStringLiteral("16-Zeralda"));
+    const QStringList tiziOuzou = ids(table().dairasOf(QStringLiteral("15"))).mid(18);
+    QCOMPARE(tiziOuzou, (QStringList{QStringLiteral("15-Tizi Ouzou"), QStringLiteral("15-Tizi Rached"), QStringLiteral("15-Tizi-Ghenif")}));
+    QCOMPARE(ids(table().dairasOf(QStringLiteral("16"))).first(), QStringLiteral("16-Bab El Oued"));
+    QCOMPARE(ids(table().dairasOf(QStringLiteral("16"))).last(), QStringLiteral("16-Zeralda"));
 }
 
 void TestRegions::resourceFieldOrder()
@@ -331,9 +331,9 @@ void TestRegions::resourceFieldOrder()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     const QHash<QString, QString> orderOf{
-        {"wilayas", "id,labelAr,labelFr,labelEn,regionId"},
-        {"dairas", "id,wilayaId,labelEn,labelFr,labelAr"},
-        {"baladiyas", "id,wilayaId,dairaId,labelEn,labelFr,labelAr"}};
+        {QStringLiteral("wilayas"), QStringLiteral("id,labelAr,labelFr,labelEn,regionId")},
+        {QStringLiteral("dairas"), QStringLiteral("id,wilayaId,labelEn,labelFr,labelAr")},
+        {QStringLiteral("baladiyas"), QStringLiteral("id,wilayaId,dairaId,labelEn,labelFr,labelAr")}};
     const QRegularExpression section(QStringLiteral("^\\s*\"(\\w+)\": \\[$"));
     const QRegularExpression key(QStringLiteral("\"(\\w+)\": "));
     QString current;
@@ -351,9 +351,9 @@ void TestRegions::resourceFieldOrder()
         QCOMPARE(keys.join(QLatin1Char(',')), orderOf.value(current));
         ++rows[current];
     }
-    QCOMPARE(rows.value("wilayas"), 58);
-    QCOMPARE(rows.value("dairas"), 548);
-    QCOMPARE(rows.value("baladiyas"), 1541);
+    QCOMPARE(rows.value(QStringLiteral("wilayas")), 58);
+    QCOMPARE(rows.value(QStringLiteral("dairas")), 548);
+    QCOMPARE(rows.value(QStringLiteral("baladiyas")), 1541);
 }
 
 void TestRegions::lookups_data()
@@ -399,9 +399,9 @@ void TestRegions::lookups()
         row = table().findDairaByLabel(label, parentId);
     else
         row = table().findBaladiyaByLabel(label, parentId);
-    QCOMPARE(row ? row->value("id").toString() : QString(), expectedId);
+    QCOMPARE(row ? row->value(QStringLiteral("id")).toString() : QString(), expectedId);
     if (row)
-        QCOMPARE(row->value("labelFr").toString().toLower(), label.toLower());
+        QCOMPARE(row->value(QStringLiteral("labelFr")).toString().toLower(), label.toLower());
 }
 
 void TestRegions::offlineServesBuiltInRowsWithoutRequest_data()
@@ -430,18 +430,18 @@ void TestRegions::offlineServesBuiltInRowsWithoutRequest()
     QCOMPARE(directory.wilayas(), table().wilayas());
     QVERIFY(!directory.loadingWilayas());
 
-    const QJsonArray algiers = directory.loadDairas("16");
+    const QJsonArray algiers = directory.loadDairas(QStringLiteral("16"));
     QCOMPARE(algiers.size(), 13);
     QCOMPARE(ids(algiers).first(), QStringLiteral("16-Bab El Oued"));
     QCOMPARE(ids(algiers).last(), QStringLiteral("16-Zeralda"));
 
-    const QJsonArray tindouf = directory.loadBaladiyas("37-Tindouf");
-    QCOMPARE(ids(tindouf), (QStringList{"1207", "1208"}));
+    const QJsonArray tindouf = directory.loadBaladiyas(QStringLiteral("37-Tindouf"));
+    QCOMPARE(ids(tindouf), (QStringList{QStringLiteral("1207"), QStringLiteral("1208")}));
     QCOMPARE(field(tindouf[0], "labelFr"), QStringLiteral("Tindouf"));
     QCOMPARE(field(tindouf[1], "labelFr"), QStringLiteral("Oum El Assel"));
 
-    QVERIFY(directory.loadDairas("99").isEmpty());
-    QVERIFY(directory.loadBaladiyas("16-Nowhere").isEmpty());
+    QVERIFY(directory.loadDairas(QStringLiteral("99")).isEmpty());
+    QVERIFY(directory.loadBaladiyas(QStringLiteral("16-Nowhere")).isEmpty());
     QCOMPARE(m_transport.requests.size(), 0);
 }
 
@@ -518,12 +518,12 @@ void TestRegions::serverAnswers()
         path = QStringLiteral("/api/v1/regions/wilayas");
         QVERIFY(!directory.loadingWilayas());
     } else if (operation == QLatin1String("loadDairas")) {
-        result = directory.loadDairas("16");
-        builtIn = table().dairasOf("16");
+        result = directory.loadDairas(QStringLiteral("16"));
+        builtIn = table().dairasOf(QStringLiteral("16"));
         path = QStringLiteral("/api/v1/regions/dairas/16");
     } else {
-        result = directory.loadBaladiyas("37-Tindouf");
-        builtIn = table().baladiyasOf("37-Tindouf");
+        result = directory.loadBaladiyas(QStringLiteral("37-Tindouf"));
+        builtIn = table().baladiyasOf(QStringLiteral("37-Tindouf"));
         path = QStringLiteral("/api/v1/regions/baladiyas/37-Tindouf");
     }
     QCOMPARE(result, serverRowsUsed ? kServerRows : builtIn);

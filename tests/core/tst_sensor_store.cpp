@@ -152,7 +152,7 @@ void SensorStoreTest::purgeKeepsNinetyDays()
     QStringList left;
     for (const Row &r : tdb.db().select(QStringLiteral("SELECT animal_number FROM sensor_data ORDER BY id")))
         left << r.value(QLatin1String("animal_number")).toString();
-    QCOMPARE(left, QStringList({"89", "10", "0"}));
+    QCOMPARE(left, QStringList({QStringLiteral("89"), QStringLiteral("10"), QStringLiteral("0")}));
     QCOMPARE(std::get<quint64>(store.purgeOldSensorData()), quint64(0));
 }
 

@@ -26,31 +26,31 @@ QHash<QString, QHash<QString, QJsonObject>> serverInStep()
 {
     return {
         {QStringLiteral("elevage"),
-         {{QStringLiteral("f1"), QJsonObject{{"id", "f1"},
-                                             {"name", "Ferme"},
-                                             {"ownerId", "DESKTOP_USER"},
-                                             {"wilayaId", ""},
-                                             {"dairaId", ""},
-                                             {"baladiyaId", ""},
-                                             {"_version", 1}}}}},
+         {{QStringLiteral("f1"), QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
+                                             {QStringLiteral("name"), QStringLiteral("Ferme")},
+                                             {QStringLiteral("ownerId"), QStringLiteral("DESKTOP_USER")},
+                                             {QStringLiteral("wilayaId"), QStringLiteral("")},
+                                             {QStringLiteral("dairaId"), QStringLiteral("")},
+                                             {QStringLiteral("baladiyaId"), QStringLiteral("")},
+                                             {QStringLiteral("_version"), 1}}}}},
         {QStringLiteral("animal"),
-         {{QStringLiteral("a1"), QJsonObject{{"id", "a1"},
-                                             {"elevageId", "f1"},
-                                             {"name", "Zina"},
-                                             {"sex", "femelle"},
-                                             {"isBirthYearEstimated", false},
-                                             {"status", "lactating"},
-                                             {"_version", 1}}}}},
+         {{QStringLiteral("a1"), QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")},
+                                             {QStringLiteral("elevageId"), QStringLiteral("f1")},
+                                             {QStringLiteral("name"), QStringLiteral("Zina")},
+                                             {QStringLiteral("sex"), QStringLiteral("femelle")},
+                                             {QStringLiteral("isBirthYearEstimated"), false},
+                                             {QStringLiteral("status"), QStringLiteral("lactating")},
+                                             {QStringLiteral("_version"), 1}}}}},
         {QStringLiteral("milk_production"),
-         {{QStringLiteral("m1"), QJsonObject{{"id", "m1"},
-                                             {"animalId", "a1"},
-                                             {"quantity", 12},
-                                             {"productionDate", "2024-03-01"},
-                                             {"milkingSlot", "matin"},
-                                             {"quantityType", "liter"},
-                                             {"measureMode", "MANUAL"},
-                                             {"authorType", "BREEDER"},
-                                             {"_version", 1}}}}},
+         {{QStringLiteral("m1"), QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")},
+                                             {QStringLiteral("animalId"), QStringLiteral("a1")},
+                                             {QStringLiteral("quantity"), 12},
+                                             {QStringLiteral("productionDate"), QStringLiteral("2024-03-01")},
+                                             {QStringLiteral("milkingSlot"), QStringLiteral("matin")},
+                                             {QStringLiteral("quantityType"), QStringLiteral("liter")},
+                                             {QStringLiteral("measureMode"), QStringLiteral("MANUAL")},
+                                             {QStringLiteral("authorType"), QStringLiteral("BREEDER")},
+                                             {QStringLiteral("_version"), 1}}}}},
     };
 }
 
@@ -69,52 +69,52 @@ private Q_SLOTS:
         QTest::newRow("in step, spelled differently") << QStringList() << QJsonObject() << QStringList();
         QTest::newRow("a mapped field differs")
             << QStringList()
-            << QJsonObject{{"milk_production", QJsonArray{QJsonObject{{"id", "m1"}, {"quantity", 13}}}}}
+            << QJsonObject{{QStringLiteral("milk_production"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("quantity"), 13}}}}}
             << QStringList{QStringLiteral("fields differ milk_production/m1")};
         QTest::newRow("a field the client does not send differs")
             << QStringList{QStringLiteral("UPDATE animals SET sortie = 'vendue' WHERE id = 'a1'")}
             << QJsonObject() << QStringList();
         QTest::newRow("the client is a version behind")
             << QStringList()
-            << QJsonObject{{"animal", QJsonArray{QJsonObject{{"id", "a1"}, {"_version", 2}}}}}
+            << QJsonObject{{QStringLiteral("animal"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")}, {QStringLiteral("_version"), 2}}}}}
             << QStringList{QStringLiteral("version differs animal/a1")};
         QTest::newRow("deleted by the server, marked by the pull")
             << QStringList{QStringLiteral(
                    "UPDATE animals SET deleted_at = 'x', _server_version = 2 WHERE id = 'a1'")}
-            << QJsonObject{{"animal",
-                            QJsonArray{QJsonObject{{"id", "a1"}, {"deletedAt", "x"}, {"_version", 2}}}}}
+            << QJsonObject{{QStringLiteral("animal"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}, {QStringLiteral("_version"), 2}}}}}
             << QStringList();
         QTest::newRow("animal marked gone here and deleted there")
             << QStringList{QStringLiteral("UPDATE animals SET sortie = 'DELETED' WHERE id = 'a1'")}
-            << QJsonObject{{"animal", QJsonArray{QJsonObject{{"id", "a1"}, {"deletedAt", "x"}}}}}
+            << QJsonObject{{QStringLiteral("animal"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
             << QStringList();
         QTest::newRow("animal marked gone here only")
             << QStringList{QStringLiteral("UPDATE animals SET sortie = 'DELETED' WHERE id = 'a1'")}
             << QJsonObject() << QStringList{QStringLiteral("deleted on one side only animal/a1")};
         QTest::newRow("deleted there, live here")
             << QStringList()
-            << QJsonObject{{"milk_production", QJsonArray{QJsonObject{{"id", "m1"}, {"deletedAt", "x"}}}}}
+            << QJsonObject{{QStringLiteral("milk_production"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
             << QStringList{QStringLiteral("deleted on one side only milk_production/m1")};
         QTest::newRow("hard-deleted here, deleted there")
             << QStringList{QStringLiteral("DELETE FROM milk_productions WHERE id = 'm1'")}
-            << QJsonObject{{"milk_production", QJsonArray{QJsonObject{{"id", "m1"}, {"deletedAt", "x"}}}}}
+            << QJsonObject{{QStringLiteral("milk_production"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
             << QStringList();
         QTest::newRow("a new server record never arrived")
             << QStringList()
-            << QJsonObject{{"milk_production", QJsonArray{QJsonObject{{"id", "m2"},
-                                                                      {"animalId", "a1"},
-                                                                      {"quantity", 9},
-                                                                      {"productionDate", "2024-03-02"}}}}}
+            << QJsonObject{{QStringLiteral("milk_production"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m2")},
+                                                                      {QStringLiteral("animalId"), QStringLiteral("a1")},
+                                                                      {QStringLiteral("quantity"), 9},
+                                                                      {QStringLiteral("productionDate"), QStringLiteral("2024-03-02")}}}}}
             << QStringList{QStringLiteral("missing locally milk_production/m2")};
         QTest::newRow("the cow of a farm deleted there cannot be held here")
             << QStringList()
-            << QJsonObject{{"elevage",
-                            QJsonArray{QJsonObject{{"id", "f2"}, {"name", "Autre"}, {"deletedAt", "x"}}}},
-                           {"animal", QJsonArray{QJsonObject{{"id", "a2"}, {"elevageId", "f2"}}}}}
+            << QJsonObject{{QStringLiteral("elevage"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("f2")}, {QStringLiteral("name"), QStringLiteral("Autre")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}},
+                           {QStringLiteral("animal"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a2")}, {QStringLiteral("elevageId"), QStringLiteral("f2")}}}}}
             << QStringList();
         QTest::newRow("children of a farm deleted here")
             << QStringList{QStringLiteral("DELETE FROM elevages WHERE id = 'f1'")}
-            << QJsonObject{{"elevage", QJsonArray{QJsonObject{{"id", "f1"}, {"deletedAt", "x"}}}}}
+            << QJsonObject{{QStringLiteral("elevage"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
             << QStringList();
         QTest::newRow("a local record the server never got")
             << QStringList{QStringLiteral(

@@ -90,7 +90,7 @@ private Q_SLOTS:
         rename(f, id, QStringLiteral("A1"));
         rename(f, id, QStringLiteral("A2"));
         f.server.upsert(QStringLiteral("animal"),
-                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), "Serveur"}});
+                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
         if (!pushMeetsConflict)
             f.server.setFaults({QJsonObject{{QStringLiteral("path"), QStringLiteral("/sync/push")},
                                             {QStringLiteral("action"), QStringLiteral("status")},
@@ -140,7 +140,7 @@ private Q_SLOTS:
         f.server.setFaults({rule(QStringLiteral("/sync/push"), QStringLiteral("drop_after"))});
         f.run();
         f.server.upsert(QStringLiteral("animal"),
-                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), "Autre"}});
+                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Autre")}});
         f.run();
         expectNothingStranded(f);
         QCOMPARE(f.engine.getConflicts().size(), 1);

@@ -68,7 +68,7 @@ QStringList eventNames(const QByteArray &out)
 void CliCollarsTest::parseFrame()
 {
     test::TempDataDir dir;
-    Run r = cli(dir.path(), {"parse-frame", "--port", "COM3", "--animal", "7"},
+    Run r = cli(dir.path(), {QStringLiteral("parse-frame"), QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--animal"), QStringLiteral("7")},
                 "received 64 bytes:\r\nsuccess listning\r\n{\"t\":38,\"lat\":36.7}\r\nend");
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.contains("\"temperature\":38.0"));
@@ -96,7 +96,7 @@ void CliCollarsTest::parseFrameRefuses()
 {
     QFETCH(QByteArray, input);
     test::TempDataDir dir;
-    const Run r = cli(dir.path(), {"parse-frame", "--port", "COM3", "--animal", "7"}, input);
+    const Run r = cli(dir.path(), {QStringLiteral("parse-frame"), QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--animal"), QStringLiteral("7")}, input);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
     // The raw text comes back as it was read: UTF-8, bad sequences replaced.
@@ -107,9 +107,9 @@ void CliCollarsTest::parseFrameRefuses()
 void CliCollarsTest::pollStoresAndPrintsEvents()
 {
     test::TempDataDir dir;
-    test::CollarSimulator sim({"--collars", "2", "--format", "csv"});
+    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("csv")});
     Run r = cli(dir.path(),
-                {"poll", "--port", sim.port(), "--animals", "2", "--rounds", "1", "--read-timeout", "5"});
+                {QStringLiteral("poll"), QStringLiteral("--port"), sim.port(), QStringLiteral("--animals"), QStringLiteral("2"), QStringLiteral("--rounds"), QStringLiteral("1"), QStringLiteral("--read-timeout"), QStringLiteral("5")});
     QCOMPARE(r.exitCode, 0);
     QJsonObject frame;
     QStringList names;
@@ -129,13 +129,13 @@ void CliCollarsTest::pollStoresAndPrintsEvents()
     QCOMPARE(names.count(QStringLiteral("sensor:error")), 0);
     QCOMPARE(frame.value(QLatin1String("animal_number")).toString(), QStringLiteral("2"));
 
-    r = cli(dir.path(), {"frames", "--animal", "2"});
+    r = cli(dir.path(), {QStringLiteral("frames"), QStringLiteral("--animal"), QStringLiteral("2")});
     QCOMPARE(r.exitCode, 0);
     const QJsonArray stored = QJsonDocument::fromJson(r.out).array();
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().toObject(), frame);
 
-    r = cli(dir.path(), {"purge-sensors"});
+    r = cli(dir.path(), {QStringLiteral("purge-sensors")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out.trimmed(), QByteArray("0"));
 }
@@ -167,7 +167,7 @@ void CliCollarsTest::pollRefusesBadAnimals()
     QFETCH(QString, bad);
     test::TempDataDir dir;
     const QString port = dir.file(QStringLiteral("no-tty"));
-    const Run r = cli(dir.path(), {"poll", "--port", port, "--animals", animals, "--rounds", "1"});
+    const Run r = cli(dir.path(), {QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--animals"), animals, QStringLiteral("--rounds"), QStringLiteral("1")});
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.out.isEmpty(), r.out.constData());
     QCOMPARE(QString::fromUtf8(r.err),
@@ -194,12 +194,12 @@ void CliCollarsTest::pollFailsWhenThePortDoesNotOpen()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("bovin_n");
     }
-    const Run r = cli(dir.path(), {"poll", "--port", port, "--animals", "1,2", "--rounds", "1"});
+    const Run r = cli(dir.path(), {QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--animals"), QStringLiteral("1,2"), QStringLiteral("--rounds"), QStringLiteral("1")});
     QCOMPARE(r.exitCode, 1);
     const QString prefix = QStringLiteral("Cannot open %1 at 115200 baud: ").arg(port);
     QVERIFY2(r.err.startsWith(prefix.toUtf8()) && r.err.endsWith('\n') && r.err.count('\n') == 1,
              r.err.constData());
-    QCOMPARE(eventNames(r.out), QStringList({"sensor:log", "sensor:error"}));
+    QCOMPARE(eventNames(r.out), QStringList({QStringLiteral("sensor:log"), QStringLiteral("sensor:error")}));
     const QJsonObject error =
         QJsonDocument::fromJson(r.out.split('\n').at(1)).object().value(QLatin1String("payload")).toObject();
     QCOMPARE(error.value(QLatin1String("message")).toString().toUtf8() + '\n', r.err);

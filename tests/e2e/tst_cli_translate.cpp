@@ -47,18 +47,18 @@ void TestCliTranslate::lookup_data() {
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     QTest::newRow("French by default")
-        << QStringList{"tr", "nav_milk"} << QByteArray("\"Production Laitière\"\n") << QByteArray();
-    QTest::newRow("Arabic") << QStringList{"tr", "nav_settings", "--lang", "ar"}
+        << QStringList{QStringLiteral("tr"), QStringLiteral("nav_milk")} << QByteArray("\"Production Laitière\"\n") << QByteArray();
+    QTest::newRow("Arabic") << QStringList{QStringLiteral("tr"), QStringLiteral("nav_settings"), QStringLiteral("--lang"), QStringLiteral("ar")}
                             << QByteArray("\"الإعدادات\"\n") << QByteArray();
-    QTest::newRow("--lang=en form") << QStringList{"tr", "notif_ago_min", "--lang=en"}
+    QTest::newRow("--lang=en form") << QStringList{QStringLiteral("tr"), QStringLiteral("notif_ago_min"), QStringLiteral("--lang=en")}
                                     << QByteArray("\"{n} min ago\"\n") << QByteArray();
-    QTest::newRow("list") << QStringList{"tr", "days_short", "--lang", "en"}
+    QTest::newRow("list") << QStringList{QStringLiteral("tr"), QStringLiteral("days_short"), QStringLiteral("--lang"), QStringLiteral("en")}
                           << QByteArray(R"(["Mon","Tue","Wed","Thu","Fri","Sat","Sun"])"
                                         "\n")
                           << QByteArray();
-    QTest::newRow("unknown language reads French") << QStringList{"tr", "nav_milk", "--lang", "de"}
+    QTest::newRow("unknown language reads French") << QStringList{QStringLiteral("tr"), QStringLiteral("nav_milk"), QStringLiteral("--lang"), QStringLiteral("de")}
                                                    << QByteArray("\"Production Laitière\"\n") << QByteArray();
-    QTest::newRow("key in no table") << QStringList{"tr", "save", "--lang", "en"} << QByteArray("\"save\"\n")
+    QTest::newRow("key in no table") << QStringList{QStringLiteral("tr"), QStringLiteral("save"), QStringLiteral("--lang"), QStringLiteral("en")} << QByteArray("\"save\"\n")
                                      << QByteArray("Missing translation key: save for language: en\n");
 }
 

@@ -45,9 +45,9 @@ private:
         QProcess p;
         // No session bus: the alerts command must not pop notifications on the tester's desktop.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         p.setProcessEnvironment(env);
-        p.start(test::binPath("hestal-cli"), QStringList{"--data-dir", m_db->paths().dataDir} + args);
+        p.start(test::binPath(QStringLiteral("hestal-cli")), QStringList{QStringLiteral("--data-dir"), m_db->paths().dataDir} + args);
         if (!p.waitForFinished(30000))
             return {};
         return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
@@ -61,9 +61,9 @@ void TestEngineCli::init()
 {
     m_db = std::make_unique<test::TempDatabase>();
     test::FarmFixture f(m_db->db(), SystemClock::instance());
-    m_farm = f.farm("Ferme; du Nord");
-    const QString cow = f.animal(m_farm, "Bella");
-    m_ins = f.insemination(cow, "2025-01-10", QString("réussie"));
+    m_farm = f.farm(QStringLiteral("Ferme; du Nord"));
+    const QString cow = f.animal(m_farm, QStringLiteral("Bella"));
+    m_ins = f.insemination(cow, QStringLiteral("2025-01-10"), QString(QStringLiteral("réussie")));
     m_cycle = f.cycle(cow, QDate::currentDate().addDays(-50).toString(Qt::ISODate));
 }
 
@@ -99,24 +99,24 @@ void TestEngineCli::calendarWithoutFarm()
 
 void TestEngineCli::calendarOfAFarm()
 {
-    const Run all = cli({"calendar", "--farm", m_farm});
+    const Run all = cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm});
     QCOMPARE(all.exitCode, 0);
-    QVERIFY(all.json().toObject().value("success").toBool());
+    QVERIFY(all.json().toObject().value(QStringLiteral("success")).toBool());
     QStringList ids;
-    for (const QJsonValue &e : all.json().toObject().value("events").toArray())
-        ids << e.toObject().value("id").toString();
-    QVERIFY(ids.contains("ins-" + m_ins));
-    QVERIFY(ids.contains("pred-calving-" + m_ins));
+    for (const QJsonValue &e : all.json().toObject().value(QStringLiteral("events")).toArray())
+        ids << e.toObject().value(QStringLiteral("id")).toString();
+    QVERIFY(ids.contains(QStringLiteral("ins-") + m_ins));
+    QVERIFY(ids.contains(QStringLiteral("pred-calving-") + m_ins));
 
     // A range after the insemination drops its own event but keeps its predictions.
     const Run later =
-        cli({"calendar", "--farm", m_farm, "--start", "2025-02-01T00:00:00Z", "--end", "2026-01-01"});
+        cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm, QStringLiteral("--start"), QStringLiteral("2025-02-01T00:00:00Z"), QStringLiteral("--end"), QStringLiteral("2026-01-01")});
     QCOMPARE(later.exitCode, 0);
     QStringList laterIds;
-    for (const QJsonValue &e : later.json().toObject().value("events").toArray())
-        laterIds << e.toObject().value("id").toString();
-    QVERIFY(!laterIds.contains("ins-" + m_ins));
-    QVERIFY(laterIds.contains("pred-dry-" + m_ins));
+    for (const QJsonValue &e : later.json().toObject().value(QStringLiteral("events")).toArray())
+        laterIds << e.toObject().value(QStringLiteral("id")).toString();
+    QVERIFY(!laterIds.contains(QStringLiteral("ins-") + m_ins));
+    QVERIFY(laterIds.contains(QStringLiteral("pred-dry-") + m_ins));
 }
 
 // Every kind of event keeps the colour scripts have always read.
@@ -149,40 +149,40 @@ void TestEngineCli::calendarColours()
 
 void TestEngineCli::calendarRejectsBadDates()
 {
-    const Run r = cli({"calendar", "--farm", m_farm, "--start", "demain"});
+    const Run r = cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm, QStringLiteral("--start"), QStringLiteral("demain")});
     QCOMPARE(r.exitCode, 64);
     QVERIFY(r.err.contains("Invalid date: demain"));
 }
 
 void TestEngineCli::icsFile()
 {
-    const QString path = QFileInfo(m_db->path()).absolutePath() + "/ferme.ics";
-    const Run r = cli({"calendar", "--farm", m_farm, "--ics", path});
+    const QString path = QFileInfo(m_db->path()).absolutePath() + QStringLiteral("/ferme.ics");
+    const Run r = cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm, QStringLiteral("--ics"), path});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.json().toObject().value("file").toString(), path);
+    QCOMPARE(r.json().toObject().value(QStringLiteral("file")).toString(), path);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString ics = QString::fromUtf8(file.readAll());
-    QVERIFY(ics.startsWith("BEGIN:VCALENDAR\r\n"));
-    QCOMPARE(ics.count("BEGIN:VEVENT"), r.json().toObject().value("events").toInt());
-    QVERIFY(ics.contains("X-WR-CALNAME:Hestal — Ferme\\; du Nord\r\n"));
-    QVERIFY(ics.contains("UID:ins-" + m_ins + "@hestal.mevra\r\n"));
-    QVERIFY(ics.contains("SUMMARY:Vêlage Prévu: Bella\r\n"));
+    QVERIFY(ics.startsWith(QStringLiteral("BEGIN:VCALENDAR\r\n")));
+    QCOMPARE(ics.count(QStringLiteral("BEGIN:VEVENT")), r.json().toObject().value(QStringLiteral("events")).toInt());
+    QVERIFY(ics.contains(QStringLiteral("X-WR-CALNAME:Hestal — Ferme\\; du Nord\r\n")));
+    QVERIFY(ics.contains(QStringLiteral("UID:ins-") + m_ins + QStringLiteral("@hestal.mevra\r\n")));
+    QVERIFY(ics.contains(QStringLiteral("SUMMARY:Vêlage Prévu: Bella\r\n")));
 
-    QCOMPARE(cli({"calendar", "--ics", path}).exitCode, 64);
+    QCOMPARE(cli({QStringLiteral("calendar"), QStringLiteral("--ics"), path}).exitCode, 64);
 }
 
 void TestEngineCli::alertsRunsTheGenerator()
 {
-    const Run r = cli({"alerts"});
+    const Run r = cli({QStringLiteral("alerts")});
     QCOMPARE(r.exitCode, 0);
     QStringList titles;
     for (const QJsonValue &row : r.json().toArray())
-        titles << row.toObject().value("title").toString();
+        titles << row.toObject().value(QStringLiteral("title")).toString();
     titles.sort();
-    QCOMPARE(titles, (QStringList{"Bella — Fenêtre d'IA ouverte", "Bella — Vérification de gestation"}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("Bella — Fenêtre d'IA ouverte"), QStringLiteral("Bella — Vérification de gestation")}));
     // A second run leaves the same rows.
-    QCOMPARE(cli({"alerts"}).json().toArray().size(), 2);
+    QCOMPARE(cli({QStringLiteral("alerts")}).json().toArray().size(), 2);
 }
 
 void TestEngineCli::heatScore_data()
@@ -191,12 +191,12 @@ void TestEngineCli::heatScore_data()
     QTest::addColumn<double>("score");
     QTest::addColumn<bool>("alert");
     QTest::addColumn<QString>("confidence");
-    QTest::newRow("typical heat") << QStringList{"2.5", "2.2", "1.8", "2", "2", "1.5", "1.8"} << 0.703 << true
+    QTest::newRow("typical heat") << QStringList{QStringLiteral("2.5"), QStringLiteral("2.2"), QStringLiteral("1.8"), QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("1.5"), QStringLiteral("1.8")} << 0.703 << true
                                   << "HIGH";
     QTest::newRow("stricter threshold")
-        << QStringList{"2.5", "2.2", "1.8", "2", "2", "1.5", "1.8", "--threshold", "0.75"} << 0.703 << false
+        << QStringList{QStringLiteral("2.5"), QStringLiteral("2.2"), QStringLiteral("1.8"), QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("1.5"), QStringLiteral("1.8"), QStringLiteral("--threshold"), QStringLiteral("0.75")} << 0.703 << false
         << "HIGH";
-    QTest::newRow("fever only") << QStringList{"0.3", "0.1", "0.2", "3", "0.2", "2.5", "0.3"} << 0.247
+    QTest::newRow("fever only") << QStringList{QStringLiteral("0.3"), QStringLiteral("0.1"), QStringLiteral("0.2"), QStringLiteral("3"), QStringLiteral("0.2"), QStringLiteral("2.5"), QStringLiteral("0.3")} << 0.247
                                 << false << "LOW";
 }
 
@@ -206,19 +206,19 @@ void TestEngineCli::heatScore()
     QFETCH(double, score);
     QFETCH(bool, alert);
     QFETCH(QString, confidence);
-    const Run r = cli(QStringList{"heat-score"} + args);
+    const Run r = cli(QStringList{QStringLiteral("heat-score")} + args);
     QCOMPARE(r.exitCode, 0);
     const QJsonObject o = r.json().toObject();
-    QCOMPARE(std::round(o.value("heat_score").toDouble() * 1000) / 1000, score);
-    QCOMPARE(o.value("is_alert").toBool(), alert);
-    QCOMPARE(o.value("confidence").toString(), confidence);
-    QCOMPARE(o.value("features").toObject().size(), 7);
+    QCOMPARE(std::round(o.value(QStringLiteral("heat_score")).toDouble() * 1000) / 1000, score);
+    QCOMPARE(o.value(QStringLiteral("is_alert")).toBool(), alert);
+    QCOMPARE(o.value(QStringLiteral("confidence")).toString(), confidence);
+    QCOMPARE(o.value(QStringLiteral("features")).toObject().size(), 7);
 }
 
 void TestEngineCli::heatScoreArguments()
 {
-    QCOMPARE(cli({"heat-score", "1", "2"}).exitCode, 64);
-    const Run bad = cli({"heat-score", "1", "2", "3", "x", "1", "1", "1"});
+    QCOMPARE(cli({QStringLiteral("heat-score"), QStringLiteral("1"), QStringLiteral("2")}).exitCode, 64);
+    const Run bad = cli({QStringLiteral("heat-score"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
     QCOMPARE(bad.exitCode, 64);
     QVERIFY(bad.err.contains("delta_t"));
 }

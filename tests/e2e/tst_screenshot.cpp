@@ -55,10 +55,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QSize>("size");
         QTest::newRow("sync, Arabic, light")
-            << "/sync" << QStringList{"--lang", "ar", "--theme", "light"} << QSize(1280, 800);
+            << "/sync" << QStringList{QStringLiteral("--lang"), QStringLiteral("ar"), QStringLiteral("--theme"), QStringLiteral("light")} << QSize(1280, 800);
         QTest::newRow("detail with id, minimum size")
-            << "/animals/detail?id=42" << QStringList{"--size", "960x600"} << QSize(960, 600);
-        QTest::newRow("start screen") << "/" << QStringList{"--lang", "en"} << QSize(1280, 800);
+            << "/animals/detail?id=42" << QStringList{QStringLiteral("--size"), QStringLiteral("960x600")} << QSize(960, 600);
+        QTest::newRow("start screen") << "/" << QStringList{QStringLiteral("--lang"), QStringLiteral("en")} << QSize(1280, 800);
         QTest::newRow("unknown page") << "/nowhere" << QStringList{} << QSize(1280, 800);
     }
 
@@ -70,7 +70,7 @@ private Q_SLOTS:
         test::TempDataDir dir;
         const QString out = dir.file(QStringLiteral("shot.png"));
         const Run r =
-            shoot(QStringList{"--data-dir", dir.path(), "--screenshot", route, "--out", out} + extra);
+            shoot(QStringList{QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--screenshot"), route, QStringLiteral("--out"), out} + extra);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(pngSize(out), size);
         // The language and theme of a screenshot never reach the stored preferences.
@@ -80,9 +80,9 @@ private Q_SLOTS:
     void refusesBadRequests_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("unknown language") << QStringList{"--lang", "de"};
-        QTest::newRow("unknown theme") << QStringList{"--theme", "blue"};
-        QTest::newRow("bad size") << QStringList{"--size", "big"};
+        QTest::newRow("unknown language") << QStringList{QStringLiteral("--lang"), QStringLiteral("de")};
+        QTest::newRow("unknown theme") << QStringList{QStringLiteral("--theme"), QStringLiteral("blue")};
+        QTest::newRow("bad size") << QStringList{QStringLiteral("--size"), QStringLiteral("big")};
     }
 
     void refusesBadRequests()
@@ -91,7 +91,7 @@ private Q_SLOTS:
         test::TempDataDir dir;
         const QString out = dir.file(QStringLiteral("shot.png"));
         const Run r =
-            shoot(QStringList{"--data-dir", dir.path(), "--screenshot", "/sync", "--out", out} + args);
+            shoot(QStringList{QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--screenshot"), QStringLiteral("/sync"), QStringLiteral("--out"), out} + args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.err.contains("usage: hestal --screenshot"));
         QVERIFY(!QFile::exists(out));

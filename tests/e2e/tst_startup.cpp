@@ -42,42 +42,42 @@ private Q_SLOTS:
     void cliInitAndStatus()
     {
         test::TempDataDir dir;
-        const QString d = dir.path() + "/nested/folder";
-        Run r = run("hestal-cli", {"--data-dir", d, "init", "--to-version", "9"});
+        const QString d = dir.path() + QStringLiteral("/nested/folder");
+        Run r = run(QStringLiteral("hestal-cli"), {QStringLiteral("--data-dir"), d, QStringLiteral("init"), QStringLiteral("--to-version"), QStringLiteral("9")});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(json(r.out), (QJsonObject{{"schema_version", 9}}));
+        QCOMPARE(json(r.out), (QJsonObject{{QStringLiteral("schema_version"), 9}}));
 
-        r = run("hestal-cli", {"status", "--data-dir", d});
+        r = run(QStringLiteral("hestal-cli"), {QStringLiteral("status"), QStringLiteral("--data-dir"), d});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(json(r.out).value("schema_version").toInt(), 9);
-        QCOMPARE(json(r.out).value("pending_changes").toInt(), 0);
-        QVERIFY(json(r.out).value("tables").toObject().contains("sync_queue"));
+        QCOMPARE(json(r.out).value(QStringLiteral("schema_version")).toInt(), 9);
+        QCOMPARE(json(r.out).value(QStringLiteral("pending_changes")).toInt(), 0);
+        QVERIFY(json(r.out).value(QStringLiteral("tables")).toObject().contains(QStringLiteral("sync_queue")));
 
-        r = run("hestal-cli", {"--data-dir", d, "init"});
-        QCOMPARE(json(r.out), (QJsonObject{{"schema_version", latestSchemaVersion()}}));
-        r = run("hestal-cli", {"--data-dir", d, "status"});
+        r = run(QStringLiteral("hestal-cli"), {QStringLiteral("--data-dir"), d, QStringLiteral("init")});
+        QCOMPARE(json(r.out), (QJsonObject{{QStringLiteral("schema_version"), latestSchemaVersion()}}));
+        r = run(QStringLiteral("hestal-cli"), {QStringLiteral("--data-dir"), d, QStringLiteral("status")});
         const QJsonObject status = json(r.out);
-        QCOMPARE(status.value("pending_changes").toInt(), 0);
-        const QJsonObject tables = status.value("tables").toObject();
+        QCOMPARE(status.value(QStringLiteral("pending_changes")).toInt(), 0);
+        const QJsonObject tables = status.value(QStringLiteral("tables")).toObject();
         QCOMPARE(tables.size(), 15);
-        QCOMPARE(tables.value("sync_metadata").toInt(), 6);
-        QCOMPARE(tables.value("heat_config").toInt(), 1);
+        QCOMPARE(tables.value(QStringLiteral("sync_metadata")).toInt(), 6);
+        QCOMPARE(tables.value(QStringLiteral("heat_config")).toInt(), 1);
     }
 
     void cliRejectsBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("version zero") << QStringList{"init", "--to-version", "0"};
-        QTest::newRow("version too high") << QStringList{"init", "--to-version", QString::number(latestSchemaVersion() + 1)};
-        QTest::newRow("not a number") << QStringList{"init", "--to-version", "x"};
-        QTest::newRow("unknown command") << QStringList{"frobnicate"};
-        QTest::newRow("status without a database") << QStringList{"status"};
+        QTest::newRow("version zero") << QStringList{QStringLiteral("init"), QStringLiteral("--to-version"), QStringLiteral("0")};
+        QTest::newRow("version too high") << QStringList{QStringLiteral("init"), QStringLiteral("--to-version"), QString::number(latestSchemaVersion() + 1)};
+        QTest::newRow("not a number") << QStringList{QStringLiteral("init"), QStringLiteral("--to-version"), QStringLiteral("x")};
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")};
+        QTest::newRow("status without a database") << QStringList{QStringLiteral("status")};
     }
     void cliRejectsBadArguments()
     {
         QFETCH(QStringList, args);
         test::TempDataDir dir;
-        const Run r = run("hestal-cli", QStringList{"--data-dir", dir.path()} + args);
+        const Run r = run(QStringLiteral("hestal-cli"), QStringList{QStringLiteral("--data-dir"), dir.path()} + args);
         QVERIFY(r.exitCode != 0);
         QVERIFY(r.out.isEmpty());
         QVERIFY(!r.err.isEmpty());
@@ -87,9 +87,9 @@ private Q_SLOTS:
     {
         test::TempDataDir dir;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HESTAL_DATA_DIR", dir.path());
-        QCOMPARE(run("hestal-cli", {"init"}, env).exitCode, 0);
-        QVERIFY(QFileInfo::exists(dir.path() + "/hestal.db"));
+        env.insert(QStringLiteral("HESTAL_DATA_DIR"), dir.path());
+        QCOMPARE(run(QStringLiteral("hestal-cli"), {QStringLiteral("init")}, env).exitCode, 0);
+        QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/hestal.db")));
     }
 
     void appRefusesToStartOnABrokenDatabase()
@@ -102,8 +102,8 @@ private Q_SLOTS:
             f.write(junk);
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        const Run r = run("hestal", {"--data-dir", dir.path()}, env);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const Run r = run(QStringLiteral("hestal"), {QStringLiteral("--data-dir"), dir.path()}, env);
         QVERIFY(r.exitCode > 0);
         const QList<QByteArray> lines = r.err.trimmed().split('\n');
         QVERIFY2(lines.contains("error while running Hestal Desktop"), r.err.constData());
@@ -122,20 +122,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("says");
         const QString newer =
-            QString("was written by a newer Hestal Desktop (schema version 99; this version "
+            QStringLiteral("was written by a newer Hestal Desktop (schema version 99; this version "
                     "knows up to %1)")
                 .arg(latestSchemaVersion());
-        const QString damaged = "is damaged (integrity check: ";
-        const QString file = "is a file, not a folder";
+        const QString damaged = QStringLiteral("is damaged (integrity check: ");
+        const QString file = QStringLiteral("is a file, not a folder");
         QTest::newRow("window, newer version") << "hestal" << QStringList{} << "newer" << newer;
-        QTest::newRow("status, newer version") << "hestal-cli" << QStringList{"status"} << "newer" << newer;
-        QTest::newRow("init, newer version") << "hestal-cli" << QStringList{"init"} << "newer" << newer;
+        QTest::newRow("status, newer version") << "hestal-cli" << QStringList{QStringLiteral("status")} << "newer" << newer;
+        QTest::newRow("init, newer version") << "hestal-cli" << QStringList{QStringLiteral("init")} << "newer" << newer;
         QTest::newRow("window, damaged pages") << "hestal" << QStringList{} << "damaged" << damaged;
         QTest::newRow("status, damaged pages")
-            << "hestal-cli" << QStringList{"status"} << "damaged" << damaged;
+            << "hestal-cli" << QStringList{QStringLiteral("status")} << "damaged" << damaged;
         QTest::newRow("window, data folder is a file") << "hestal" << QStringList{} << "file" << file;
         QTest::newRow("status, data folder is a file")
-            << "hestal-cli" << QStringList{"status"} << "file" << file;
+            << "hestal-cli" << QStringList{QStringLiteral("status")} << "file" << file;
     }
     void refusesAnUnusableDataFolderUntouched()
     {
@@ -145,30 +145,30 @@ private Q_SLOTS:
         QFETCH(QString, says);
         test::TempDataDir dir;
         AppPaths paths = dir.paths();
-        if (fixture == "newer") {
+        if (fixture == QStringLiteral("newer")) {
             test::writeNewerDatabase(paths);
-        } else if (fixture == "damaged") {
+        } else if (fixture == QStringLiteral("damaged")) {
             QVERIFY(test::writeDamagedDatabase(paths));
         } else {
-            paths.dataDir = dir.file("hestal-data");
+            paths.dataDir = dir.file(QStringLiteral("hestal-data"));
             QFile f(paths.dataDir);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("a breeder's notes\n");
         }
-        const QString watched = fixture == "file" ? paths.dataDir : paths.database();
+        const QString watched = fixture == QStringLiteral("file") ? paths.dataDir : paths.database();
         const QByteArray before = test::fileBytes(watched);
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        const Run r = run(program, QStringList{"--data-dir", paths.dataDir} + args, env);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const Run r = run(program, QStringList{QStringLiteral("--data-dir"), paths.dataDir} + args, env);
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
         const QString err = QString::fromUtf8(r.err);
-        QVERIFY2(err.contains(QDir::toNativeSeparators(watched) + " " + says), qPrintable(err));
-        if (program == "hestal") {
+        QVERIFY2(err.contains(QDir::toNativeSeparators(watched) + QStringLiteral(" ") + says), qPrintable(err));
+        if (program == QStringLiteral("hestal")) {
             // The cause follows the failure line.
-            const QStringList lines = err.split('\n');
-            const qsizetype at = lines.indexOf("error while running Hestal Desktop");
+            const QStringList lines = err.split(QLatin1Char('\n'));
+            const qsizetype at = lines.indexOf(QLatin1String("error while running Hestal Desktop"));
             QVERIFY2(at >= 0, qPrintable(err));
             QVERIFY2(lines.value(at + 1).contains(says), qPrintable(err));
         }
@@ -181,19 +181,19 @@ private Q_SLOTS:
         test::TempDataDir dir;
         {
             auto db = openLocalDatabase(dir.paths());
-            db->execute("INSERT INTO sensor_data (com_port, animal_number, timestamp_reception) VALUES "
+            db->execute(QStringLiteral("INSERT INTO sensor_data (com_port, animal_number, timestamp_reception) VALUES "
                         "('COM3', '1', strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-91 days')), "
                         "('COM3', '1', strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-89 days')), "
-                        "('COM3', '2', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))");
+                        "('COM3', '2', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))"));
         }
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         app.setProcessEnvironment(env);
-        app.start(test::binPath("hestal"), {"--data-dir", dir.path()});
+        app.start(test::binPath(QStringLiteral("hestal")), {QStringLiteral("--data-dir"), dir.path()});
         QVERIFY(app.waitForStarted());
         auto db = Database::open(dir.paths().database(), localDatabaseOptions());
-        QTRY_COMPARE_WITH_TIMEOUT(db->scalar("SELECT COUNT(*) FROM sensor_data").toInt(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sensor_data")).toInt(), 2, 20000);
         QCOMPARE(app.state(), QProcess::Running);
         app.terminate();
         if (!app.waitForFinished(5000))

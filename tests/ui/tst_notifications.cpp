@@ -156,7 +156,7 @@ void TestNotifications::panelTabsRowsAndFooter()
     ui::NotificationPanel *panel = bell->panel();
     QVERIFY(panel && panel->isVisible());
     // Unread first, newest first.
-    QCOMPARE(rowIds(panel), (QStringList{"heat", "old", "done"}));
+    QCOMPARE(rowIds(panel), (QStringList{QStringLiteral("heat"), QStringLiteral("old"), QStringLiteral("done")}));
     FIND(QLabel, notifPanelTitle, panel, QStringLiteral("notifPanelTitle"));
     QCOMPARE(notifPanelTitle->text(), QStringLiteral("Notifications"));
     FIND(QLabel, notifPanelCount, panel, QStringLiteral("notifPanelCount"));
@@ -180,7 +180,7 @@ void TestNotifications::panelTabsRowsAndFooter()
     FIND(QWidget, notifRowDone, panel, QStringLiteral("notifRow_done"));
     QVERIFY(!notifRowDone->findChild<QLabel *>(QStringLiteral("notifRowUnread")));
     QTest::mouseClick(notifTabReproduction, Qt::LeftButton);
-    QCOMPARE(rowIds(panel), (QStringList{"old", "done"}));
+    QCOMPARE(rowIds(panel), (QStringList{QStringLiteral("old"), QStringLiteral("done")}));
     QCOMPARE(notifFooter->text(), QStringLiteral("2 notifications"));
     QCOMPARE(bell->count(), 2);
     // A second click on the bell closes the panel.
@@ -342,7 +342,7 @@ void TestNotifications::cardViewAndLater()
              0);
     card->check();
     QVERIFY(!card->isVisible());
-    QCOMPARE(f.state.poppedNotifications(), (QStringList{"seen-before", "r1", "i1"}));
+    QCOMPARE(f.state.poppedNotifications(), (QStringList{QStringLiteral("seen-before"), QStringLiteral("r1"), QStringLiteral("i1")}));
 }
 
 void TestNotifications::previewShortcut()

@@ -112,8 +112,8 @@ void TestSettings::tabsInOrder()
         FIND(QPushButton, button, p.w.get(), QStringLiteral("settingsTab_") + QLatin1String(tab));
         labels << button->text();
     }
-    QCOMPARE(labels, (QStringList{"Profil Agriculteur", "Configuration du serveur", "Préférences d'affichage",
-                                  "Gestion des données", "À propos"}));
+    QCOMPARE(labels, (QStringList{QStringLiteral("Profil Agriculteur"), QStringLiteral("Configuration du serveur"), QStringLiteral("Préférences d'affichage"),
+                                  QStringLiteral("Gestion des données"), QStringLiteral("À propos")}));
     FIND(QPushButton, settingsTabProfile, p.w.get(), QStringLiteral("settingsTab_profile"));
     QVERIFY(settingsTabProfile->property("active").toBool());
     FIND(QPushButton, settingsTabAbout, p.w.get(), QStringLiteral("settingsTab_about"));

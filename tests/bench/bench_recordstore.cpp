@@ -60,24 +60,31 @@ Herd seed(Database &db)
     db.transaction([&] {
         for (int f = 0; f < 20; ++f) {
             h.farms << newUuid();
-            db.execute(QStringLiteral("INSERT INTO elevages (id, name, wilaya, created_at, updated_at, is_synced) VALUES "
-                       "(?1, ?2, 'Blida', ?3, ?3, 1)"),
-                       {h.farms.last(), QStringLiteral("Ferme %1").arg(f), QStringLiteral("2024-01-01T00:00:00.000Z")});
+            db.execute(
+                QStringLiteral(
+                    "INSERT INTO elevages (id, name, wilaya, created_at, updated_at, is_synced) VALUES "
+                    "(?1, ?2, 'Blida', ?3, ?3, 1)"),
+                {h.farms.last(), QStringLiteral("Ferme %1").arg(f),
+                 QStringLiteral("2024-01-01T00:00:00.000Z")});
         }
-        Statement &animal = db.prepare(QStringLiteral("INSERT INTO animals (id, name, boucle_number, birth_date, sex, status, "
-                                       "elevage_id, created_at, updated_at, is_synced) VALUES "
-                                       "(?1, ?2, ?3, '2020-05-01', 'femelle', 'ACTIVE', ?4, ?5, ?5, 1)"));
+        Statement &animal = db.prepare(
+            QStringLiteral("INSERT INTO animals (id, name, boucle_number, birth_date, sex, status, "
+                           "elevage_id, created_at, updated_at, is_synced) VALUES "
+                           "(?1, ?2, ?3, '2020-05-01', 'femelle', 'ACTIVE', ?4, ?5, ?5, 1)"));
         for (int i = 0; i < 10000; ++i) {
             h.animals << newUuid();
-            const QString ts = QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODateWithMs);
+            const QString ts = QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC)
+                                   .addSecs(i * 60)
+                                   .toString(Qt::ISODateWithMs);
             animal.reset();
-            animal.bindAll({h.animals.last(), QStringLiteral("Vache %1").arg(i), QStringLiteral("DZ-%1").arg(i, 6, 10, QLatin1Char('0')),
-                            h.farms.at(i % 20), ts});
+            animal.bindAll({h.animals.last(), QStringLiteral("Vache %1").arg(i),
+                            QStringLiteral("DZ-%1").arg(i, 6, 10, QLatin1Char('0')), h.farms.at(i % 20), ts});
             while (animal.step()) {
             }
         }
-        Statement &milk = db.prepare(QStringLiteral("INSERT INTO milk_productions (id, animal_id, quantity, date, session, created_at, "
-                                     "is_synced) VALUES (?1, ?2, ?3, ?4, 'AM', ?5, 1)"));
+        Statement &milk = db.prepare(QStringLiteral(
+            "INSERT INTO milk_productions (id, animal_id, quantity, date, session, created_at, "
+            "is_synced) VALUES (?1, ?2, ?3, ?4, 'AM', ?5, 1)"));
         for (int i = 0; i < 100000; ++i) {
             const QString id = newUuid();
             if (i < 1000)
@@ -89,21 +96,25 @@ Herd seed(Database &db)
             while (milk.step()) {
             }
         }
-        Statement &ins = db.prepare(QStringLiteral("INSERT INTO inseminations (id, animal_id, date, status, type, created_at, "
-                                    "is_synced) VALUES (?1, ?2, ?3, 'en_attente', 'artificielle', ?4, 1)"));
+        Statement &ins = db.prepare(
+            QStringLiteral("INSERT INTO inseminations (id, animal_id, date, status, type, created_at, "
+                           "is_synced) VALUES (?1, ?2, ?3, 'en_attente', 'artificielle', ?4, 1)"));
         for (int i = 0; i < 20000; ++i) {
             ins.reset();
-            ins.bindAll({newUuid(), h.animals.at(i % 10000), QDate(2023, 1, 1).addDays(i % 600).toString(Qt::ISODate),
+            ins.bindAll({newUuid(), h.animals.at(i % 10000),
+                         QDate(2023, 1, 1).addDays(i % 600).toString(Qt::ISODate),
                          QStringLiteral("2024-01-01T00:00:00.000Z")});
             while (ins.step()) {
             }
         }
-        Statement &cycle = db.prepare(QStringLiteral("INSERT INTO reproduction_cycles (id, animal_id, calving_date, status, "
+        Statement &cycle =
+            db.prepare(QStringLiteral("INSERT INTO reproduction_cycles (id, animal_id, calving_date, status, "
                                       "created_at, is_synced) VALUES (?1, ?2, ?3, 'ACTIVE', ?4, 1)"));
         for (int i = 0; i < 5000; ++i) {
             cycle.reset();
-            cycle.bindAll({newUuid(), h.animals.at(i * 2), QDate(2023, 1, 1).addDays(i % 365).toString(Qt::ISODate),
-                           QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i).toString(Qt::ISODateWithMs)});
+            cycle.bindAll(
+                {newUuid(), h.animals.at(i * 2), QDate(2023, 1, 1).addDays(i % 365).toString(Qt::ISODate),
+                 QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i).toString(Qt::ISODateWithMs)});
             while (cycle.step()) {
             }
         }
@@ -140,37 +151,55 @@ int main(int argc, char **argv)
 
     int i = 0;
     report("animals.create", medianMs(runs, [&] {
-               store.animals.create({{QStringLiteral("elevage_id"), herd.farms.first()}, {QStringLiteral("name"), QStringLiteral("Bench %1").arg(++i)}});
+               store.animals.create({{QStringLiteral("elevage_id"), herd.farms.first()},
+                                     {QStringLiteral("name"), QStringLiteral("Bench %1").arg(++i)}});
            }));
     report("animals.update", medianMs(runs, [&] {
-               store.animals.update({{QStringLiteral("id"), herd.animals.at(++i % 10000)}, {QStringLiteral("status"), QStringLiteral("breeding")}});
+               store.animals.update({{QStringLiteral("id"), herd.animals.at(++i % 10000)},
+                                     {QStringLiteral("status"), QStringLiteral("breeding")}});
            }));
-    report("elevages.create", medianMs(runs, [&] { store.elevages.create({{QStringLiteral("name"), QStringLiteral("Nouvelle ferme")}}); }));
-    report("elevages.update", medianMs(runs, [&] { store.elevages.update(herd.farms.at(++i % 20), {{QStringLiteral("name"), QStringLiteral("Ferme")}}); }));
+    report("elevages.create", medianMs(runs, [&] {
+               store.elevages.create({{QStringLiteral("name"), QStringLiteral("Nouvelle ferme")}});
+           }));
+    report("elevages.update", medianMs(runs, [&] {
+               store.elevages.update(herd.farms.at(++i % 20),
+                                     {{QStringLiteral("name"), QStringLiteral("Ferme")}});
+           }));
     report("milk.create", medianMs(runs, [&] {
-               store.milk.create({{QStringLiteral("animal_id"), herd.animals.at(++i % 10000)}, {QStringLiteral("quantity"), 12}, {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
+               store.milk.create({{QStringLiteral("animal_id"), herd.animals.at(++i % 10000)},
+                                  {QStringLiteral("quantity"), 12},
+                                  {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
            }));
-    report("milk.update", medianMs(runs, [&] { store.milk.update(herd.milk.at(++i % 1000), {{QStringLiteral("quantity"), 13}}); }));
+    report("milk.update", medianMs(runs, [&] {
+               store.milk.update(herd.milk.at(++i % 1000), {{QStringLiteral("quantity"), 13}});
+           }));
     report("sante.create", medianMs(runs, [&] {
-               store.sante.create({{QStringLiteral("animal_id"), herd.animals.at(++i % 10000)}, {QStringLiteral("type"), QStringLiteral("vaccination")},
+               store.sante.create({{QStringLiteral("animal_id"), herd.animals.at(++i % 10000)},
+                                   {QStringLiteral("type"), QStringLiteral("vaccination")},
                                    {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
            }));
     report("inseminations.create", medianMs(runs, [&] {
-               store.inseminations.create({{QStringLiteral("animal_id"), herd.animals.at(++i % 10000)}, {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
+               store.inseminations.create({{QStringLiteral("animal_id"), herd.animals.at(++i % 10000)},
+                                           {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
            }));
     report("cycles.create", medianMs(runs, [&] {
-               store.cycles.create({{QStringLiteral("animal_id"), herd.animals.at(++i % 10000)}, {QStringLiteral("calving_date"), QStringLiteral("2024-03-01")}});
+               store.cycles.create({{QStringLiteral("animal_id"), herd.animals.at(++i % 10000)},
+                                    {QStringLiteral("calving_date"), QStringLiteral("2024-03-01")}});
            }));
     report("animals.onboard (pregnant)", medianMs(runs, [&] {
-               store.animals.onboard({{QStringLiteral("elevage_id"), herd.farms.first()}, {QStringLiteral("name"), QStringLiteral("Onboard")},
-                                      {QStringLiteral("onboarding_status"), QStringLiteral("pregnant")}, {QStringLiteral("estimated_due_date"), QStringLiteral("2024-09-01")}});
+               store.animals.onboard({{QStringLiteral("elevage_id"), herd.farms.first()},
+                                      {QStringLiteral("name"), QStringLiteral("Onboard")},
+                                      {QStringLiteral("onboarding_status"), QStringLiteral("pregnant")},
+                                      {QStringLiteral("estimated_due_date"), QStringLiteral("2024-09-01")}});
            }));
 
     const int n = 300;
     QElapsedTimer tp;
     tp.start();
     for (int k = 0; k < n; ++k)
-        store.milk.create({{QStringLiteral("animal_id"), herd.animals.at(k)}, {QStringLiteral("quantity"), 10}, {QStringLiteral("date"), QStringLiteral("2024-03-02")}});
+        store.milk.create({{QStringLiteral("animal_id"), herd.animals.at(k)},
+                           {QStringLiteral("quantity"), 10},
+                           {QStringLiteral("date"), QStringLiteral("2024-03-02")}});
     std::printf("create throughput (milk.create, synchronous=FULL): %.0f operations/s\n",
                 n / (double(tp.nsecsElapsed()) / 1e9));
     return 0;

@@ -38,17 +38,16 @@ void parserThroughput()
     } samples[] = {
         {"json",
          chatter +
-             QLatin1String(R"({"lat":36.752817,"lng":3.042133,"year":2025,"ax":0.125,"ay":-0.031,"az":9.812,"gx":0.251,)"
-             R"("gy":0.573,"gz":0.152,"anx":-2.33,"any":-1.76,"anz":55.06,"temp":38.59,"battery":83.8,"pv":11.23})"
-             "\r\nend")},
-        {"kv",
-         chatter +
-             QLatin1String("LAT:36.752817 LNG=3.042133 YEAR:2025 AX:0.125 AY:-0.031 AZ:9.812 GX:0.251 GY:0.573 GZ:0.152 "
-             "ANX:-2.33 ANY:-1.76 ANZ:55.06 TEMP:38.59 CHG:83.8 PV:11.23\r\nend")},
-        {"csv",
-         chatter +
-             QLatin1String("3.042133,36.752817,2025,0.125,-0.031,9.812,0.251,0.573,0.152,-2.33,-1.76,55.06,38.59,83.8,11.23"
-             "\r\nend")},
+             QLatin1String(
+                 R"({"lat":36.752817,"lng":3.042133,"year":2025,"ax":0.125,"ay":-0.031,"az":9.812,"gx":0.251,)"
+                 R"("gy":0.573,"gz":0.152,"anx":-2.33,"any":-1.76,"anz":55.06,"temp":38.59,"battery":83.8,"pv":11.23})"
+                 "\r\nend")},
+        {"kv", chatter + QLatin1String("LAT:36.752817 LNG=3.042133 YEAR:2025 AX:0.125 AY:-0.031 AZ:9.812 "
+                                       "GX:0.251 GY:0.573 GZ:0.152 "
+                                       "ANX:-2.33 ANY:-1.76 ANZ:55.06 TEMP:38.59 CHG:83.8 PV:11.23\r\nend")},
+        {"csv", chatter + QLatin1String("3.042133,36.752817,2025,0.125,-0.031,9.812,0.251,0.573,0.152,-2.33,-"
+                                        "1.76,55.06,38.59,83.8,11.23"
+                                        "\r\nend")},
     };
     const FixedClock fixed(QDateTime::currentDateTimeUtc());
     for (const auto &s : samples) {

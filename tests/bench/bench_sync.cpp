@@ -4,18 +4,18 @@
 // pending changes (ten runs of one batch each).
 #include "RefServerProcess.h"
 #include "TestSupport.h"
-#include "core/db/RecordStore.h"
 #include "core/db/EntityTypes.h"
-#include "core/sync/PayloadMapping.h"
+#include "core/db/RecordStore.h"
 #include "core/net/QtHttpTransport.h"
+#include "core/sync/PayloadMapping.h"
 #include "core/sync/SyncEngine.h"
 #include "core/util/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 using namespace hestal;
 using namespace hestal::test;
@@ -84,7 +84,8 @@ int main(int argc, char **argv)
         auto local = std::make_unique<TempDatabase>();
         SyncEngine engine(local->db(), SystemClock::instance(), &http);
         t.restart();
-        const SyncResult pulled = engine.runSyncCycle(server.apiUrl(), token, QStringLiteral("desktop-bench"));
+        const SyncResult pulled =
+            engine.runSyncCycle(server.apiUrl(), token, QStringLiteral("desktop-bench"));
         pulls << t.nsecsElapsed() / 1e9;
         pulledRecords = pulled.pulled;
         if (!pulled.errors.isEmpty())

@@ -5,13 +5,13 @@
 // hestal.db costs on that herd. Each figure is the median of several runs.
 // The benchmark starts itself as a child process for each measurement.
 #include "TestSupport.h"
+#include "core/db/RecordStore.h"
+#include "core/host/Startup.h"
+#include "core/i18n/LanguageState.h"
+#include "core/reproduction/AlertGenerator.h"
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
-#include "core/db/RecordStore.h"
 #include "core/state/SecretStore.h"
-#include "core/host/Startup.h"
-#include "core/reproduction/AlertGenerator.h"
-#include "core/i18n/LanguageState.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/UiContext.h"
 

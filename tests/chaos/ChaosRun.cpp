@@ -1,9 +1,9 @@
 #include "ChaosRun.h"
 
 #include "SyncCompare.h"
+#include "core/db/EntityTypes.h"
 #include "core/host/Startup.h"
 #include "core/sync/SyncEngine.h"
-#include "core/db/EntityTypes.h"
 #include "core/util/Clock.h"
 #include "core/util/Error.h"
 

@@ -2,8 +2,8 @@
 // resolutions.
 #include "ChaosRun.h"
 
-#include "core/host/Startup.h"
 #include "core/db/EntityTypes.h"
+#include "core/host/Startup.h"
 #include "core/net/QtHttpTransport.h"
 #include "core/sync/SyncEngine.h"
 #include "core/util/Clock.h"

@@ -46,7 +46,9 @@ private:
     QList<AlertCandidate> candidates() { return computeAlertCandidates(m_db->db(), m_clock->today()); }
     Row notification(const QString &id)
     {
-        return m_db->db().selectOne(QStringLiteral("SELECT * FROM notifications WHERE id = ?1"), {id}).value_or(Row());
+        return m_db->db()
+            .selectOne(QStringLiteral("SELECT * FROM notifications WHERE id = ?1"), {id})
+            .value_or(Row());
     }
     QStringList notificationIds()
     {
@@ -90,9 +92,10 @@ void TestAlertGenerator::rules_data()
     QTest::newRow("IA planned yesterday") << "planned" << -1 << QStringList{} << ""
                                           << ""
                                           << "";
-    QTest::newRow("IA planned today") << "planned" << 0 << QStringList{QStringLiteral("next-ia-")} << "IA prévue pour Bella"
-                                      << "Insémination planifiée dans 0 jour (05/03/2024)"
-                                      << "/inseminations";
+    QTest::newRow("IA planned today")
+        << "planned" << 0 << QStringList{QStringLiteral("next-ia-")} << "IA prévue pour Bella"
+        << "Insémination planifiée dans 0 jour (05/03/2024)"
+        << "/inseminations";
     QTest::newRow("IA planned tomorrow")
         << "planned" << 1 << QStringList{QStringLiteral("next-ia-")} << "IA prévue pour Bella"
         << "Insémination planifiée dans 1 jour (06/03/2024)"
@@ -123,10 +126,12 @@ void TestAlertGenerator::rules_data()
         << "calved" << 44 << QStringList{QStringLiteral("fresh-over-")} << fresh
         << "44 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."
         << "/inseminations";
-    QTest::newRow("day 45") << "calved" << 45 << QStringList{QStringLiteral("fresh-over-"), QStringLiteral("diag-")} << check
+    QTest::newRow("day 45") << "calved" << 45
+                            << QStringList{QStringLiteral("fresh-over-"), QStringLiteral("diag-")} << check
                             << "45 jours post-vêlage. Contrôle de la gestation recommandé (fenêtre 45–75 j)."
                             << "/cycles";
-    QTest::newRow("day 75") << "calved" << 75 << QStringList{QStringLiteral("fresh-over-"), QStringLiteral("diag-")} << check
+    QTest::newRow("day 75") << "calved" << 75
+                            << QStringList{QStringLiteral("fresh-over-"), QStringLiteral("diag-")} << check
                             << "75 jours post-vêlage. Contrôle de la gestation recommandé (fenêtre 45–75 j)."
                             << "/cycles";
     QTest::newRow("day 76")
@@ -143,10 +148,12 @@ void TestAlertGenerator::rules_data()
     QTest::newRow("day 219") << "calved" << 219 << QStringList{} << ""
                              << ""
                              << "";
-    QTest::newRow("day 220") << "calved" << 220 << QStringList{QStringLiteral("dry-")} << "Bella — Tarissement recommandé"
+    QTest::newRow("day 220") << "calved" << 220 << QStringList{QStringLiteral("dry-")}
+                             << "Bella — Tarissement recommandé"
                              << "220 jours post-vêlage. La vache devrait passer au tarissement."
                              << "/cycles";
-    QTest::newRow("day 500") << "calved" << 500 << QStringList{QStringLiteral("dry-")} << "Bella — Tarissement recommandé"
+    QTest::newRow("day 500") << "calved" << 500 << QStringList{QStringLiteral("dry-")}
+                             << "Bella — Tarissement recommandé"
                              << "500 jours post-vêlage. La vache devrait passer au tarissement."
                              << "/cycles";
 
@@ -155,14 +162,14 @@ void TestAlertGenerator::rules_data()
     QTest::newRow("onboarded, due yesterday") << "onboarded" << -1 << QStringList{} << ""
                                               << ""
                                               << "";
-    QTest::newRow("onboarded, due today")
-        << "onboarded" << 0 << QStringList{QStringLiteral("calving-")} << imminent << "Vêlage prévu dans 0 jours (05/03/2024)"
-        << "/cycles";
-    QTest::newRow("onboarded, due tomorrow")
-        << "onboarded" << 1 << QStringList{QStringLiteral("calving-")} << imminent << "Vêlage prévu dans 1 jour (06/03/2024)"
-        << "/cycles";
-    QTest::newRow("onboarded, due in 30") << "onboarded" << 30 << QStringList{QStringLiteral("calving-")} << imminent
-                                          << "Vêlage prévu dans 30 jours (04/04/2024)"
+    QTest::newRow("onboarded, due today") << "onboarded" << 0 << QStringList{QStringLiteral("calving-")}
+                                          << imminent << "Vêlage prévu dans 0 jours (05/03/2024)"
+                                          << "/cycles";
+    QTest::newRow("onboarded, due tomorrow") << "onboarded" << 1 << QStringList{QStringLiteral("calving-")}
+                                             << imminent << "Vêlage prévu dans 1 jour (06/03/2024)"
+                                             << "/cycles";
+    QTest::newRow("onboarded, due in 30") << "onboarded" << 30 << QStringList{QStringLiteral("calving-")}
+                                          << imminent << "Vêlage prévu dans 30 jours (04/04/2024)"
                                           << "/cycles";
     QTest::newRow("onboarded, due in 31") << "onboarded" << 31 << QStringList{} << ""
                                           << ""
@@ -178,7 +185,9 @@ void TestAlertGenerator::rules_data()
         << "IA réalisée il y a 45 jours. Effectuez une échographie pour confirmer la "
            "gestation."
         << "/cycles";
-    QTest::newRow("IA 270 days ago") << "pending" << 270 << QStringList{QStringLiteral("diag-insem-"), QStringLiteral("calving-insem-")}
+    QTest::newRow("IA 270 days ago") << "pending" << 270
+                                     << QStringList{QStringLiteral("diag-insem-"),
+                                                    QStringLiteral("calving-insem-")}
                                      << imminent << "Vêlage prévu dans 10 jours (15/03/2024)"
                                      << "/cycles";
     QTest::newRow("successful IA 60 days ago") << "successful" << 60 << QStringList{} << ""
@@ -189,9 +198,10 @@ void TestAlertGenerator::rules_data()
                                            << "";
 
     // Pending insemination of 10 days with a stored expected calving in `days` days.
-    QTest::newRow("expected calving tomorrow") << "expected" << 1 << QStringList{QStringLiteral("calving-insem-")} << imminent
-                                               << "Vêlage prévu dans 1 jour (06/03/2024)"
-                                               << "/cycles";
+    QTest::newRow("expected calving tomorrow")
+        << "expected" << 1 << QStringList{QStringLiteral("calving-insem-")} << imminent
+        << "Vêlage prévu dans 1 jour (06/03/2024)"
+        << "/cycles";
     QTest::newRow("expected calving yesterday") << "expected" << -1 << QStringList{} << ""
                                                 << ""
                                                 << "";
@@ -246,7 +256,8 @@ void TestAlertGenerator::heatAlerts()
 {
     m_f->heatEvent(QStringLiteral("h1"), m_cow, 0.703, 0.6, QStringLiteral("HIGH"));
     m_f->heatEvent(QStringLiteral("h2"), m_cow, 0.655, std::nullopt, QStringLiteral("MEDIUM"));
-    m_f->heatEvent(QStringLiteral("h3"), m_cow, 0.9, 0.9, QStringLiteral("HIGH"), QStringLiteral("CONFIRMED"));
+    m_f->heatEvent(QStringLiteral("h3"), m_cow, 0.9, 0.9, QStringLiteral("HIGH"),
+                   QStringLiteral("CONFIRMED"));
     const QList<AlertCandidate> alerts = candidates();
     QCOMPARE(alerts.size(), 2);
     QCOMPARE(alerts.at(0).id, QStringLiteral("heat-h1"));
@@ -256,7 +267,8 @@ void TestAlertGenerator::heatAlerts()
     QCOMPARE(alerts.at(0).message,
              QStringLiteral("Score de chaleur élevé. ΔT: +0.6°C Confiance: HIGH. Vérifiez l'animal."));
     QCOMPARE(alerts.at(1).title, QStringLiteral("Bella — Chaleur détectée (HS: 66%)"));
-    QCOMPARE(alerts.at(1).message, QStringLiteral("Score de chaleur élevé. Confiance: MEDIUM. Vérifiez l'animal."));
+    QCOMPARE(alerts.at(1).message,
+             QStringLiteral("Score de chaleur élevé. Confiance: MEDIUM. Vérifiez l'animal."));
 }
 
 void TestAlertGenerator::displayNames_data()
@@ -310,9 +322,12 @@ void TestAlertGenerator::serverDeletedRowsRaiseNothing()
     m_f->cycle(goneCow, day(-50));
     m_f->heatEvent(QStringLiteral("h-gone"), goneCow, 0.8, 0.3);
     m_f->heatEvent(QStringLiteral("h-kept"), m_cow, 0.8, 0.3);
-    m_db->db().execute(QStringLiteral("UPDATE reproduction_cycles SET deleted_at = '2024-03-01' WHERE id = ?1"), {cycle});
-    m_db->db().execute(QStringLiteral("UPDATE inseminations SET deleted_at = '2024-03-01' WHERE id = ?1"), {ins});
-    m_db->db().execute(QStringLiteral("UPDATE animals SET deleted_at = '2024-03-01' WHERE id = ?1"), {goneCow});
+    m_db->db().execute(
+        QStringLiteral("UPDATE reproduction_cycles SET deleted_at = '2024-03-01' WHERE id = ?1"), {cycle});
+    m_db->db().execute(QStringLiteral("UPDATE inseminations SET deleted_at = '2024-03-01' WHERE id = ?1"),
+                       {ins});
+    m_db->db().execute(QStringLiteral("UPDATE animals SET deleted_at = '2024-03-01' WHERE id = ?1"),
+                       {goneCow});
     QStringList ids;
     for (const AlertCandidate &a : candidates())
         ids << a.id;
@@ -336,12 +351,12 @@ void TestAlertGenerator::daysCountFromTheLocalToday_data()
         << "42 jours post-vêlage. La période fresh est terminée, planifiez l'insémination.";
     QTest::newRow("IA planned yesterday, local") << "planned"
                                                  << "2024-03-05" << QStringList{} << "";
-    QTest::newRow("IA planned today, local")
-        << "planned"
-        << "2024-03-06" << QStringList{QStringLiteral("next-ia-")} << "Insémination planifiée dans 0 jour (06/03/2024)";
-    QTest::newRow("onboarded, due today, local")
-        << "onboarded"
-        << "2023-05-31" << QStringList{QStringLiteral("calving-")} << "Vêlage prévu dans 0 jours (06/03/2024)";
+    QTest::newRow("IA planned today, local") << "planned"
+                                             << "2024-03-06" << QStringList{QStringLiteral("next-ia-")}
+                                             << "Insémination planifiée dans 0 jour (06/03/2024)";
+    QTest::newRow("onboarded, due today, local") << "onboarded"
+                                                 << "2023-05-31" << QStringList{QStringLiteral("calving-")}
+                                                 << "Vêlage prévu dans 0 jours (06/03/2024)";
 }
 
 void TestAlertGenerator::daysCountFromTheLocalToday()
@@ -379,7 +394,8 @@ void TestAlertGenerator::eachCycleHasItsOwnAlerts()
     for (const AlertCandidate &a : candidates())
         ids << a.id;
     ids.sort();
-    QStringList expected{QLatin1String("fresh-over-") + c1, QLatin1String("diag-") + c1, QLatin1String("fresh-over-") + c2, QLatin1String("diag-") + c2};
+    QStringList expected{QLatin1String("fresh-over-") + c1, QLatin1String("diag-") + c1,
+                         QLatin1String("fresh-over-") + c2, QLatin1String("diag-") + c2};
     expected.sort();
     QCOMPARE(ids, expected);
 }
@@ -388,7 +404,8 @@ void TestAlertGenerator::duplicateIdsKeepTheFirst()
 {
     // A cycle id "insem-abc" and an insemination id "abc" both make "diag-insem-abc".
     const QString cycle = m_f->cycle(m_cow, day(-50));
-    m_db->db().execute(QStringLiteral("UPDATE reproduction_cycles SET id = 'insem-abc' WHERE id = ?1"), {cycle});
+    m_db->db().execute(QStringLiteral("UPDATE reproduction_cycles SET id = 'insem-abc' WHERE id = ?1"),
+                       {cycle});
     const QString ins = m_f->insemination(m_cow, day(-50), QStringLiteral("en_attente"));
     m_db->db().execute(QStringLiteral("UPDATE inseminations SET id = 'abc' WHERE id = ?1"), {ins});
     QStringList ids;
@@ -404,20 +421,25 @@ void TestAlertGenerator::duplicateIdsKeepTheFirst()
 void TestAlertGenerator::generatorRun()
 {
     const QString cycle = m_f->cycle(m_cow, day(-50)); // fresh-over and diag hold
-    m_f->notification(QLatin1String("diag-") + cycle, m_cow, QStringLiteral("2024-01-01T00:00:00.000Z"), true, QStringLiteral("Lue il y a longtemps"));
-    m_f->notification(QStringLiteral("stale-unread"), m_cow, QStringLiteral("2024-01-01T00:00:00.000Z"), false);
+    m_f->notification(QLatin1String("diag-") + cycle, m_cow, QStringLiteral("2024-01-01T00:00:00.000Z"), true,
+                      QStringLiteral("Lue il y a longtemps"));
+    m_f->notification(QStringLiteral("stale-unread"), m_cow, QStringLiteral("2024-01-01T00:00:00.000Z"),
+                      false);
     m_f->notification(QStringLiteral("stale-read"), m_cow, QStringLiteral("2024-01-01T00:00:00.000Z"), true);
     test::RecordingNotifier notifier;
 
     const AlertSyncReport first = syncNotificationsToDb(m_db->db(), *m_clock, &notifier);
     QCOMPARE(first.insertedIds, QStringList{QLatin1String("fresh-over-") + cycle});
     QCOMPARE(first.removed, 1);
-    QCOMPARE(notificationIds(), (QStringList{QLatin1String("diag-") + cycle, QLatin1String("fresh-over-") + cycle, QStringLiteral("stale-read")}));
+    QCOMPARE(notificationIds(),
+             (QStringList{QLatin1String("diag-") + cycle, QLatin1String("fresh-over-") + cycle,
+                          QStringLiteral("stale-read")}));
     // Shown once, for the inserted row only.
     QCOMPARE(notifier.shown.size(), 1);
     QCOMPARE(notifier.shown.first().first, QStringLiteral("Bella — Fenêtre d'IA ouverte"));
-    QCOMPARE(notifier.shown.first().second,
-             QStringLiteral("50 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."));
+    QCOMPARE(
+        notifier.shown.first().second,
+        QStringLiteral("50 jours post-vêlage. La période fresh est terminée, planifiez l'insémination."));
     const Row inserted = notification(QStringLiteral("fresh-over-") + cycle);
     QCOMPARE(inserted.value(QStringLiteral("created_at")).toString(), m_clock->nowIso());
     QCOMPARE(inserted.value(QStringLiteral("read")).toInt(), 0);
@@ -425,7 +447,8 @@ void TestAlertGenerator::generatorRun()
     QCOMPARE(inserted.value(QStringLiteral("link")).toString(), QStringLiteral("/inseminations"));
     QCOMPARE(inserted.value(QStringLiteral("animal_id")).toString(), m_cow);
     // The read row with an alert's id is left as it was.
-    QCOMPARE(notification(QStringLiteral("diag-") + cycle).value(QStringLiteral("title")).toString(), QStringLiteral("Lue il y a longtemps"));
+    QCOMPARE(notification(QStringLiteral("diag-") + cycle).value(QStringLiteral("title")).toString(),
+             QStringLiteral("Lue il y a longtemps"));
     QCOMPARE(notification(QStringLiteral("diag-") + cycle).value(QStringLiteral("read")).toInt(), 1);
 
     // Running again changes nothing and shows nothing.
@@ -434,8 +457,9 @@ void TestAlertGenerator::generatorRun()
     QVERIFY(second.insertedIds.isEmpty());
     QCOMPARE(second.removed, 0);
     QCOMPARE(notifier.shown.size(), 1);
-    QCOMPARE(notification(QStringLiteral("fresh-over-") + cycle).value(QStringLiteral("created_at")).toString(),
-             inserted.value(QStringLiteral("created_at")).toString());
+    QCOMPARE(
+        notification(QStringLiteral("fresh-over-") + cycle).value(QStringLiteral("created_at")).toString(),
+        inserted.value(QStringLiteral("created_at")).toString());
 
     // Read while the rule holds: it never comes back unread.
     m_f->store.notifications.markRead(QStringLiteral("fresh-over-") + cycle);
@@ -443,12 +467,15 @@ void TestAlertGenerator::generatorRun()
     QCOMPARE(notification(QStringLiteral("fresh-over-") + cycle).value(QStringLiteral("read")).toInt(), 1);
 
     // No rule holds any more (day 130): read rows stay, unread ones go.
-    m_f->notification(QStringLiteral("unread-other"), m_cow, QStringLiteral("2024-03-01T00:00:00.000Z"), false);
+    m_f->notification(QStringLiteral("unread-other"), m_cow, QStringLiteral("2024-03-01T00:00:00.000Z"),
+                      false);
     m_clock->advanceMs(80 * days::kDayMs);
     const AlertSyncReport later = syncNotificationsToDb(m_db->db(), *m_clock, &notifier);
     QCOMPARE(later.candidates, 0);
     QCOMPARE(later.removed, 1);
-    QCOMPARE(notificationIds(), (QStringList{QStringLiteral("diag-") + cycle, QStringLiteral("fresh-over-") + cycle, QStringLiteral("stale-read")}));
+    QCOMPARE(notificationIds(),
+             (QStringList{QStringLiteral("diag-") + cycle, QStringLiteral("fresh-over-") + cycle,
+                          QStringLiteral("stale-read")}));
     QCOMPARE(notifier.shown.size(), 1);
 }
 

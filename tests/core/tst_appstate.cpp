@@ -15,10 +15,15 @@ struct Fixture {
     test::TempDataDir dir;
     LocalStorage storage{dir.paths().localStorage()};
     MemorySecretStore secrets;
-    std::unique_ptr<AppState> state() { return std::make_unique<AppState>(storage, secrets, QStringLiteral("https://api.example/v1/")); }
+    std::unique_ptr<AppState> state()
+    {
+        return std::make_unique<AppState>(storage, secrets, QStringLiteral("https://api.example/v1/"));
+    }
     QJsonObject document()
     {
-        return QJsonDocument::fromJson(storage.getItem(QLatin1String(AppState::kStoreKey)).value_or(QStringLiteral("")).toUtf8()).object();
+        return QJsonDocument::fromJson(
+                   storage.getItem(QLatin1String(AppState::kStoreKey)).value_or(QStringLiteral("")).toUtf8())
+            .object();
     }
 };
 
@@ -48,7 +53,9 @@ private Q_SLOTS:
         QSignalSpy changed(s.get(), &AppState::changed);
         s->setToken(QStringLiteral("secret-token"));
         s->setUserName(QStringLiteral("Karim"));
-        s->setUserProfile({{QStringLiteral("email"), QStringLiteral("k@example.dz")}, {QStringLiteral("phoneNumber"), QStringLiteral("0550")}, {QStringLiteral("role"), QStringLiteral("Vétérinaire")}});
+        s->setUserProfile({{QStringLiteral("email"), QStringLiteral("k@example.dz")},
+                           {QStringLiteral("phoneNumber"), QStringLiteral("0550")},
+                           {QStringLiteral("role"), QStringLiteral("Vétérinaire")}});
         s->setTheme(QStringLiteral("light"));
         s->setLanguage(QStringLiteral("ar"));
         s->setLastSyncedAt(QStringLiteral("2024-03-05T08:00:00.000Z"));
@@ -58,10 +65,15 @@ private Q_SLOTS:
         QCOMPARE(doc.value(QStringLiteral("version")).toInt(), 0);
         QStringList keys = doc.value(QStringLiteral("state")).toObject().keys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{QStringLiteral("animalsCount"), QStringLiteral("apiUrl"), QStringLiteral("email"), QStringLiteral("language"), QStringLiteral("lastSyncedAt"), QStringLiteral("phoneNumber"), QStringLiteral("role"),
-                                    QStringLiteral("status"), QStringLiteral("theme"), QStringLiteral("userName")}));
-        QVERIFY(!f.storage.getItem(QLatin1String(AppState::kStoreKey))->contains(QStringLiteral("secret-token")));
-        QCOMPARE(f.secrets.read(QLatin1String(AppState::kTokenKey)), std::optional<QString>(QStringLiteral("secret-token")));
+        QCOMPARE(keys, (QStringList{QStringLiteral("animalsCount"), QStringLiteral("apiUrl"),
+                                    QStringLiteral("email"), QStringLiteral("language"),
+                                    QStringLiteral("lastSyncedAt"), QStringLiteral("phoneNumber"),
+                                    QStringLiteral("role"), QStringLiteral("status"), QStringLiteral("theme"),
+                                    QStringLiteral("userName")}));
+        QVERIFY(
+            !f.storage.getItem(QLatin1String(AppState::kStoreKey))->contains(QStringLiteral("secret-token")));
+        QCOMPARE(f.secrets.read(QLatin1String(AppState::kTokenKey)),
+                 std::optional<QString>(QStringLiteral("secret-token")));
 
         auto restored = f.state();
         restored->hydrateSecure();
@@ -82,7 +94,8 @@ private Q_SLOTS:
         s->setApiUrl(QStringLiteral("http://localhost:8080/api/v1"));
         s->setToken(QStringLiteral("t"));
         s->setUserName(QStringLiteral("Karim"));
-        s->setUserProfile({{QStringLiteral("email"), QStringLiteral("k@example.dz")}, {QStringLiteral("phoneNumber"), QStringLiteral("0550")}});
+        s->setUserProfile({{QStringLiteral("email"), QStringLiteral("k@example.dz")},
+                           {QStringLiteral("phoneNumber"), QStringLiteral("0550")}});
         s->setTheme(QStringLiteral("light"));
         s->setLanguage(QStringLiteral("en"));
         s->setLastSyncedAt(QStringLiteral("2024-03-05T08:00:00.000Z"));
@@ -105,17 +118,23 @@ private Q_SLOTS:
     void tokenLeftInTheDocumentMovesToTheSecretStore()
     {
         Fixture f;
-        f.storage.setItem(QLatin1String(AppState::kStoreKey),
-                          QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("state"), QJsonObject{{QStringLiteral("apiUrl"), QStringLiteral("https://api.example/v1")},
-                                                                         {QStringLiteral("token"), QStringLiteral("old-token")},
-                                                                         {QStringLiteral("userName"), QStringLiteral("Karim")}}},
-                                            {QStringLiteral("version"), 0}})
-                              .toJson()));
+        f.storage.setItem(
+            QLatin1String(AppState::kStoreKey),
+            QString::fromUtf8(
+                QJsonDocument(
+                    QJsonObject{
+                        {QStringLiteral("state"),
+                         QJsonObject{{QStringLiteral("apiUrl"), QStringLiteral("https://api.example/v1")},
+                                     {QStringLiteral("token"), QStringLiteral("old-token")},
+                                     {QStringLiteral("userName"), QStringLiteral("Karim")}}},
+                        {QStringLiteral("version"), 0}})
+                    .toJson()));
         auto s = f.state();
         s->hydrateSecure();
         QCOMPARE(s->token(), QStringLiteral("old-token"));
         QVERIFY(s->isSignedIn());
-        QCOMPARE(f.secrets.read(QLatin1String(AppState::kTokenKey)), std::optional<QString>(QStringLiteral("old-token")));
+        QCOMPARE(f.secrets.read(QLatin1String(AppState::kTokenKey)),
+                 std::optional<QString>(QStringLiteral("old-token")));
         const QJsonObject state = f.document().value(QStringLiteral("state")).toObject();
         QVERIFY(!state.contains(QStringLiteral("token")));
         QCOMPARE(state.value(QStringLiteral("userName")).toString(), QStringLiteral("Karim"));
@@ -145,7 +164,10 @@ private Q_SLOTS:
         auto s = f.state();
         QCOMPARE(s->deviceId(), QString());
         const QString id = s->ensureDeviceId();
-        QVERIFY(QRegularExpression(QStringLiteral("^desktop-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$")).match(id).hasMatch());
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^desktop-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$"))
+                    .match(id)
+                    .hasMatch());
         QCOMPARE(f.state()->ensureDeviceId(), id);
     }
 
@@ -170,11 +192,13 @@ private Q_SLOTS:
         test::TempDataDir dir;
         KeyValueFile store(dir.paths().ruvanaStore());
         QCOMPARE(readFarmBoundary(store), QJsonArray());
-        writeFarmBoundary(store, QJsonArray{QJsonObject{{QStringLiteral("lat"), 36.5}, {QStringLiteral("lng"), 2.8}}});
+        writeFarmBoundary(
+            store, QJsonArray{QJsonObject{{QStringLiteral("lat"), 36.5}, {QStringLiteral("lng"), 2.8}}});
         QFile f(dir.paths().ruvanaStore());
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("{\n  \"farm_boundary\": [\n    {\n      \"lat\": 36.5,\n      \"lng\": 2.8\n"
-                                         "    }\n  ]\n}\n"));
+        QCOMPARE(f.readAll(),
+                 QByteArray("{\n  \"farm_boundary\": [\n    {\n      \"lat\": 36.5,\n      \"lng\": 2.8\n"
+                            "    }\n  ]\n}\n"));
         KeyValueFile again(dir.paths().ruvanaStore());
         QCOMPARE(readFarmBoundary(again).size(), 1);
         QVERIFY(!QFileInfo::exists(dir.paths().ruvanaStore() + QLatin1String(".tmp")));

@@ -15,7 +15,12 @@ class ChangeLogTest : public QObject {
         FixedClock clock{test::defaultTestNow()};
         RecordStore store{t.db(), clock};
         QString farmId;
-        Fixture() { farmId = store.elevages.create({{QStringLiteral("name"), QStringLiteral("Ferme des Pins")}}).value(QStringLiteral("id")).toString(); }
+        Fixture()
+        {
+            farmId = store.elevages.create({{QStringLiteral("name"), QStringLiteral("Ferme des Pins")}})
+                         .value(QStringLiteral("id"))
+                         .toString();
+        }
         Database &db() { return t.db(); }
     };
 
@@ -23,16 +28,20 @@ private Q_SLOTS:
     void keyIsIdVersionAndMilliseconds()
     {
         Fixture f;
-        const Row entry = *f.db().selectOne(QStringLiteral("SELECT * FROM change_log WHERE entity_id = ?1"), {f.farmId});
+        const Row entry =
+            *f.db().selectOne(QStringLiteral("SELECT * FROM change_log WHERE entity_id = ?1"), {f.farmId});
         QCOMPARE(entry.value(QStringLiteral("idempotency_key")).toString(),
-                 f.farmId + QStringLiteral("-1-") + QString::number(test::defaultTestNow().toMSecsSinceEpoch()));
+                 f.farmId + QStringLiteral("-1-") +
+                     QString::number(test::defaultTestNow().toMSecsSinceEpoch()));
         QCOMPARE(entry.value(QStringLiteral("entity_type")).toString(), QStringLiteral("elevage"));
         QCOMPARE(entry.value(QStringLiteral("operation")).toString(), QStringLiteral("CREATE"));
         QCOMPARE(entry.value(QStringLiteral("base_version")).toInt(), 1);
         QCOMPARE(entry.value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
         QCOMPARE(entry.value(QStringLiteral("attempts")).toInt(), 0);
         QVERIFY(entry.value(QStringLiteral("changed_fields")).isNull());
-        QVERIFY(QDateTime::fromString(entry.value(QStringLiteral("created_at")).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+        QVERIFY(QDateTime::fromString(entry.value(QStringLiteral("created_at")).toString(),
+                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    .isValid());
     }
 
     void changesWithinOneMillisecondGetDistinctKeys()
@@ -41,9 +50,11 @@ private Q_SLOTS:
         // The clock does not move: create and two updates land in the same millisecond.
         f.store.elevages.update(f.farmId, {{QStringLiteral("name"), QStringLiteral("A")}});
         f.store.elevages.update(f.farmId, {{QStringLiteral("name"), QStringLiteral("B")}});
-        const QString base = f.farmId + QLatin1String("-1-") + QString::number(test::defaultTestNow().toMSecsSinceEpoch());
+        const QString base =
+            f.farmId + QLatin1String("-1-") + QString::number(test::defaultTestNow().toMSecsSinceEpoch());
         QStringList keys;
-        for (const Row &r : f.db().select(QStringLiteral("SELECT idempotency_key FROM change_log ORDER BY id")))
+        for (const Row &r :
+             f.db().select(QStringLiteral("SELECT idempotency_key FROM change_log ORDER BY id")))
             keys << r.value(QStringLiteral("idempotency_key")).toString();
         QCOMPARE(keys, (QStringList{base, base + QLatin1String("-1"), base + QLatin1String("-2")}));
     }
@@ -51,8 +62,10 @@ private Q_SLOTS:
     void unsyncedTypesOnlyWarn()
     {
         Fixture f;
-        QTest::ignoreMessage(QtWarningMsg, "recordChange: 'heat_event' is not a syncable entity; skipping change log");
-        f.store.changeLog().recordChange(QStringLiteral("heat_event"), QStringLiteral("h1"), QStringLiteral("CREATE"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             "recordChange: 'heat_event' is not a syncable entity; skipping change log");
+        f.store.changeLog().recordChange(QStringLiteral("heat_event"), QStringLiteral("h1"),
+                                         QStringLiteral("CREATE"));
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log")).toInt(), 1);
     }
 
@@ -75,7 +88,9 @@ private Q_SLOTS:
         QFETCH(int, attempts);
         QFETCH(bool, pushable);
         Fixture f;
-        f.db().execute(QStringLiteral("UPDATE change_log SET status = ?1, attempts = ?2, error_message = 'boom'"), {status, attempts});
+        f.db().execute(
+            QStringLiteral("UPDATE change_log SET status = ?1, attempts = ?2, error_message = 'boom'"),
+            {status, attempts});
         QCOMPARE(f.store.sync.count(), pushable ? 1 : 0);
         const QJsonArray queue = f.store.sync.queue();
         QCOMPARE(queue.size(), pushable ? 1 : 0);
@@ -98,13 +113,19 @@ private Q_SLOTS:
     void queueIsOldestFirst()
     {
         Fixture f;
-        const QString animal =
-            f.store.animals.create({{QStringLiteral("name"), QStringLiteral("Lola")}, {QStringLiteral("elevage_id"), f.farmId}}).value(QStringLiteral("id")).toString();
-        f.store.animals.update({{QStringLiteral("id"), animal}, {QStringLiteral("race"), QStringLiteral("Holstein")}});
+        const QString animal = f.store.animals
+                                   .create({{QStringLiteral("name"), QStringLiteral("Lola")},
+                                            {QStringLiteral("elevage_id"), f.farmId}})
+                                   .value(QStringLiteral("id"))
+                                   .toString();
+        f.store.animals.update(
+            {{QStringLiteral("id"), animal}, {QStringLiteral("race"), QStringLiteral("Holstein")}});
         QStringList ops;
         for (const QJsonValue &v : f.store.sync.queue())
-            ops << v.toObject().value(QStringLiteral("entity")).toString() + QLatin1String(":") + v.toObject().value(QStringLiteral("operation")).toString();
-        QCOMPARE(ops, (QStringList{QStringLiteral("elevage:CREATE"), QStringLiteral("animal:CREATE"), QStringLiteral("animal:UPDATE")}));
+            ops << v.toObject().value(QStringLiteral("entity")).toString() + QLatin1String(":") +
+                       v.toObject().value(QStringLiteral("operation")).toString();
+        QCOMPARE(ops, (QStringList{QStringLiteral("elevage:CREATE"), QStringLiteral("animal:CREATE"),
+                                   QStringLiteral("animal:UPDATE")}));
     }
 
     // A write and its entry commit together: when the entry cannot be written, the write is undone.
@@ -124,19 +145,32 @@ private Q_SLOTS:
     {
         QFETCH(QString, operation);
         Fixture f;
-        const QString animal = f.store.animals.create({{QStringLiteral("name"), QStringLiteral("Lola")}, {QStringLiteral("elevage_id"), f.farmId}}).value(QStringLiteral("id")).toString();
-        const QString ins =
-            f.store.inseminations.create({{QStringLiteral("animal_id"), animal}, {QStringLiteral("date"), QStringLiteral("2024-01-10")}}).value(QStringLiteral("id")).toString();
+        const QString animal = f.store.animals
+                                   .create({{QStringLiteral("name"), QStringLiteral("Lola")},
+                                            {QStringLiteral("elevage_id"), f.farmId}})
+                                   .value(QStringLiteral("id"))
+                                   .toString();
+        const QString ins = f.store.inseminations
+                                .create({{QStringLiteral("animal_id"), animal},
+                                         {QStringLiteral("date"), QStringLiteral("2024-01-10")}})
+                                .value(QStringLiteral("id"))
+                                .toString();
         const QByteArray before = dump(f.db());
-        f.db().executeScript(QStringLiteral("CREATE TRIGGER no_log BEFORE INSERT ON change_log BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        f.db().executeScript(QStringLiteral(
+            "CREATE TRIGGER no_log BEFORE INSERT ON change_log BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         try {
             if (operation == QStringLiteral("animal-create"))
-                f.store.animals.create({{QStringLiteral("name"), QStringLiteral("Mia")}, {QStringLiteral("elevage_id"), f.farmId}});
+                f.store.animals.create({{QStringLiteral("name"), QStringLiteral("Mia")},
+                                        {QStringLiteral("elevage_id"), f.farmId}});
             else if (operation == QStringLiteral("onboard"))
-                f.store.animals.onboard({{QStringLiteral("name"), QStringLiteral("Mia")}, {QStringLiteral("elevage_id"), f.farmId}, {QStringLiteral("onboarding_status"), QStringLiteral("pregnant")},
-                                         {QStringLiteral("estimated_due_date"), QStringLiteral("2024-06-01")}});
+                f.store.animals.onboard(
+                    {{QStringLiteral("name"), QStringLiteral("Mia")},
+                     {QStringLiteral("elevage_id"), f.farmId},
+                     {QStringLiteral("onboarding_status"), QStringLiteral("pregnant")},
+                     {QStringLiteral("estimated_due_date"), QStringLiteral("2024-06-01")}});
             else if (operation == QStringLiteral("animal-update"))
-                f.store.animals.update({{QStringLiteral("id"), animal}, {QStringLiteral("name"), QStringLiteral("Lulu")}});
+                f.store.animals.update(
+                    {{QStringLiteral("id"), animal}, {QStringLiteral("name"), QStringLiteral("Lulu")}});
             else if (operation == QStringLiteral("animal-delete"))
                 f.store.animals.remove(animal);
             else if (operation == QStringLiteral("farm-update"))
@@ -144,7 +178,9 @@ private Q_SLOTS:
             else if (operation == QStringLiteral("farm-delete"))
                 f.store.elevages.remove(f.farmId);
             else if (operation == QStringLiteral("milk-create"))
-                f.store.milk.create({{QStringLiteral("animal_id"), animal}, {QStringLiteral("quantity"), 10}, {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
+                f.store.milk.create({{QStringLiteral("animal_id"), animal},
+                                     {QStringLiteral("quantity"), 10},
+                                     {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
             else if (operation == QStringLiteral("insemination-result"))
                 f.store.inseminations.updateResult(ins, QStringLiteral("réussie"));
             QFAIL("the write succeeded without its change-log entry");
@@ -159,9 +195,10 @@ private:
     static QByteArray dump(Database &db)
     {
         QByteArray out;
-        for (const char *table : {"elevages", "animals", "reproduction_cycles", "inseminations", "milk_productions",
-                                  "change_log"})
-            for (const Row &r : db.select(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table))))
+        for (const char *table : {"elevages", "animals", "reproduction_cycles", "inseminations",
+                                  "milk_productions", "change_log"})
+            for (const Row &r :
+                 db.select(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table))))
                 out += QJsonDocument(r).toJson(QJsonDocument::Compact) + '\n';
         return out;
     }

@@ -124,15 +124,15 @@ void CollarExchangeTest::settingsMapping_data()
     const QVariant none;
     QTest::newRow("defaults") << none << none << none << none << 115200 << int(QSerialPort::Data8)
                               << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
-    QTest::newRow("7E2") << QVariant(9600) << QVariant(7) << QVariant(QStringLiteral("even")) << QVariant(2) << 9600
-                         << int(QSerialPort::Data7) << int(QSerialPort::EvenParity)
+    QTest::newRow("7E2") << QVariant(9600) << QVariant(7) << QVariant(QStringLiteral("even")) << QVariant(2)
+                         << 9600 << int(QSerialPort::Data7) << int(QSerialPort::EvenParity)
                          << int(QSerialPort::TwoStop);
     QTest::newRow("odd") << none << QVariant(8) << QVariant(QStringLiteral("odd")) << QVariant(1) << 115200
                          << int(QSerialPort::Data8) << int(QSerialPort::OddParity)
                          << int(QSerialPort::OneStop);
     QTest::newRow("EVEN upper case and 5 data bits")
-        << none << QVariant(5) << QVariant(QStringLiteral("EVEN")) << QVariant(3) << 115200 << int(QSerialPort::Data8)
-        << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
+        << none << QVariant(5) << QVariant(QStringLiteral("EVEN")) << QVariant(3) << 115200
+        << int(QSerialPort::Data8) << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
 }
 
 void CollarExchangeTest::settingsMapping()
@@ -177,12 +177,20 @@ void CollarExchangeTest::dialogue_data()
 {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<bool>("expectPrompt");
-    QTest::newRow("json, prompt at once") << QStringList{QStringLiteral("--format"), QStringLiteral("json")} << true;
+    QTest::newRow("json, prompt at once")
+        << QStringList{QStringLiteral("--format"), QStringLiteral("json")} << true;
     QTest::newRow("pairs, late prompt")
-        << QStringList{QStringLiteral("--format"), QStringLiteral("kv"), QStringLiteral("--prompt"), QStringLiteral("late"), QStringLiteral("--prompt-delay-ms"), QStringLiteral("300")} << true;
-    QTest::newRow("csv, never prompts") << QStringList{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--prompt"), QStringLiteral("never")} << false;
+        << QStringList{QStringLiteral("--format"),          QStringLiteral("kv"),
+                       QStringLiteral("--prompt"),          QStringLiteral("late"),
+                       QStringLiteral("--prompt-delay-ms"), QStringLiteral("300")}
+        << true;
+    QTest::newRow("csv, never prompts") << QStringList{QStringLiteral("--format"), QStringLiteral("csv"),
+                                                       QStringLiteral("--prompt"), QStringLiteral("never")}
+                                        << false;
     QTest::newRow("echo and noise without markers")
-        << QStringList{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--echo"), QStringLiteral("--noise"), QStringLiteral("--no-markers")} << true;
+        << QStringList{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--echo"),
+                       QStringLiteral("--noise"), QStringLiteral("--no-markers")}
+        << true;
 }
 
 void CollarExchangeTest::dialogue()
@@ -219,8 +227,10 @@ void CollarExchangeTest::failures_data()
 {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<QString>("error");
-    QTest::newRow("silence") << QStringList{QStringLiteral("--silent"), QStringLiteral("2")} << "No response from device on %1";
-    QTest::newRow("unknown collar") << QStringList{QStringLiteral("--collars"), QStringLiteral("1")} << "No response from device on %1";
+    QTest::newRow("silence") << QStringList{QStringLiteral("--silent"), QStringLiteral("2")}
+                             << "No response from device on %1";
+    QTest::newRow("unknown collar") << QStringList{QStringLiteral("--collars"), QStringLiteral("1")}
+                                    << "No response from device on %1";
     QTest::newRow("noise only")
         << QStringList{QStringLiteral("--noise-only"), QStringLiteral("2")}
         << "Device on %1 responded but no sensor data found. Raw: received 3 bytes:\r\nbovin 2\r\nok\r\nend";

@@ -90,8 +90,11 @@ private Q_SLOTS:
 void CollarPollingTest::roundsEmitFramesAndStoreThem()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("mixed"), QStringLiteral("--noise")});
-    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, tdb.path()), fastTimings());
+    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("3"), QStringLiteral("--format"),
+                               QStringLiteral("mixed"), QStringLiteral("--noise")});
+    Session s(
+        sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, tdb.path()),
+        fastTimings());
     QVERIFY(s.log.waitFor(EventLog::frame(), 6));
     s.stop->stop();
     s.poller.join();
@@ -109,7 +112,9 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem()
     at = indexOf(events, EventLog::log("RX", QStringLiteral("give bovin number")), at);
     at = indexOf(
         events,
-        [](const test::RecordedEvent &e) { return e.text("direction") == QStringLiteral("TX") && e.text("data") == QStringLiteral("1"); },
+        [](const test::RecordedEvent &e) {
+            return e.text("direction") == QStringLiteral("TX") && e.text("data") == QStringLiteral("1");
+        },
         at);
     at = indexOf(events, EventLog::log("RX", QStringLiteral("end")), at);
     const int firstFrame = indexOf(events, EventLog::frame(), at);
@@ -121,7 +126,8 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem()
             order << e.text("animal_number");
             QCOMPARE(e.text("com_port"), sim.port());
         }
-    QCOMPARE(order.mid(0, 6), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(order.mid(0, 6), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                           QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     QCOMPARE(s.log.count(EventLog::error()), 0);
 
     // Every emitted frame is stored, as emitted.
@@ -168,7 +174,8 @@ void CollarPollingTest::parseErrorsAreReportedNotCounted()
 void CollarPollingTest::oversizeAnswersStoreNothing()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("2"), QStringLiteral("--oversize"), QStringLiteral("2")});
+    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("2"), QStringLiteral("--oversize"),
+                               QStringLiteral("2")});
     Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()), fastTimings());
     // Collar 2 is asked between every two readings of collar 1.
     QVERIFY(s.log.waitFor(EventLog::frame(QStringLiteral("1")), 3));
@@ -208,7 +215,8 @@ void CollarPollingTest::reconnectsAfterThreeFailures()
         errorsBefore += EventLog::error(noResponse)(events.at(i)) ? 1 : 0;
     QCOMPARE(errorsBefore, 3);
     QCOMPARE(events.at(reconnecting + 1).name, QStringLiteral("sensor:connecting"));
-    QVERIFY(indexOf(events, EventLog::log("SYS", QStringLiteral("Reconnected successfully")), reconnecting) > reconnecting);
+    QVERIFY(indexOf(events, EventLog::log("SYS", QStringLiteral("Reconnected successfully")), reconnecting) >
+            reconnecting);
     QCOMPARE(s.log.count(EventLog::error(QStringLiteral("Reconnect failed"))), 0);
 }
 
@@ -227,7 +235,8 @@ void CollarPollingTest::aSuccessResetsTheFailureCount()
 void CollarPollingTest::failedReconnectionRetries()
 {
     test::TempDatabase tdb;
-    auto sim = std::make_unique<test::CollarSimulator>(QStringList{QStringLiteral("--collars"), QStringLiteral("1")});
+    auto sim = std::make_unique<test::CollarSimulator>(
+        QStringList{QStringLiteral("--collars"), QStringLiteral("1")});
     const QString port = sim->port();
     Session s(sessionOn(port, {QStringLiteral("1")}, tdb.path()), fastTimings());
     QVERIFY(s.log.waitFor(EventLog::frame(QStringLiteral("1"))));
@@ -276,20 +285,17 @@ void CollarPollingTest::stopDuringEachWait()
         reached = EventLog::named("sensor:connecting");
     } else if (wait == QLatin1String("prompt window")) {
         t.exchange.promptWindow = 60s;
-        simArgs << QStringLiteral("--prompt")
-                << QStringLiteral("never");
+        simArgs << QStringLiteral("--prompt") << QStringLiteral("never");
         reached = EventLog::log("TX", QStringLiteral("bovin_n"));
     } else if (wait == QLatin1String("pause after the number")) {
         t.exchange.pauseAfterNumber = 60s;
         reached = EventLog::log("RX", QStringLiteral("give bovin number"));
     } else if (wait == QLatin1String("answer window")) {
-        simArgs << QStringLiteral("--silent")
-                << QStringLiteral("1");
+        simArgs << QStringLiteral("--silent") << QStringLiteral("1");
         reached = EventLog::log("RX", QStringLiteral("give bovin number"));
     } else if (wait == QLatin1String("after reconnecting")) {
         t.afterReconnect = 60s;
-        simArgs << QStringLiteral("--silent")
-                << QStringLiteral("1");
+        simArgs << QStringLiteral("--silent") << QStringLiteral("1");
         reached = EventLog::log("SYS", QStringLiteral("Reconnected successfully"));
     } else if (wait == QLatin1String("after a failed reconnection")) {
         t.afterFailedReconnect = 60s;
@@ -431,8 +437,10 @@ void CollarPollingTest::shutdownClosesEveryPortAndStartsNoMore()
 void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
 {
     test::TempDatabase tdb;
-    test::CollarSimulator simA({QStringLiteral("--collars"), QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("kv")});
-    test::CollarSimulator simB({QStringLiteral("--collars"), QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("csv")});
+    test::CollarSimulator simA(
+        {QStringLiteral("--collars"), QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("kv")});
+    test::CollarSimulator simB({QStringLiteral("--collars"), QStringLiteral("3"), QStringLiteral("--format"),
+                                QStringLiteral("csv")});
     HostEvents events;
     EventLog log(events);
     PollerTimings t = fastTimings();
@@ -453,8 +461,10 @@ void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
     });
     {
         PollingRegistry registry(events, SystemClock::instance(), t);
-        registry.start(sessionOn(simA.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, tdb.path()));
-        registry.start(sessionOn(simB.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, tdb.path()));
+        registry.start(sessionOn(simA.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
+                                 tdb.path()));
+        registry.start(sessionOn(simB.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
+                                 tdb.path()));
         const bool enough = log.waitFor(EventLog::frame(), 40, 60s);
         registry.stopAll();
         writing = false;

@@ -26,8 +26,9 @@ QJsonObject insemination(int ago, const QString &status)
 QJsonObject ins(const QString &date, const QString &status, const QString &cycleId = {},
                 const QString &expected = {})
 {
-    QJsonObject o{
-        {QStringLiteral("date"), date}, {QStringLiteral("status"), status}, {QStringLiteral("cycle_id"), cycleId.isEmpty() ? QJsonValue() : cycleId}};
+    QJsonObject o{{QStringLiteral("date"), date},
+                  {QStringLiteral("status"), status},
+                  {QStringLiteral("cycle_id"), cycleId.isEmpty() ? QJsonValue() : cycleId}};
     if (!expected.isEmpty())
         o.insert(QStringLiteral("expected_calving_date"), expected);
     return o;
@@ -144,33 +145,42 @@ void TestCycleRules::phaseOfTheCurrentCycle_data()
     const QDate oct27(2024, 10, 27);
     // IA 2024-01-10 succeeded and the calf came on 2024-10-17: the new cycle is fresh, not due.
     QTest::newRow("calved after the successful IA")
-        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie"), QStringLiteral("c1"))}) << oct27 << QStringLiteral("Post-partum (Fresh)")
-        << "";
+        << cycleOf(QStringLiteral("2024-10-17"),
+                   {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie"), QStringLiteral("c1"))})
+        << oct27 << QStringLiteral("Post-partum (Fresh)") << "";
     QTest::newRow("same, IA without cycle")
-        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie"))}) << oct27 << QStringLiteral("Post-partum (Fresh)")
-        << "";
+        << cycleOf(QStringLiteral("2024-10-17"),
+                   {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie"))})
+        << oct27 << QStringLiteral("Post-partum (Fresh)") << "";
     QTest::newRow("same, long after: in reproduction")
-        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie"))}) << QDate(2025, 3, 1)
-        << "Période de Reproduction"
+        << cycleOf(QStringLiteral("2024-10-17"),
+                   {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie"))})
+        << QDate(2025, 3, 1) << "Période de Reproduction"
         << "";
     QTest::newRow("new pregnancy of the cycle, not the old one")
-        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie")), ins(QStringLiteral("2024-12-20"), QStringLiteral("réussie"))})
+        << cycleOf(QStringLiteral("2024-10-17"),
+                   {ins(QStringLiteral("2024-01-10"), QStringLiteral("réussie")),
+                    ins(QStringLiteral("2024-12-20"), QStringLiteral("réussie"))})
         << QDate(2025, 3, 1) << "Gestation confirmée"
         << "2024-12-20";
     QTest::newRow("IA on the calving day counts")
-        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-10-17"), QStringLiteral("réussie"))}) << oct27 << QStringLiteral("Diagnostic de gestation")
-        << "2024-10-17";
+        << cycleOf(QStringLiteral("2024-10-17"),
+                   {ins(QStringLiteral("2024-10-17"), QStringLiteral("réussie"))})
+        << oct27 << QStringLiteral("Diagnostic de gestation") << "2024-10-17";
     QTest::newRow("linked by cycle_id whatever its date")
-        << cycleOf(QStringLiteral("2024-10-17"), {ins(QStringLiteral("2024-10-10"), QStringLiteral("réussie"), QStringLiteral("c2"))}) << oct27 << QStringLiteral("Diagnostic de gestation")
-        << "2024-10-10";
+        << cycleOf(QStringLiteral("2024-10-17"),
+                   {ins(QStringLiteral("2024-10-10"), QStringLiteral("réussie"), QStringLiteral("c2"))})
+        << oct27 << QStringLiteral("Diagnostic de gestation") << "2024-10-10";
     QTest::newRow("latest success decides")
-        << cycleOf(daysAgo(100), {insemination(50, QStringLiteral("réussie")), insemination(10, QStringLiteral("réussie"))}) << kToday
-        << "Diagnostic de gestation" << daysAgo(10);
+        << cycleOf(daysAgo(100),
+                   {insemination(50, QStringLiteral("réussie")), insemination(10, QStringLiteral("réussie"))})
+        << kToday << "Diagnostic de gestation" << daysAgo(10);
     QTest::newRow("initial cycle without date keeps every IA")
-        << cycleOf(QStringLiteral(""), {insemination(60, QStringLiteral("réussie"))}, true) << kToday << QStringLiteral("Gestation confirmée") << daysAgo(60);
+        << cycleOf(QStringLiteral(""), {insemination(60, QStringLiteral("réussie"))}, true) << kToday
+        << QStringLiteral("Gestation confirmée") << daysAgo(60);
     QTest::newRow("onboarded: IA date kept as calving_date")
-        << cycleOf(daysAgo(230), {ins(daysAgo(230), QStringLiteral("réussie"), QStringLiteral("c2"))}, true) << kToday << QStringLiteral("Tarissement")
-        << daysAgo(230);
+        << cycleOf(daysAgo(230), {ins(daysAgo(230), QStringLiteral("réussie"), QStringLiteral("c2"))}, true)
+        << kToday << QStringLiteral("Tarissement") << daysAgo(230);
     // 00:30 in Algiers on 2024-04-19 is still 2024-04-18 in UTC: the IA of 2024-03-05 is 45 days old.
     QTest::newRow("UTC+1 at 00:30: the local day counts")
         << cycleOf(QStringLiteral(""), {ins(QStringLiteral("2024-03-05"), QStringLiteral("réussie"))}, true)
@@ -194,24 +204,36 @@ void TestCycleRules::nextEvent_data()
     QTest::addColumn<QJsonArray>("inseminations");
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("daysUntil");
-    QTest::newRow("21 days old: heat today") << QJsonArray{insemination(21, QStringLiteral("en_attente"))} << QStringLiteral("HEAT") << 0;
-    QTest::newRow("today: heat in 21") << QJsonArray{insemination(0, QStringLiteral("en_attente"))} << QStringLiteral("HEAT") << 21;
-    QTest::newRow("22 days old: check") << QJsonArray{insemination(22, QStringLiteral("réussie"))} << QStringLiteral("PREGNANCY_CHECK") << 23;
+    QTest::newRow("21 days old: heat today")
+        << QJsonArray{insemination(21, QStringLiteral("en_attente"))} << QStringLiteral("HEAT") << 0;
+    QTest::newRow("today: heat in 21")
+        << QJsonArray{insemination(0, QStringLiteral("en_attente"))} << QStringLiteral("HEAT") << 21;
+    QTest::newRow("22 days old: check")
+        << QJsonArray{insemination(22, QStringLiteral("réussie"))} << QStringLiteral("PREGNANCY_CHECK") << 23;
     QTest::newRow("45 days old: check today")
         << QJsonArray{insemination(45, QStringLiteral("réussie"))} << QStringLiteral("PREGNANCY_CHECK") << 0;
-    QTest::newRow("46 days old: dry-off") << QJsonArray{insemination(46, QStringLiteral("réussie"))} << QStringLiteral("DRY_OFF") << 174;
+    QTest::newRow("46 days old: dry-off")
+        << QJsonArray{insemination(46, QStringLiteral("réussie"))} << QStringLiteral("DRY_OFF") << 174;
     QTest::newRow("280 days old, nothing stored: calving today")
         << QJsonArray{insemination(280, QStringLiteral("réussie"))} << QStringLiteral("CALVING") << 0;
-    QTest::newRow("281 days old: all past") << QJsonArray{insemination(281, QStringLiteral("réussie"))} << QStringLiteral("") << 0;
+    QTest::newRow("281 days old: all past")
+        << QJsonArray{insemination(281, QStringLiteral("réussie"))} << QStringLiteral("") << 0;
     // IA 2023-06-01 with the due date the breeder gave, 2024-03-01 + 7 days.
     QTest::newRow("stored expected calving")
-        << QJsonArray{ins(QStringLiteral("2023-06-01"), QStringLiteral("réussie"), {}, QStringLiteral("2024-03-08"))} << QStringLiteral("CALVING") << 3;
+        << QJsonArray{ins(QStringLiteral("2023-06-01"), QStringLiteral("réussie"), {},
+                          QStringLiteral("2024-03-08"))}
+        << QStringLiteral("CALVING") << 3;
     QTest::newRow("stored expected calving passed")
-        << QJsonArray{ins(QStringLiteral("2023-06-01"), QStringLiteral("réussie"), {}, QStringLiteral("2024-03-04"))} << QStringLiteral("") << 0;
-    QTest::newRow("latest failed") << QJsonArray{insemination(30, QStringLiteral("réussie")), insemination(5, QStringLiteral("échouée"))}
+        << QJsonArray{ins(QStringLiteral("2023-06-01"), QStringLiteral("réussie"), {},
+                          QStringLiteral("2024-03-04"))}
+        << QStringLiteral("") << 0;
+    QTest::newRow("latest failed") << QJsonArray{insemination(30, QStringLiteral("réussie")),
+                                                 insemination(5, QStringLiteral("échouée"))}
                                    << "" << 0;
     QTest::newRow("latest by date, not by position")
-        << QJsonArray{insemination(20, QStringLiteral("en_attente")), insemination(100, QStringLiteral("échouée"))} << QStringLiteral("HEAT") << 1;
+        << QJsonArray{insemination(20, QStringLiteral("en_attente")),
+                      insemination(100, QStringLiteral("échouée"))}
+        << QStringLiteral("HEAT") << 1;
     QTest::newRow("no insemination") << QJsonArray{} << "" << 0;
 }
 
@@ -220,7 +242,8 @@ void TestCycleRules::nextEvent()
     QFETCH(QJsonArray, inseminations);
     QFETCH(QString, type);
     QFETCH(int, daysUntil);
-    const auto next = cycles::nextExpectedEvent(QJsonObject{{QStringLiteral("inseminations"), inseminations}}, kToday);
+    const auto next =
+        cycles::nextExpectedEvent(QJsonObject{{QStringLiteral("inseminations"), inseminations}}, kToday);
     if (type.isEmpty()) {
         QVERIFY(!next);
         return;
@@ -234,7 +257,8 @@ void TestCycleRules::nextEventUsesTheLocalDay()
 {
     // 23:30 UTC is already the next day in Algiers (UTC+1): the heat due on the UTC day is past there.
     const QDateTime lateEvening(QDate(2024, 3, 5), QTime(23, 30), QTimeZone::utc());
-    const QJsonObject cycle{{QStringLiteral("inseminations"), QJsonArray{insemination(21, QStringLiteral("en_attente"))}}};
+    const QJsonObject cycle{
+        {QStringLiteral("inseminations"), QJsonArray{insemination(21, QStringLiteral("en_attente"))}}};
     const auto utc = cycles::nextExpectedEvent(cycle, FixedClock(lateEvening).today());
     QVERIFY(utc);
     QCOMPARE(utc->label, QString(QStringLiteral("Chaleurs")));
@@ -330,7 +354,8 @@ void TestCycleRules::lactation_data()
     QTest::addColumn<int>("dim");
     QTest::addColumn<QString>("stage");
     const auto calving = [](int ago, int initial = 0) {
-        return QJsonObject{{QStringLiteral("calving_date"), daysAgo(ago)}, {QStringLiteral("is_initial_without_calving"), initial}};
+        return QJsonObject{{QStringLiteral("calving_date"), daysAgo(ago)},
+                           {QStringLiteral("is_initial_without_calving"), initial}};
     };
     QTest::newRow("99 days: early") << Rows{calving(99)} << 99 << "early";
     QTest::newRow("100 days: mid") << Rows{calving(100)} << 100 << "mid";

@@ -15,32 +15,62 @@ using hestal::TranslationTable;
 namespace {
 
 const QStringList kGroups{
-    QStringLiteral("nav_"),        QStringLiteral("status_"),     QStringLiteral("action_"),
-    QStringLiteral("auth_"),       QStringLiteral("profile_"),    QStringLiteral("settings_"),
-    QStringLiteral("animals_"),    QStringLiteral("milk_"),       QStringLiteral("health_"),
-    QStringLiteral("cycles_"),     QStringLiteral("sync_"),       QStringLiteral("total_"),
-    QStringLiteral("unsynced_"),   QStringLiteral("no_"),         QStringLiteral("th_"),
-    QStringLiteral("days_"),       QStringLiteral("sante_"),      QStringLiteral("filter_"),
-    QStringLiteral("cal_"),        QStringLiteral("sex_"),        QStringLiteral("animal_"),
-    QStringLiteral("field_"),      QStringLiteral("btn_"),        QStringLiteral("elevage_"),
-    QStringLiteral("badge_"),      QStringLiteral("insem_"),      QStringLiteral("iot_"),
-    QStringLiteral("map_"),        QStringLiteral("session_"),    QStringLiteral("error_"),
-    QStringLiteral("method_"),     QStringLiteral("result_"),     QStringLiteral("calving_"),
-    QStringLiteral("eventTypes_"), QStringLiteral("alertTypes_"), QStringLiteral("wiz_"),
-    QStringLiteral("err_"),        QStringLiteral("notif_"),      QStringLiteral("heat_"),
+    QStringLiteral("nav_"),
+    QStringLiteral("status_"),
+    QStringLiteral("action_"),
+    QStringLiteral("auth_"),
+    QStringLiteral("profile_"),
+    QStringLiteral("settings_"),
+    QStringLiteral("animals_"),
+    QStringLiteral("milk_"),
+    QStringLiteral("health_"),
+    QStringLiteral("cycles_"),
+    QStringLiteral("sync_"),
+    QStringLiteral("total_"),
+    QStringLiteral("unsynced_"),
+    QStringLiteral("no_"),
+    QStringLiteral("th_"),
+    QStringLiteral("days_"),
+    QStringLiteral("sante_"),
+    QStringLiteral("filter_"),
+    QStringLiteral("cal_"),
+    QStringLiteral("sex_"),
+    QStringLiteral("animal_"),
+    QStringLiteral("field_"),
+    QStringLiteral("btn_"),
+    QStringLiteral("elevage_"),
+    QStringLiteral("badge_"),
+    QStringLiteral("insem_"),
+    QStringLiteral("iot_"),
+    QStringLiteral("map_"),
+    QStringLiteral("session_"),
+    QStringLiteral("error_"),
+    QStringLiteral("method_"),
+    QStringLiteral("result_"),
+    QStringLiteral("calving_"),
+    QStringLiteral("eventTypes_"),
+    QStringLiteral("alertTypes_"),
+    QStringLiteral("wiz_"),
+    QStringLiteral("err_"),
+    QStringLiteral("notif_"),
+    QStringLiteral("heat_"),
     // Texts the shell, sync, setup and settings screens show without a key in the list above.
-    QStringLiteral("shell_"),      QStringLiteral("syncscreen_"), QStringLiteral("setupscreen_"),
+    QStringLiteral("shell_"),
+    QStringLiteral("syncscreen_"),
+    QStringLiteral("setupscreen_"),
     QStringLiteral("settingsscreen_"),
 };
 
 // Keys are grouped by their first word; keys whose first word forms no group are "other".
-QString groupOf(const QString &key) {
+QString groupOf(const QString &key)
+{
     const qsizetype cut = key.indexOf(QLatin1Char('_'));
     const QString prefix = cut < 0 ? QString() : key.left(cut + 1);
     return kGroups.contains(prefix) ? prefix : QStringLiteral("other");
 }
 
-QStringList placeholdersIn(const QJsonValue &value) {
+QStringList placeholdersIn(const QJsonValue &value)
+{
     static const QRegularExpression token(QStringLiteral("\\{[A-Za-z]+\\}"));
     QStringList found;
     const QString text =
@@ -81,7 +111,8 @@ private Q_SLOTS:
     void builtInFilesRoundTrip();
 };
 
-void TestDictionary::tablesShareKeysInOrder() {
+void TestDictionary::tablesShareKeysInOrder()
+{
     const Dictionary &d = Dictionary::builtIn();
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
@@ -95,27 +126,62 @@ void TestDictionary::tablesShareKeysInOrder() {
     QCOMPARE(french.last(), QStringLiteral("heat_tab_settings"));
 }
 
-void TestDictionary::groupSizes_data() {
+void TestDictionary::groupSizes_data()
+{
     QTest::addColumn<QString>("group");
     QTest::addColumn<int>("count");
     const QList<std::pair<const char *, int>> sizes{
-        {"nav_", 10},     {"status_", 22},                  // with status_pregnant of the animals screen
-        {"action_", 11},  {"auth_", 14},                    // with auth_https_required of the sign-in
-        {"profile_", 8},  {"settings_", 12}, {"other", 55}, // with month of the animals screen
-        {"animals_", 12}, {"milk_", 34},     {"health_", 20},    {"cycles_", 8},      {"sync_", 17},
-        {"total_", 4},    {"unsynced_", 2},  {"no_", 3},         {"th_", 32},         {"days_", 4},
-        {"sante_", 13},   {"filter_", 9},    {"cal_", 49},       {"sex_", 2},         {"animal_", 5},
-        {"field_", 32},   {"btn_", 6},       {"elevage_", 30},   {"badge_", 2},       {"insem_", 64},
-        {"iot_", 50},     {"map_", 16},      {"session_", 3},    {"error_", 9},       {"method_", 2},
-        {"result_", 3},   {"calving_", 3},   {"eventTypes_", 7}, {"alertTypes_", 14}, {"wiz_", 35},
-        {"err_", 6},      {"notif_", 19},    {"heat_", 55},
-        {"shell_", 15},   {"syncscreen_", 25}, {"setupscreen_", 13}, {"settingsscreen_", 10},
+        {"nav_", 10},
+        {"status_", 22}, // with status_pregnant of the animals screen
+        {"action_", 11},
+        {"auth_", 14}, // with auth_https_required of the sign-in
+        {"profile_", 8},
+        {"settings_", 12},
+        {"other", 55}, // with month of the animals screen
+        {"animals_", 12},
+        {"milk_", 34},
+        {"health_", 20},
+        {"cycles_", 8},
+        {"sync_", 17},
+        {"total_", 4},
+        {"unsynced_", 2},
+        {"no_", 3},
+        {"th_", 32},
+        {"days_", 4},
+        {"sante_", 13},
+        {"filter_", 9},
+        {"cal_", 49},
+        {"sex_", 2},
+        {"animal_", 5},
+        {"field_", 32},
+        {"btn_", 6},
+        {"elevage_", 30},
+        {"badge_", 2},
+        {"insem_", 64},
+        {"iot_", 50},
+        {"map_", 16},
+        {"session_", 3},
+        {"error_", 9},
+        {"method_", 2},
+        {"result_", 3},
+        {"calving_", 3},
+        {"eventTypes_", 7},
+        {"alertTypes_", 14},
+        {"wiz_", 35},
+        {"err_", 6},
+        {"notif_", 19},
+        {"heat_", 55},
+        {"shell_", 15},
+        {"syncscreen_", 25},
+        {"setupscreen_", 13},
+        {"settingsscreen_", 10},
     };
     for (const auto &[group, count] : sizes)
         QTest::newRow(group) << QString::fromLatin1(group) << count;
 }
 
-void TestDictionary::groupSizes() {
+void TestDictionary::groupSizes()
+{
     QFETCH(QString, group);
     QFETCH(int, count);
     const QStringList keys = Dictionary::builtIn().table(QStringLiteral("fr")).keys();
@@ -126,7 +192,8 @@ void TestDictionary::groupSizes() {
     QCOMPARE(inGroup.size(), count);
 }
 
-void TestDictionary::everyValueIsFilled() {
+void TestDictionary::everyValueIsFilled()
+{
     const QSet<QString> lists{QStringLiteral("months"), QStringLiteral("days_short")};
     const Dictionary &d = Dictionary::builtIn();
     for (const QString &language : Dictionary::languages()) {
@@ -143,7 +210,8 @@ void TestDictionary::everyValueIsFilled() {
     }
 }
 
-void TestDictionary::listLengths_data() {
+void TestDictionary::listLengths_data()
+{
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("length");
@@ -169,7 +237,8 @@ void TestDictionary::listLengths_data() {
                                          << "أحد";
 }
 
-void TestDictionary::listLengths() {
+void TestDictionary::listLengths()
+{
     QFETCH(QString, language);
     QFETCH(QString, key);
     QFETCH(int, length);
@@ -181,7 +250,8 @@ void TestDictionary::listLengths() {
     QCOMPARE(items.last(), last);
 }
 
-void TestDictionary::quotedFrenchTexts_data() {
+void TestDictionary::quotedFrenchTexts_data()
+{
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("french");
     const QList<std::pair<const char *, const char *>> quoted{
@@ -290,7 +360,8 @@ void TestDictionary::quotedFrenchTexts_data() {
         QTest::newRow(key) << QString::fromUtf8(key) << QString::fromUtf8(french);
 }
 
-void TestDictionary::quotedFrenchTexts() {
+void TestDictionary::quotedFrenchTexts()
+{
     QFETCH(QString, key);
     QFETCH(QString, french);
     const TranslationTable &table = Dictionary::builtIn().table(QStringLiteral("fr"));
@@ -298,7 +369,8 @@ void TestDictionary::quotedFrenchTexts() {
     QCOMPARE(table.value(key).toString(), french);
 }
 
-void TestDictionary::placeholdersAgree() {
+void TestDictionary::placeholdersAgree()
+{
     // Only these texts carry a placeholder; the Arabic plural needs no {s}.
     const QHash<QString, QStringList> expected{
         {QStringLiteral("insem_days_ago"), {QStringLiteral("{n}")}},
@@ -320,7 +392,8 @@ void TestDictionary::placeholdersAgree() {
     }
 }
 
-void TestDictionary::lookupFallbacks_data() {
+void TestDictionary::lookupFallbacks_data()
+{
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QJsonValue>("expected");
@@ -353,7 +426,8 @@ void TestDictionary::lookupFallbacks_data() {
                                  << "days_short" << frenchDays << QString();
 }
 
-void TestDictionary::lookupFallbacks() {
+void TestDictionary::lookupFallbacks()
+{
     QFETCH(QString, language);
     QFETCH(QString, key);
     QFETCH(QJsonValue, expected);
@@ -370,7 +444,8 @@ void TestDictionary::lookupFallbacks() {
     QCOMPARE(d.lookup(key, language), expected);
 }
 
-void TestDictionary::builtInLookup() {
+void TestDictionary::builtInLookup()
+{
     const Dictionary &d = Dictionary::builtIn();
     QTest::ignoreMessage(QtWarningMsg, "Missing translation key: save for language: fr");
     QCOMPARE(d.text(QStringLiteral("save"), QStringLiteral("fr")), QStringLiteral("save"));
@@ -381,7 +456,8 @@ void TestDictionary::builtInLookup() {
              QStringLiteral("Janvier"));
 }
 
-void TestDictionary::unknownLanguageReadsFrench() {
+void TestDictionary::unknownLanguageReadsFrench()
+{
     const Dictionary &d = Dictionary::builtIn();
     const TranslationTable &french = d.table(QStringLiteral("fr"));
     for (const QString &code : {QStringLiteral("de"), QStringLiteral("FR"), QStringLiteral("ar-DZ")}) {
@@ -391,7 +467,8 @@ void TestDictionary::unknownLanguageReadsFrench() {
     }
 }
 
-void TestDictionary::direction_data() {
+void TestDictionary::direction_data()
+{
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("direction");
     QTest::newRow("Arabic") << "ar"
@@ -406,13 +483,15 @@ void TestDictionary::direction_data() {
                              << "ltr";
 }
 
-void TestDictionary::direction() {
+void TestDictionary::direction()
+{
     QFETCH(QString, language);
     QFETCH(QString, direction);
     QCOMPARE(Dictionary::direction(Dictionary::effectiveLanguage(language)), direction);
 }
 
-void TestDictionary::tablesKeepFileOrder() {
+void TestDictionary::tablesKeepFileOrder()
+{
     // Members out of alphabetical order, a name with an escape, and a list whose texts hold the
     // characters the order scanner watches for.
     const TranslationTable table = TranslationTable::fromJson(
@@ -423,7 +502,8 @@ void TestDictionary::tablesKeepFileOrder() {
     QCOMPARE(TranslationTable::fromJson(table.toJson()).keys(), table.keys());
 }
 
-void TestDictionary::malformedTables_data() {
+void TestDictionary::malformedTables_data()
+{
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("message");
     QTest::newRow("duplicate key") << QByteArray(R"({"a": "x", "b": "y", "a": "z"})")
@@ -443,7 +523,8 @@ void TestDictionary::malformedTables_data() {
     QTest::newRow("not an object") << QByteArray(R"(["a"])") << "dictionary: the table is not a JSON object";
 }
 
-void TestDictionary::malformedTables() {
+void TestDictionary::malformedTables()
+{
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
     try {
@@ -454,7 +535,8 @@ void TestDictionary::malformedTables() {
     }
 }
 
-void TestDictionary::builtInFilesRoundTrip() {
+void TestDictionary::builtInFilesRoundTrip()
+{
     // What `hestal-cli tr --dump` prints is the embedded file, byte for byte: nothing reordered.
     for (const QString &language : Dictionary::languages()) {
         QFile file(QLatin1String(Dictionary::kResourceDir) + QLatin1Char('/') + language +

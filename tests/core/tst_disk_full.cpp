@@ -3,8 +3,8 @@
 // max_page_count stands in for the full disk (SQLite answers SQLITE_FULL either way).
 #include "TestSupport.h"
 #include "core/db/RecordStore.h"
-#include "core/sync/ApiClient.h"
 #include "core/net/HttpTransport.h"
+#include "core/sync/ApiClient.h"
 #include "core/sync/SyncEngine.h"
 #include "core/util/Clock.h"
 #include "core/util/Error.h"

@@ -14,7 +14,8 @@ private Q_SLOTS:
     void values();
 };
 
-void TestDisplayFormat::text_data() {
+void TestDisplayFormat::text_data()
+{
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty") << ""
@@ -53,13 +54,15 @@ void TestDisplayFormat::text_data() {
                                               << "بقرة حلوب";
 }
 
-void TestDisplayFormat::text() {
+void TestDisplayFormat::text()
+{
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(formatDisplayValue(input), expected);
 }
 
-void TestDisplayFormat::values_data() {
+void TestDisplayFormat::values_data()
+{
     QTest::addColumn<QJsonValue>("input");
     QTest::addColumn<QString>("expected");
     QTest::newRow("json null") << QJsonValue(QJsonValue::Null) << "—";
@@ -70,7 +73,8 @@ void TestDisplayFormat::values_data() {
     QTest::newRow("string") << QJsonValue(QStringLiteral("eutocique")) << "Eutocique";
 }
 
-void TestDisplayFormat::values() {
+void TestDisplayFormat::values()
+{
     QFETCH(QJsonValue, input);
     QFETCH(QString, expected);
     QCOMPARE(formatDisplayValue(input), expected);

@@ -47,8 +47,12 @@ double fieldValue(const SensorFrame &f, const QString &name)
     return f.*fields.value(name);
 }
 
-const QStringList kFloatFields{QStringLiteral("longitude"), QStringLiteral("latitude"), QStringLiteral("ax"),  QStringLiteral("ay"),  QStringLiteral("az"),          QStringLiteral("gx"),     QStringLiteral("gy"),
-                               QStringLiteral("gz"),        QStringLiteral("anx"),      QStringLiteral("any"), QStringLiteral("anz"), QStringLiteral("temperature"), QStringLiteral("charge"), QStringLiteral("pv")};
+const QStringList kFloatFields{
+    QStringLiteral("longitude"), QStringLiteral("latitude"), QStringLiteral("ax"),
+    QStringLiteral("ay"),        QStringLiteral("az"),       QStringLiteral("gx"),
+    QStringLiteral("gy"),        QStringLiteral("gz"),       QStringLiteral("anx"),
+    QStringLiteral("any"),       QStringLiteral("anz"),      QStringLiteral("temperature"),
+    QStringLiteral("charge"),    QStringLiteral("pv")};
 
 QString csvLine(const QStringList &cols)
 {
@@ -80,28 +84,40 @@ void FrameParserTest::parses_data()
 
     // A full 15-column line and the frame it gives.
     const QString fifteen = QStringLiteral("3.05,36.7,2025,0.1,0.2,9.8,0.01,0.02,0.03,1,2,3,38.5,80,12.5");
-    const Expect all{{QStringLiteral("longitude"), 3.05}, {QStringLiteral("latitude"), 36.7},    {QStringLiteral("ax"), 0.1},      {QStringLiteral("ay"), 0.2},  {QStringLiteral("az"), 9.8},
-                     {QStringLiteral("gx"), 0.01},        {QStringLiteral("gy"), 0.02},          {QStringLiteral("gz"), 0.03},     {QStringLiteral("anx"), 1.0}, {QStringLiteral("any"), 2.0},
-                     {QStringLiteral("anz"), 3.0},        {QStringLiteral("temperature"), 38.5}, {QStringLiteral("charge"), 80.0}, {QStringLiteral("pv"), 12.5}};
+    const Expect all{{QStringLiteral("longitude"), 3.05}, {QStringLiteral("latitude"), 36.7},
+                     {QStringLiteral("ax"), 0.1},         {QStringLiteral("ay"), 0.2},
+                     {QStringLiteral("az"), 9.8},         {QStringLiteral("gx"), 0.01},
+                     {QStringLiteral("gy"), 0.02},        {QStringLiteral("gz"), 0.03},
+                     {QStringLiteral("anx"), 1.0},        {QStringLiteral("any"), 2.0},
+                     {QStringLiteral("anz"), 3.0},        {QStringLiteral("temperature"), 38.5},
+                     {QStringLiteral("charge"), 80.0},    {QStringLiteral("pv"), 12.5}};
 
     // JSON object
-    QTest::newRow("json: the usual members")
-        << R"({"lat":36.7,"lng":3.05,"t":38.9,"battery":81})"
-        << Expect{{QStringLiteral("latitude"), 36.7}, {QStringLiteral("longitude"), 3.05}, {QStringLiteral("temperature"), 38.9}, {QStringLiteral("charge"), 81.0}} << 0;
+    QTest::newRow("json: the usual members") << R"({"lat":36.7,"lng":3.05,"t":38.9,"battery":81})"
+                                             << Expect{{QStringLiteral("latitude"), 36.7},
+                                                       {QStringLiteral("longitude"), 3.05},
+                                                       {QStringLiteral("temperature"), 38.9},
+                                                       {QStringLiteral("charge"), 81.0}}
+                                             << 0;
     QTest::newRow("json: a string member is passed over")
         << R"({"temperature":"39.1","temp":38.2})" << Expect{{QStringLiteral("temperature"), 38.2}} << 0;
     QTest::newRow("json: name order decides")
         << R"({"LON":3,"longitude":2,"lng":1,"T":5,"temp":6,"chg":1,"charge":2})"
-        << Expect{{QStringLiteral("longitude"), 1.0}, {QStringLiteral("temperature"), 5.0}, {QStringLiteral("charge"), 1.0}} << 0;
+        << Expect{{QStringLiteral("longitude"), 1.0},
+                  {QStringLiteral("temperature"), 5.0},
+                  {QStringLiteral("charge"), 1.0}}
+        << 0;
     QTest::newRow("json: names are case-sensitive")
         << R"({"Lat":5,"Temp":37,"AX":0.5,"Ax":9})" << Expect{{QStringLiteral("ax"), 0.5}} << 0;
     QTest::newRow("json: every axis and solar")
         << R"({"AX":1,"ay":2,"AZ":3,"gx":4,"GY":5,"gz":6,"ANX":7,"any":8,"anz":9,"solar":12.5,"CHG":70})"
-        << Expect{{QStringLiteral("ax"), 1.0},  {QStringLiteral("ay"), 2.0},  {QStringLiteral("az"), 3.0},  {QStringLiteral("gx"), 4.0},  {QStringLiteral("gy"), 5.0},     {QStringLiteral("gz"), 6.0},
-                  {QStringLiteral("anx"), 7.0}, {QStringLiteral("any"), 8.0}, {QStringLiteral("anz"), 9.0}, {QStringLiteral("pv"), 12.5}, {QStringLiteral("charge"), 70.0}}
+        << Expect{{QStringLiteral("ax"), 1.0},  {QStringLiteral("ay"), 2.0},     {QStringLiteral("az"), 3.0},
+                  {QStringLiteral("gx"), 4.0},  {QStringLiteral("gy"), 5.0},     {QStringLiteral("gz"), 6.0},
+                  {QStringLiteral("anx"), 7.0}, {QStringLiteral("any"), 8.0},    {QStringLiteral("anz"), 9.0},
+                  {QStringLiteral("pv"), 12.5}, {QStringLiteral("charge"), 70.0}}
         << 0;
-    QTest::newRow("json: null and bool passed over")
-        << R"({"t":null,"T":true,"temp":[1],"temperature":37.5})" << Expect{{QStringLiteral("temperature"), 37.5}} << 0;
+    QTest::newRow("json: null and bool passed over") << R"({"t":null,"T":true,"temp":[1],"temperature":37.5})"
+                                                     << Expect{{QStringLiteral("temperature"), 37.5}} << 0;
     const Expect t1{{QStringLiteral("temperature"), 1.0}};
     QTest::newRow("json: year with a fraction is passed over") << R"({"year":2024.0,"t":1})" << t1 << 0;
     QTest::newRow("json: yr after a fractional year") << R"({"year":2024.0,"yr":2025,"t":1})" << t1 << 2025;
@@ -114,46 +130,66 @@ void FrameParserTest::parses_data()
     QTest::newRow("json: one member of a reading is enough") << R"({"id":7,"pv":0})" << Expect{} << 0;
     QTest::newRow("json: an object without a reading falls to pairs")
         << R"({"id":7,"name":"c7"} TEMP:38.5)" << Expect{{QStringLiteral("temperature"), 38.5}} << 0;
-    QTest::newRow("json: escaped member name") << R"({"\u0074":36.6})" << Expect{{QStringLiteral("temperature"), 36.6}} << 0;
+    QTest::newRow("json: escaped member name")
+        << R"({"\u0074":36.6})" << Expect{{QStringLiteral("temperature"), 36.6}} << 0;
     QTest::newRow("json: duplicate member, last wins")
-        << R"({"t":1,"t":"x","temp":3,"pv":1,"pv":2})" << Expect{{QStringLiteral("temperature"), 3.0}, {QStringLiteral("pv"), 2.0}} << 0;
+        << R"({"t":1,"t":"x","temp":3,"pv":1,"pv":2})"
+        << Expect{{QStringLiteral("temperature"), 3.0}, {QStringLiteral("pv"), 2.0}} << 0;
     QTest::newRow("json: a number no double holds is invalid JSON")
         << R"({"t":1e400} TEMP:37)" << Expect{{QStringLiteral("temperature"), 37.0}} << 0;
     QTest::newRow("json: 128 levels of nesting are read")
-        << QStringLiteral("{\"a\":") + QString(127, QLatin1Char('[')) + QString(127, QLatin1Char(']')) + QStringLiteral(",\"t\":1}")
+        << QStringLiteral("{\"a\":") + QString(127, QLatin1Char('[')) + QString(127, QLatin1Char(']')) +
+               QStringLiteral(",\"t\":1}")
         << Expect{{QStringLiteral("temperature"), 1.0}} << 0;
     QTest::newRow("json: 129 levels are refused")
-        << QStringLiteral("{\"a\":") + QString(128, QLatin1Char('[')) + QString(128, QLatin1Char(']')) + QStringLiteral(",\"t\":1} T:2")
+        << QStringLiteral("{\"a\":") + QString(128, QLatin1Char('[')) + QString(128, QLatin1Char(']')) +
+               QStringLiteral(",\"t\":1} T:2")
         << Expect{{QStringLiteral("temperature"), 2.0}} << 0;
-    QTest::newRow("json: inside device chatter")
-        << "listning to bovin 4 ....\r\n{\"T\":37.5}\r\nend" << Expect{{QStringLiteral("temperature"), 37.5}} << 0;
-    QTest::newRow("json: wins over pairs") << R"(TEMP:40 {"t":38})" << Expect{{QStringLiteral("temperature"), 38.0}} << 0;
+    QTest::newRow("json: inside device chatter") << "listning to bovin 4 ....\r\n{\"T\":37.5}\r\nend"
+                                                 << Expect{{QStringLiteral("temperature"), 37.5}} << 0;
+    QTest::newRow("json: wins over pairs")
+        << R"(TEMP:40 {"t":38})" << Expect{{QStringLiteral("temperature"), 38.0}} << 0;
     QTest::newRow("json: invalid object falls to pairs")
         << "{oops} TEMP:39.5" << Expect{{QStringLiteral("temperature"), 39.5}} << 0;
     QTest::newRow("json: closing brace first falls to pairs")
         << "} LAT:1.5 {" << Expect{{QStringLiteral("latitude"), 1.5}} << 0;
 
     // KEY:value pairs
-    QTest::newRow("kv: the usual tokens")
-        << "LAT:36.1 LNG=2.9 TEMP:38.7 CHG:90 YEAR:2025 foo"
-        << Expect{{QStringLiteral("latitude"), 36.1}, {QStringLiteral("longitude"), 2.9}, {QStringLiteral("temperature"), 38.7}, {QStringLiteral("charge"), 90.0}} << 2025;
+    QTest::newRow("kv: the usual tokens") << "LAT:36.1 LNG=2.9 TEMP:38.7 CHG:90 YEAR:2025 foo"
+                                          << Expect{{QStringLiteral("latitude"), 36.1},
+                                                    {QStringLiteral("longitude"), 2.9},
+                                                    {QStringLiteral("temperature"), 38.7},
+                                                    {QStringLiteral("charge"), 90.0}}
+                                          << 2025;
     QTest::newRow("kv: key case does not matter")
-        << "temp:38.7 Lat=1" << Expect{{QStringLiteral("temperature"), 38.7}, {QStringLiteral("latitude"), 1.0}} << 0;
-    QTest::newRow("kv: last occurrence wins") << "TEMP:38.0 TEMP:39.0" << Expect{{QStringLiteral("temperature"), 39.0}} << 0;
-    QTest::newRow("kv: larger of T and TEMP") << "T:37.0 TEMP:39.0" << Expect{{QStringLiteral("temperature"), 39.0}} << 0;
-    QTest::newRow("kv: larger of LAT and LAG") << "LAG:10 LAT:9" << Expect{{QStringLiteral("latitude"), 10.0}} << 0;
-    QTest::newRow("kv: larger of CHG and CHARGE") << "charge:55 chg:50" << Expect{{QStringLiteral("charge"), 55.0}} << 0;
+        << "temp:38.7 Lat=1"
+        << Expect{{QStringLiteral("temperature"), 38.7}, {QStringLiteral("latitude"), 1.0}} << 0;
+    QTest::newRow("kv: last occurrence wins")
+        << "TEMP:38.0 TEMP:39.0" << Expect{{QStringLiteral("temperature"), 39.0}} << 0;
+    QTest::newRow("kv: larger of T and TEMP")
+        << "T:37.0 TEMP:39.0" << Expect{{QStringLiteral("temperature"), 39.0}} << 0;
+    QTest::newRow("kv: larger of LAT and LAG")
+        << "LAG:10 LAT:9" << Expect{{QStringLiteral("latitude"), 10.0}} << 0;
+    QTest::newRow("kv: larger of CHG and CHARGE")
+        << "charge:55 chg:50" << Expect{{QStringLiteral("charge"), 55.0}} << 0;
     QTest::newRow("kv: lone negative loses to the missing 0") << "LON:-1.5" << Expect{} << 0;
-    QTest::newRow("kv: two negatives") << "LNG:-1.5 LON:-2.0" << Expect{{QStringLiteral("longitude"), -1.5}} << 0;
-    QTest::newRow("kv: NaN operand ignored") << "T:nan TEMP:38.2" << Expect{{QStringLiteral("temperature"), 38.2}} << 0;
+    QTest::newRow("kv: two negatives")
+        << "LNG:-1.5 LON:-2.0" << Expect{{QStringLiteral("longitude"), -1.5}} << 0;
+    QTest::newRow("kv: NaN operand ignored")
+        << "T:nan TEMP:38.2" << Expect{{QStringLiteral("temperature"), 38.2}} << 0;
     QTest::newRow("kv: infinities") << "AX:inf AY:-Infinity PV:+INF"
-                                    << Expect{{QStringLiteral("ax"), kInf}, {QStringLiteral("ay"), -kInf}, {QStringLiteral("pv"), kInf}} << 0;
+                                    << Expect{{QStringLiteral("ax"), kInf},
+                                              {QStringLiteral("ay"), -kInf},
+                                              {QStringLiteral("pv"), kInf}}
+                                    << 0;
     QTest::newRow("kv: '=' is looked for before ':'") << "LAT:1=2 T:1" << t1 << 0;
     QTest::newRow("kv: one value among garbage")
         << "?? :: ## FOO:1 AX:abc T:38.2 bytes:" << Expect{{QStringLiteral("temperature"), 38.2}} << 0;
     QTest::newRow("kv: a reading cut short keeps what was read")
-        << "LAT:36.1 LNG:2.9 TEMP:" << Expect{{QStringLiteral("latitude"), 36.1}, {QStringLiteral("longitude"), 2.9}} << 0;
-    QTest::newRow("kv: unknown keys fall to the csv line") << QStringLiteral("id:7 seq=12\n") + fifteen << all << 2025;
+        << "LAT:36.1 LNG:2.9 TEMP:"
+        << Expect{{QStringLiteral("latitude"), 36.1}, {QStringLiteral("longitude"), 2.9}} << 0;
+    QTest::newRow("kv: unknown keys fall to the csv line")
+        << QStringLiteral("id:7 seq=12\n") + fifteen << all << 2025;
     QTest::newRow("kv: bad values skipped")
         << "AX:0x10 AY:1,5 AZ:abc T:1" << Expect{{QStringLiteral("temperature"), 1.0}} << 0;
     QTest::newRow("kv: year rules") << "YEAR:2025.5 YEAR:99999999999 YEAR:+2024 T:1"
@@ -161,12 +197,19 @@ void FrameParserTest::parses_data()
     QTest::newRow("kv: later valid year replaces")
         << "YEAR:2025 YEAR:x year:2026 T:1" << Expect{{QStringLiteral("temperature"), 1.0}} << 2026;
     QTest::newRow("kv: out of range numbers")
-        << "AX:1e400 AY:-1e400 AZ:1e-400" << Expect{{QStringLiteral("ax"), kInf}, {QStringLiteral("ay"), -kInf}} << 0;
-    QTest::newRow("kv: number forms")
-        << "AX:.5 AY:5. AZ:-1E+2 GX:+3" << Expect{{QStringLiteral("ax"), 0.5}, {QStringLiteral("ay"), 5.0}, {QStringLiteral("az"), -100.0}, {QStringLiteral("gx"), 3.0}} << 0;
-    QTest::newRow("kv: unicode white space separates")
-        << QString::fromUtf8("TEMP:38.5\u00a0LAT:2\u2003PV:3")
-        << Expect{{QStringLiteral("temperature"), 38.5}, {QStringLiteral("latitude"), 2.0}, {QStringLiteral("pv"), 3.0}} << 0;
+        << "AX:1e400 AY:-1e400 AZ:1e-400"
+        << Expect{{QStringLiteral("ax"), kInf}, {QStringLiteral("ay"), -kInf}} << 0;
+    QTest::newRow("kv: number forms") << "AX:.5 AY:5. AZ:-1E+2 GX:+3"
+                                      << Expect{{QStringLiteral("ax"), 0.5},
+                                                {QStringLiteral("ay"), 5.0},
+                                                {QStringLiteral("az"), -100.0},
+                                                {QStringLiteral("gx"), 3.0}}
+                                      << 0;
+    QTest::newRow("kv: unicode white space separates") << QString::fromUtf8("TEMP:38.5\u00a0LAT:2\u2003PV:3")
+                                                       << Expect{{QStringLiteral("temperature"), 38.5},
+                                                                 {QStringLiteral("latitude"), 2.0},
+                                                                 {QStringLiteral("pv"), 3.0}}
+                                                       << 0;
 
     // 15-column line
     QTest::newRow("csv: column order") << fifteen << all << 2025;
@@ -174,20 +217,43 @@ void FrameParserTest::parses_data()
         << QStringLiteral("received 64 bytes\r\n") + fifteen + QStringLiteral("\r\nend") << all << 2025;
     QTest::newRow("csv: columns past 15 ignored") << fifteen + QStringLiteral(",99,98") << all << 2025;
     QTest::newRow("csv: year fraction dropped, blank column 0")
-        << csvLine({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2024.9"), QStringLiteral(""), QStringLiteral(" 4 "), QStringLiteral("x"), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")})
-        << Expect{{QStringLiteral("longitude"), 1.0}, {QStringLiteral("latitude"), 2.0}, {QStringLiteral("ay"), 4.0}} << 2024;
+        << csvLine({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2024.9"), QStringLiteral(""),
+                    QStringLiteral(" 4 "), QStringLiteral("x"), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral("")})
+        << Expect{{QStringLiteral("longitude"), 1.0},
+                  {QStringLiteral("latitude"), 2.0},
+                  {QStringLiteral("ay"), 4.0}}
+        << 2024;
     QTest::newRow("csv: negative year toward zero")
-        << csvLine({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-7.9"), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")}) << Expect{} << -7;
+        << csvLine({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-7.9"), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral("")})
+        << Expect{} << -7;
     QTest::newRow("csv: huge year clamps")
-        << csvLine({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1e12"), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")}) << Expect{}
-        << std::numeric_limits<qint32>::max();
+        << csvLine({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1e12"), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral("")})
+        << Expect{} << std::numeric_limits<qint32>::max();
     QTest::newRow("csv: tiny year clamps")
-        << csvLine({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-inf"), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")}) << Expect{}
-        << std::numeric_limits<qint32>::min();
+        << csvLine({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-inf"), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral("")})
+        << Expect{} << std::numeric_limits<qint32>::min();
     QTest::newRow("csv: NaN year is 0")
-        << csvLine({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("nan"), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral("")}) << Expect{} << 0;
+        << csvLine({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("nan"), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral("")})
+        << Expect{} << 0;
     QTest::newRow("csv: one value column is enough")
-        << csvLine({QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral("38.5"), QStringLiteral(""), QStringLiteral("")})
+        << csvLine({QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                    QStringLiteral("38.5"), QStringLiteral(""), QStringLiteral("")})
         << Expect{{QStringLiteral("temperature"), 38.5}} << 0;
     QTest::newRow("csv: a header line is passed over")
         << QStringLiteral("lon,lat,year,ax,ay,az,gx,gy,gz,anx,any,anz,t,chg,pv\r\n") + fifteen << all << 2025;

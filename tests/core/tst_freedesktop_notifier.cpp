@@ -125,8 +125,9 @@ void TestFreedesktopNotifier::serviceAnswersAndShows()
     const QList<QStringList> calls = server->calls();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first(),
-             (QStringList{QStringLiteral("Hestal Desktop"), QStringLiteral("com.mevra.hestal-desktop"), QStringLiteral("com.mevra.hestal-desktop"),
-                          QStringLiteral("IA prévue pour Lola"), QStringLiteral("Insémination planifiée dans 2 jours")}));
+             (QStringList{QStringLiteral("Hestal Desktop"), QStringLiteral("com.mevra.hestal-desktop"),
+                          QStringLiteral("com.mevra.hestal-desktop"), QStringLiteral("IA prévue pour Lola"),
+                          QStringLiteral("Insémination planifiée dans 2 jours")}));
 
     // The daemon goes away: the next show fails and permission is dropped.
     serverBus.unregisterService(QLatin1String(FreedesktopNotifier::kService));

@@ -109,15 +109,22 @@ void TestHeatScore::temperatureAndBreakdown()
         weights += f.weight;
         QCOMPARE(f.contribution, f.weight * f.normalized);
     }
-    QCOMPARE(keys, (QStringList{QStringLiteral("activity_index"), QStringLiteral("mount_count"), QStringLiteral("posture_ratio"), QStringLiteral("delta_t"), QStringLiteral("gps_distance"),
-                                QStringLiteral("thermal_gradient"), QStringLiteral("entropy")}));
+    QCOMPARE(keys, (QStringList{QStringLiteral("activity_index"), QStringLiteral("mount_count"),
+                                QStringLiteral("posture_ratio"), QStringLiteral("delta_t"),
+                                QStringLiteral("gps_distance"), QStringLiteral("thermal_gradient"),
+                                QStringLiteral("entropy")}));
     QCOMPARE(round3(weights), 1.0);
     QCOMPARE(r.features.at(0).contribution, 0.28 * 2.5);
     QCOMPARE(r.features.at(5).raw, 1.5);
 
     const QJsonObject json = r.toJson();
     QCOMPARE(json.value(QStringLiteral("confidence")).toString(), QString(QStringLiteral("HIGH")));
-    QCOMPARE(json.value(QStringLiteral("features")).toObject().value(QStringLiteral("mount_count")).toObject().value(QStringLiteral("weight")).toDouble(),
+    QCOMPARE(json.value(QStringLiteral("features"))
+                 .toObject()
+                 .value(QStringLiteral("mount_count"))
+                 .toObject()
+                 .value(QStringLiteral("weight"))
+                 .toDouble(),
              0.20);
     QVERIFY(json.value(QStringLiteral("is_alert")).toBool());
 }

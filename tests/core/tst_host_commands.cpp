@@ -1,9 +1,9 @@
 // The host command registry (exact names, JSON arguments and results, failures as text), the
 // collar commands on it, port-name rules, and events crossing threads.
 #include "core/collar/CollarCommands.h"
-#include "core/collar/SensorStore.h"
 #include "core/collar/HostCommands.h"
 #include "core/collar/PortNames.h"
+#include "core/collar/SensorStore.h"
 
 #include "CollarTestKit.h"
 #include "TestSupport.h"
@@ -110,22 +110,31 @@ void HostCommandsTest::argumentErrors_data()
     QTest::addColumn<QJsonObject>("args");
     QTest::addColumn<QString>("argument");
     const QJsonArray animals{QStringLiteral("1")};
-    QTest::newRow("missing comPort") << "start_collar_polling" << QJsonObject{{QStringLiteral("animalNumbers"), animals}}
-                                     << "comPort";
+    QTest::newRow("missing comPort") << "start_collar_polling"
+                                     << QJsonObject{{QStringLiteral("animalNumbers"), animals}} << "comPort";
     QTest::newRow("comPort not text")
-        << "start_collar_polling" << QJsonObject{{QStringLiteral("comPort"), 3}, {QStringLiteral("animalNumbers"), animals}} << "comPort";
+        << "start_collar_polling"
+        << QJsonObject{{QStringLiteral("comPort"), 3}, {QStringLiteral("animalNumbers"), animals}}
+        << "comPort";
     QTest::newRow("animalNumbers missing")
-        << "start_collar_polling" << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}} << "animalNumbers";
+        << "start_collar_polling" << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}}
+        << "animalNumbers";
     QTest::newRow("animal numbers not text")
-        << "start_collar_polling" << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}, {QStringLiteral("animalNumbers"), QJsonArray{1, 2}}}
+        << "start_collar_polling"
+        << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")},
+                       {QStringLiteral("animalNumbers"), QJsonArray{1, 2}}}
         << "animalNumbers";
     QTest::newRow("dataBits beyond 8 bits")
         << "start_collar_polling"
-        << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}, {QStringLiteral("animalNumbers"), animals}, {QStringLiteral("dataBits"), 300}} << "dataBits";
-    QTest::newRow("negative interval")
-        << "start_collar_polling"
-        << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}, {QStringLiteral("animalNumbers"), animals}, {QStringLiteral("pollIntervalSecs"), -1}}
-        << "pollIntervalSecs";
+        << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")},
+                       {QStringLiteral("animalNumbers"), animals},
+                       {QStringLiteral("dataBits"), 300}}
+        << "dataBits";
+    QTest::newRow("negative interval") << "start_collar_polling"
+                                       << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")},
+                                                      {QStringLiteral("animalNumbers"), animals},
+                                                      {QStringLiteral("pollIntervalSecs"), -1}}
+                                       << "pollIntervalSecs";
     QTest::newRow("fractional baud") << "start_collar_polling"
                                      << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")},
                                                     {QStringLiteral("animalNumbers"), animals},
@@ -140,8 +149,11 @@ void HostCommandsTest::argumentErrors_data()
     QTest::newRow("frames without animal")
         << "get_sensor_frames" << QJsonObject{{QStringLiteral("limit"), 3}} << "animalNumber";
     QTest::newRow("negative limit") << "get_sensor_frames"
-                                    << QJsonObject{{QStringLiteral("animalNumber"), QStringLiteral("1")}, {QStringLiteral("limit"), -3}} << "limit";
-    QTest::newRow("command missing") << "send_serial_command" << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}}
+                                    << QJsonObject{{QStringLiteral("animalNumber"), QStringLiteral("1")},
+                                                   {QStringLiteral("limit"), -3}}
+                                    << "limit";
+    QTest::newRow("command missing") << "send_serial_command"
+                                     << QJsonObject{{QStringLiteral("comPort"), QStringLiteral("COM3")}}
                                      << "command";
 }
 
@@ -186,7 +198,10 @@ void HostCommandsTest::startStopAndList()
     test::TempDataDir dir;
     Host host(dir.paths());
     const QString port = absentSerialPort();
-    const QJsonObject start{{QStringLiteral("comPort"), port}, {QStringLiteral("animalNumbers"), QJsonArray{QStringLiteral("1"), QStringLiteral("2")}}, {QStringLiteral("baudRate"), 9600}};
+    const QJsonObject start{
+        {QStringLiteral("comPort"), port},
+        {QStringLiteral("animalNumbers"), QJsonArray{QStringLiteral("1"), QStringLiteral("2")}},
+        {QStringLiteral("baudRate"), 9600}};
 
     CommandResult r = host.call(QStringLiteral("start_collar_polling"), start);
     QVERIFY2(r.ok, qPrintable(r.error));
@@ -202,17 +217,20 @@ void HostCommandsTest::startStopAndList()
     // A second start on the same port replaces the first: still listed once.
     QVERIFY(host.call(QStringLiteral("start_collar_polling"), start).ok);
     QVERIFY(host.call(QStringLiteral("start_collar_polling"),
-                      QJsonObject{{QStringLiteral("comPort"), QStringLiteral("other-port")}, {QStringLiteral("animalNumbers"), QJsonArray{}}})
+                      QJsonObject{{QStringLiteral("comPort"), QStringLiteral("other-port")},
+                                  {QStringLiteral("animalNumbers"), QJsonArray{}}})
                 .ok);
     QCOMPARE(sorted(texts(host.call(QStringLiteral("list_active_collars")).value)),
              sorted({port, QStringLiteral("other-port")}));
 
     r = host.call(QStringLiteral("stop_collar_polling"), {{QStringLiteral("comPort"), port}});
     QCOMPARE(r.value.toString(), QStringLiteral("Polling stopped on ") + port);
-    r = host.call(QStringLiteral("stop_collar_polling"), {{QStringLiteral("comPort"), QStringLiteral("never-started")}});
+    r = host.call(QStringLiteral("stop_collar_polling"),
+                  {{QStringLiteral("comPort"), QStringLiteral("never-started")}});
     QVERIFY(r.ok);
     QCOMPARE(r.value.toString(), QStringLiteral("Polling stopped on never-started"));
-    QCOMPARE(texts(host.call(QStringLiteral("list_active_collars")).value), QStringList{QStringLiteral("other-port")});
+    QCOMPARE(texts(host.call(QStringLiteral("list_active_collars")).value),
+             QStringList{QStringLiteral("other-port")});
 
     r = host.call(QStringLiteral("stop_all_collar_polling"));
     QVERIFY(r.ok);
@@ -228,7 +246,9 @@ void HostCommandsTest::missingDataFolder()
 {
     Host host(AppPaths{});
     for (const auto &[name, args] : std::initializer_list<std::pair<const char *, QJsonObject>>{
-             {"start_collar_polling", {{QStringLiteral("comPort"), QStringLiteral("COM3")}, {QStringLiteral("animalNumbers"), QJsonArray{}}}},
+             {"start_collar_polling",
+              {{QStringLiteral("comPort"), QStringLiteral("COM3")},
+               {QStringLiteral("animalNumbers"), QJsonArray{}}}},
              {"get_sensor_frames", {{QStringLiteral("animalNumber"), QStringLiteral("1")}}},
              {"purge_old_sensor_data", {}}}) {
         const CommandResult r = host.call(QString::fromLatin1(name), args);
@@ -321,10 +341,12 @@ void HostCommandsTest::sendSerialCommandRefusals()
     test::TempDataDir dir;
     Host host(dir.paths());
     QVERIFY(host.call(QStringLiteral("start_collar_polling"),
-                      {{QStringLiteral("comPort"), absentSerialPort()}, {QStringLiteral("animalNumbers"), QJsonArray{QStringLiteral("1")}}})
+                      {{QStringLiteral("comPort"), absentSerialPort()},
+                       {QStringLiteral("animalNumbers"), QJsonArray{QStringLiteral("1")}}})
                 .ok);
     const CommandResult r =
-        host.call(QStringLiteral("send_serial_command"), {{QStringLiteral("comPort"), port}, {QStringLiteral("command"), command}});
+        host.call(QStringLiteral("send_serial_command"),
+                  {{QStringLiteral("comPort"), port}, {QStringLiteral("command"), command}});
     QVERIFY(!r.ok);
     if (error.endsWith(QLatin1String(": ")))
         QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
@@ -347,7 +369,9 @@ void HostCommandsTest::framesAndPurge()
         f.year = 2025;
         QCOMPARE(store.insertFrame(f), std::nullopt);
     }
-    CommandResult r = host.call(QStringLiteral("get_sensor_frames"), {{QStringLiteral("animalNumber"), QStringLiteral("12")}, {QStringLiteral("limit"), 2}});
+    CommandResult r =
+        host.call(QStringLiteral("get_sensor_frames"),
+                  {{QStringLiteral("animalNumber"), QStringLiteral("12")}, {QStringLiteral("limit"), 2}});
     QVERIFY2(r.ok, qPrintable(r.error));
     const QJsonArray rows = r.value.toArray();
     QCOMPARE(rows.size(), 2);
@@ -360,7 +384,10 @@ void HostCommandsTest::framesAndPurge()
     r = host.call(QStringLiteral("purge_old_sensor_data"));
     QVERIFY(r.ok);
     QCOMPARE(r.value.toInteger(), 1);
-    QCOMPARE(host.call(QStringLiteral("get_sensor_frames"), {{QStringLiteral("animalNumber"), QStringLiteral("12")}}).value.toArray().size(),
+    QCOMPARE(host.call(QStringLiteral("get_sensor_frames"),
+                       {{QStringLiteral("animalNumber"), QStringLiteral("12")}})
+                 .value.toArray()
+                 .size(),
              4);
     QCOMPARE(host.call(QStringLiteral("purge_old_sensor_data")).value.toInteger(), 0);
 }
@@ -369,8 +396,8 @@ void HostCommandsTest::asyncInvocation()
 {
     test::TempDatabase tdb;
     Host host(tdb.paths());
-    QFuture<CommandResult> f =
-        host.registry.invokeAsync(QStringLiteral("get_sensor_frames"), {{QStringLiteral("animalNumber"), QStringLiteral("1")}});
+    QFuture<CommandResult> f = host.registry.invokeAsync(
+        QStringLiteral("get_sensor_frames"), {{QStringLiteral("animalNumber"), QStringLiteral("1")}});
     f.waitForFinished();
     QVERIFY(f.result().ok);
     QVERIFY(f.result().value.toArray().isEmpty());
@@ -393,7 +420,8 @@ void HostCommandsTest::eventsReachTheReceiversThread()
                          receivedPayload = payload;
                      });
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        events.emitEvent(QString::fromLatin1(events::kConnecting), QJsonObject{{QStringLiteral("com_port"), QStringLiteral("COM3")}});
+        events.emitEvent(QString::fromLatin1(events::kConnecting),
+                         QJsonObject{{QStringLiteral("com_port"), QStringLiteral("COM3")}});
     }));
     worker->start();
     worker->wait();

@@ -1,14 +1,14 @@
 // The HTTP layer's allowed servers and failures, the base-URL rule and sign-in.
-#include "core/util/BuildConfig.h"
 #include "RefServerProcess.h"
 #include "TestSupport.h"
+#include "core/net/HttpScope.h"
+#include "core/net/QtHttpTransport.h"
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
 #include "core/state/SecretStore.h"
 #include "core/sync/ApiClient.h"
-#include "core/net/HttpScope.h"
-#include "core/net/QtHttpTransport.h"
 #include "core/sync/SyncEngine.h"
+#include "core/util/BuildConfig.h"
 #include "core/util/Error.h"
 
 #include <QJsonDocument>

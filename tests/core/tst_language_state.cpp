@@ -1,10 +1,10 @@
 // The interface language lives in AppState: it starts French, switches at once, flips the text
 // direction for Arabic and survives a restart.
 #include "TestSupport.h"
+#include "core/i18n/LanguageState.h"
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
 #include "core/state/SecretStore.h"
-#include "core/i18n/LanguageState.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,14 +20,17 @@ namespace {
 struct Session {
     explicit Session(const test::TempDataDir &dir)
         : storage(dir.paths().localStorage()),
-          state(storage, secrets, QStringLiteral("https://api.example.dz/api/v1")), language(state) {}
+          state(storage, secrets, QStringLiteral("https://api.example.dz/api/v1")), language(state)
+    {
+    }
     LocalStorage storage;
     MemorySecretStore secrets;
     AppState state;
     LanguageState language;
 };
 
-void storeLanguage(const test::TempDataDir &dir, const QJsonValue &language) {
+void storeLanguage(const test::TempDataDir &dir, const QJsonValue &language)
+{
     LocalStorage storage(dir.paths().localStorage());
     const QJsonObject doc{{QStringLiteral("state"), QJsonObject{{QStringLiteral("language"), language}}},
                           {QStringLiteral("version"), 0}};
@@ -50,7 +53,8 @@ private Q_SLOTS:
     void storedLanguage();
 };
 
-void TestLanguageState::firstStartIsFrench() {
+void TestLanguageState::firstStartIsFrench()
+{
     test::TempDataDir dir;
     Session s(dir);
     QCOMPARE(s.language.language(), QStringLiteral("fr"));
@@ -59,7 +63,8 @@ void TestLanguageState::firstStartIsFrench() {
     QCOMPARE(s.language.text(QStringLiteral("nav_settings")), QStringLiteral("Paramètres"));
 }
 
-void TestLanguageState::switchingAppliesAtOnceAndPersists() {
+void TestLanguageState::switchingAppliesAtOnceAndPersists()
+{
     test::TempDataDir dir;
     {
         Session s(dir);
@@ -91,7 +96,8 @@ void TestLanguageState::switchingAppliesAtOnceAndPersists() {
     QCOMPARE(restarted.language.direction(), QStringLiteral("rtl"));
 }
 
-void TestLanguageState::followsChangesMadeOnAppState() {
+void TestLanguageState::followsChangesMadeOnAppState()
+{
     test::TempDataDir dir;
     Session s(dir);
     QSignalSpy languages(&s.language, &LanguageState::languageChanged);
@@ -107,7 +113,8 @@ void TestLanguageState::followsChangesMadeOnAppState() {
     QCOMPARE(languages.size(), 2);
 }
 
-void TestLanguageState::storedLanguage_data() {
+void TestLanguageState::storedLanguage_data()
+{
     QTest::addColumn<QJsonValue>("stored");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("direction");
@@ -127,7 +134,8 @@ void TestLanguageState::storedLanguage_data() {
                                   << "Paramètres";
 }
 
-void TestLanguageState::storedLanguage() {
+void TestLanguageState::storedLanguage()
+{
     QFETCH(QJsonValue, stored);
     QFETCH(QString, language);
     QFETCH(QString, direction);

@@ -1,9 +1,9 @@
 // The data folder and every file the app keeps in it are the user's alone, whatever the umask,
 // and the per-user folder an older version left readable by all is closed on the next start.
 #include "TestSupport.h"
+#include "core/host/Startup.h"
 #include "core/state/FarmBoundary.h"
 #include "core/state/KeyValueFile.h"
-#include "core/host/Startup.h"
 
 #include <QtTest>
 
@@ -48,7 +48,8 @@ void writeEverything(const AppPaths &paths, std::unique_ptr<Database> &db)
     LocalStorage storage(paths.localStorage());
     storage.setItem(QStringLiteral("language"), QStringLiteral("ar"));
     KeyValueFile ruvana(paths.ruvanaStore());
-    writeFarmBoundary(ruvana, QJsonArray{QJsonObject{{QStringLiteral("lat"), 36.7}, {QStringLiteral("lng"), 3.0}}});
+    writeFarmBoundary(ruvana,
+                      QJsonArray{QJsonObject{{QStringLiteral("lat"), 36.7}, {QStringLiteral("lng"), 3.0}}});
 }
 
 } // namespace
@@ -77,11 +78,14 @@ private Q_SLOTS:
             writeEverything(paths, db);
         }
         QCOMPARE(modeOf(paths.dataDir), 0700);
-        const QStringList files{paths.database(), paths.database() + QStringLiteral("-wal"), paths.database() + QStringLiteral("-shm"),
-                                paths.localStorage(), paths.ruvanaStore()};
+        const QStringList files{paths.database(), paths.database() + QStringLiteral("-wal"),
+                                paths.database() + QStringLiteral("-shm"), paths.localStorage(),
+                                paths.ruvanaStore()};
         for (const QString &file : files)
-            QVERIFY2(modeOf(file) == 0600,
-                     qPrintable(QStringLiteral("%1 has mode %2").arg(file).arg(modeOf(file), 4, 8, QLatin1Char('0'))));
+            QVERIFY2(
+                modeOf(file) == 0600,
+                qPrintable(
+                    QStringLiteral("%1 has mode %2").arg(file).arg(modeOf(file), 4, 8, QLatin1Char('0'))));
     }
 
     // An older version left the per-user folder and its files readable by every user.

@@ -24,7 +24,10 @@ struct Fixture {
     }
     QString animal(const QString &farmId, const QJsonValue &name, const QJsonValue &boucle = QJsonValue::Null)
     {
-        return store.animals.create({{QStringLiteral("elevage_id"), farmId}, {QStringLiteral("name"), name}, {QStringLiteral("boucle_number"), boucle}})
+        return store.animals
+            .create({{QStringLiteral("elevage_id"), farmId},
+                     {QStringLiteral("name"), name},
+                     {QStringLiteral("boucle_number"), boucle}})
             .value(QStringLiteral("id"))
             .toString();
     }
@@ -32,11 +35,16 @@ struct Fixture {
     QStringList entries()
     {
         QStringList out;
-        for (const Row &r : db().select(QStringLiteral("SELECT entity_type, operation FROM change_log ORDER BY id")))
-            out << r.value(QStringLiteral("entity_type")).toString() + QStringLiteral(":") + r.value(QStringLiteral("operation")).toString();
+        for (const Row &r :
+             db().select(QStringLiteral("SELECT entity_type, operation FROM change_log ORDER BY id")))
+            out << r.value(QStringLiteral("entity_type")).toString() + QStringLiteral(":") +
+                       r.value(QStringLiteral("operation")).toString();
         return out;
     }
-    Row lastEntry() { return *db().selectOne(QStringLiteral("SELECT * FROM change_log ORDER BY id DESC LIMIT 1")); }
+    Row lastEntry()
+    {
+        return *db().selectOne(QStringLiteral("SELECT * FROM change_log ORDER BY id DESC LIMIT 1"));
+    }
     QStringList names(const Rows &rows, const char *column = "name")
     {
         QStringList out;
@@ -58,12 +66,13 @@ private Q_SLOTS:
     {
         Fixture f;
         const QString farm = f.farm();
-        const Row a = f.store.animals.create({{QStringLiteral("elevage_id"), farm},
-                                              {QStringLiteral("name"), QStringLiteral("Lola")},
-                                              {QStringLiteral("boucle_number"), QStringLiteral("DZ-042")},
-                                              {QStringLiteral("is_birth_year_estimated"), QStringLiteral("yes")},
-                                              {QStringLiteral("sex"), QStringLiteral("femelle")},
-                                              {QStringLiteral("father_id"), QJsonValue::Null}});
+        const Row a =
+            f.store.animals.create({{QStringLiteral("elevage_id"), farm},
+                                    {QStringLiteral("name"), QStringLiteral("Lola")},
+                                    {QStringLiteral("boucle_number"), QStringLiteral("DZ-042")},
+                                    {QStringLiteral("is_birth_year_estimated"), QStringLiteral("yes")},
+                                    {QStringLiteral("sex"), QStringLiteral("femelle")},
+                                    {QStringLiteral("father_id"), QJsonValue::Null}});
         QCOMPARE(a.value(QStringLiteral("status")).toString(), QStringLiteral("ACTIVE"));
         QCOMPARE(a.value(QStringLiteral("is_birth_year_estimated")).toInt(), 1);
         QCOMPARE(a.value(QStringLiteral("is_synced")).toInt(), 0);
@@ -71,8 +80,10 @@ private Q_SLOTS:
         QCOMPARE(a.value(QStringLiteral("updated_at")).toString(), kNow);
         QVERIFY(a.value(QStringLiteral("father_id")).isNull());
         QVERIFY(QUuid(a.value(QStringLiteral("id")).toString()).version() == QUuid::Random);
-        QCOMPARE(a.value(QStringLiteral("id")).toString(), a.value(QStringLiteral("id")).toString().toLower());
-        QCOMPARE(f.entries(), (QStringList{QStringLiteral("elevage:CREATE"), QStringLiteral("animal:CREATE")}));
+        QCOMPARE(a.value(QStringLiteral("id")).toString(),
+                 a.value(QStringLiteral("id")).toString().toLower());
+        QCOMPARE(f.entries(),
+                 (QStringList{QStringLiteral("elevage:CREATE"), QStringLiteral("animal:CREATE")}));
     }
 
     void constraintViolationsSurfaceTheDatabaseMessage_data()
@@ -81,8 +92,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no farm") << QJsonObject{{QStringLiteral("name"), QStringLiteral("Lola")}}
                                  << "NOT NULL constraint failed: animals.elevage_id";
-        QTest::newRow("unknown farm")
-            << QJsonObject{{QStringLiteral("name"), QStringLiteral("Lola")}, {QStringLiteral("elevage_id"), QStringLiteral("nope")}} << "FOREIGN KEY constraint failed";
+        QTest::newRow("unknown farm") << QJsonObject{{QStringLiteral("name"), QStringLiteral("Lola")},
+                                                     {QStringLiteral("elevage_id"), QStringLiteral("nope")}}
+                                      << "FOREIGN KEY constraint failed";
     }
     void constraintViolationsSurfaceTheDatabaseMessage()
     {
@@ -104,11 +116,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("expected");
         // Without a search text the animal with neither name nor tag is listed too.
-        QTest::newRow("empty") << "" << QStringList{QStringLiteral(""), QStringLiteral("d'Artagnan"), QStringLiteral("100% Holstein"), QStringLiteral("Lola_2"), QStringLiteral("Lola")};
-        QTest::newRow("case-insensitive") << "LOLA" << QStringList{QStringLiteral("Lola_2"), QStringLiteral("Lola")};
+        QTest::newRow("empty") << ""
+                               << QStringList{QStringLiteral(""), QStringLiteral("d'Artagnan"),
+                                              QStringLiteral("100% Holstein"), QStringLiteral("Lola_2"),
+                                              QStringLiteral("Lola")};
+        QTest::newRow("case-insensitive")
+            << "LOLA" << QStringList{QStringLiteral("Lola_2"), QStringLiteral("Lola")};
         QTest::newRow("quote") << "d'Ar" << QStringList{QStringLiteral("d'Artagnan")};
         QTest::newRow("percent acts as wildcard")
-            << "%" << QStringList{QStringLiteral("d'Artagnan"), QStringLiteral("100% Holstein"), QStringLiteral("Lola_2"), QStringLiteral("Lola")};
+            << "%"
+            << QStringList{QStringLiteral("d'Artagnan"), QStringLiteral("100% Holstein"),
+                           QStringLiteral("Lola_2"), QStringLiteral("Lola")};
         QTest::newRow("underscore acts as wildcard") << "a_2" << QStringList{QStringLiteral("Lola_2")};
         QTest::newRow("injection attempt") << "'; DROP TABLE animals; --" << QStringList{};
         QTest::newRow("ear tag") << "DZ-7" << QStringList{QStringLiteral("Lola")};
@@ -120,7 +138,9 @@ private Q_SLOTS:
         Fixture f;
         const QString farm = f.farm();
         for (const char *name : {"Lola", "Lola_2", "100% Holstein", "d'Artagnan"}) {
-            f.animal(farm, QLatin1String(name), QLatin1String(name) == QLatin1String("Lola") ? QJsonValue(QStringLiteral("DZ-7")) : QJsonValue::Null);
+            f.animal(farm, QLatin1String(name),
+                     QLatin1String(name) == QLatin1String("Lola") ? QJsonValue(QStringLiteral("DZ-7"))
+                                                                  : QJsonValue::Null);
             f.clock.advanceMs(1000);
         }
         f.animal(farm, QJsonValue::Null); // no name, no ear tag: matches no search text
@@ -140,12 +160,14 @@ private Q_SLOTS:
         const QString sold = f.animal(farmA, QStringLiteral("Sold"));
         f.animal(farmB, QStringLiteral("Other farm"));
         f.store.animals.remove(deleted);
-        f.store.animals.update({{QStringLiteral("id"), sold}, {QStringLiteral("sortie"), QStringLiteral("VENTE")}});
+        f.store.animals.update(
+            {{QStringLiteral("id"), sold}, {QStringLiteral("sortie"), QStringLiteral("VENTE")}});
 
         AnimalListOptions o;
         o.elevageId = farmA;
         QCOMPARE(f.names(f.store.animals.list(o)), QStringList{QStringLiteral("Kept")});
-        QCOMPARE(f.store.animals.get(deleted)->value(QStringLiteral("sortie")).toString(), QStringLiteral("DELETED"));
+        QCOMPARE(f.store.animals.get(deleted)->value(QStringLiteral("sortie")).toString(),
+                 QStringLiteral("DELETED"));
         QVERIFY(f.store.animals.get(sold));
         o = {};
         o.limit = 1;
@@ -158,29 +180,47 @@ private Q_SLOTS:
     {
         Fixture f;
         const QString farm =
-            f.farm(QStringLiteral("Ferme"), {{QStringLiteral("wilaya"), QStringLiteral("Blida")}, {QStringLiteral("daira"), QStringLiteral("Boufarik")}, {QStringLiteral("baladiya"), QStringLiteral("Chebli")}});
+            f.farm(QStringLiteral("Ferme"), {{QStringLiteral("wilaya"), QStringLiteral("Blida")},
+                                             {QStringLiteral("daira"), QStringLiteral("Boufarik")},
+                                             {QStringLiteral("baladiya"), QStringLiteral("Chebli")}});
         const QString goneFarm =
-            f.farm(QStringLiteral("Partie"), {{QStringLiteral("wilaya"), QStringLiteral("Blida")}, {QStringLiteral("daira"), QStringLiteral("Mouzaia")}, {QStringLiteral("baladiya"), QStringLiteral("Chiffa")}});
-        const QString lola = f.animal(farm, QStringLiteral("Lola")), gone = f.animal(farm, QStringLiteral("Supprimée"));
+            f.farm(QStringLiteral("Partie"), {{QStringLiteral("wilaya"), QStringLiteral("Blida")},
+                                              {QStringLiteral("daira"), QStringLiteral("Mouzaia")},
+                                              {QStringLiteral("baladiya"), QStringLiteral("Chiffa")}});
+        const QString lola = f.animal(farm, QStringLiteral("Lola")),
+                      gone = f.animal(farm, QStringLiteral("Supprimée"));
         f.db().execute(QStringLiteral("UPDATE animals SET is_synced = 1 WHERE id = ?1"), {lola});
-        const QString milk =
-            f.store.milk.create({{QStringLiteral("animal_id"), lola}, {QStringLiteral("quantity"), 9}, {QStringLiteral("date"), QStringLiteral("2024-03-01")}})
-                .value(QStringLiteral("id"))
-                .toString();
-        f.store.milk.create({{QStringLiteral("animal_id"), lola}, {QStringLiteral("quantity"), 8}, {QStringLiteral("date"), QStringLiteral("2024-03-02")}});
-        f.store.milk.create({{QStringLiteral("animal_id"), gone}, {QStringLiteral("quantity"), 7}, {QStringLiteral("date"), QStringLiteral("2024-03-03")}});
-        const QString care =
-            f.store.sante.create({{QStringLiteral("animal_id"), lola}, {QStringLiteral("type"), QStringLiteral("VACCINATION")}, {QStringLiteral("date"), QStringLiteral("2024-02-01")}})
-                .value(QStringLiteral("id"))
-                .toString();
-        f.store.sante.create({{QStringLiteral("animal_id"), lola}, {QStringLiteral("type"), QStringLiteral("TREATMENT")}, {QStringLiteral("date"), QStringLiteral("2024-02-02")}});
-        f.store.sante.create({{QStringLiteral("animal_id"), gone}, {QStringLiteral("type"), QStringLiteral("OTHER")}, {QStringLiteral("date"), QStringLiteral("2024-02-03")}});
+        const QString milk = f.store.milk
+                                 .create({{QStringLiteral("animal_id"), lola},
+                                          {QStringLiteral("quantity"), 9},
+                                          {QStringLiteral("date"), QStringLiteral("2024-03-01")}})
+                                 .value(QStringLiteral("id"))
+                                 .toString();
+        f.store.milk.create({{QStringLiteral("animal_id"), lola},
+                             {QStringLiteral("quantity"), 8},
+                             {QStringLiteral("date"), QStringLiteral("2024-03-02")}});
+        f.store.milk.create({{QStringLiteral("animal_id"), gone},
+                             {QStringLiteral("quantity"), 7},
+                             {QStringLiteral("date"), QStringLiteral("2024-03-03")}});
+        const QString care = f.store.sante
+                                 .create({{QStringLiteral("animal_id"), lola},
+                                          {QStringLiteral("type"), QStringLiteral("VACCINATION")},
+                                          {QStringLiteral("date"), QStringLiteral("2024-02-01")}})
+                                 .value(QStringLiteral("id"))
+                                 .toString();
+        f.store.sante.create({{QStringLiteral("animal_id"), lola},
+                              {QStringLiteral("type"), QStringLiteral("TREATMENT")},
+                              {QStringLiteral("date"), QStringLiteral("2024-02-02")}});
+        f.store.sante.create({{QStringLiteral("animal_id"), gone},
+                              {QStringLiteral("type"), QStringLiteral("OTHER")},
+                              {QStringLiteral("date"), QStringLiteral("2024-02-03")}});
         // What a pull writes for records the server deleted.
         const std::pair<const char *, QString> deleted[] = {
             {"elevages", goneFarm}, {"animals", gone}, {"milk_productions", milk}, {"sante_records", care}};
         for (const auto &[table, id] : deleted)
             f.db().execute(
-                QStringLiteral("UPDATE %1 SET deleted_at = '2024-03-04T10:00:00.000Z' WHERE id = ?1").arg(QLatin1String(table)),
+                QStringLiteral("UPDATE %1 SET deleted_at = '2024-03-04T10:00:00.000Z' WHERE id = ?1")
+                    .arg(QLatin1String(table)),
                 {id});
 
         QCOMPARE(f.names(f.store.animals.list()), QStringList{QStringLiteral("Lola")});
@@ -191,8 +231,10 @@ private Q_SLOTS:
         QCOMPARE(f.names(f.store.elevages.list()), QStringList{QStringLiteral("Ferme")});
         QCOMPARE(f.store.elevages.count(), 1);
         QVERIFY(!f.store.elevages.get(goneFarm));
-        QCOMPARE(f.store.elevages.distinctDairas(QStringLiteral("Blida")), QStringList{QStringLiteral("Boufarik")});
-        QCOMPARE(f.store.elevages.distinctBaladiyas(QStringLiteral("")), QStringList{QStringLiteral("Chebli")});
+        QCOMPARE(f.store.elevages.distinctDairas(QStringLiteral("Blida")),
+                 QStringList{QStringLiteral("Boufarik")});
+        QCOMPARE(f.store.elevages.distinctBaladiyas(QStringLiteral("")),
+                 QStringList{QStringLiteral("Chebli")});
         QCOMPARE(f.names(f.store.milk.list(), "date"), QStringList{QStringLiteral("2024-03-02")});
         QCOMPARE(f.names(f.store.sante.list(), "type"), QStringList{QStringLiteral("TREATMENT")});
     }
@@ -224,15 +266,20 @@ private Q_SLOTS:
                                .toString();
         f.db().execute(QStringLiteral("UPDATE animals SET is_synced = 1"));
         f.clock.advanceMs(5000);
-        const Row r = f.store.animals.update(
-            {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("")}, {QStringLiteral("race"), QJsonValue::Null}, {QStringLiteral("sex"), QStringLiteral("mâle")}, {QStringLiteral("status"), QStringLiteral("pregnant")}});
+        const Row r = f.store.animals.update({{QStringLiteral("id"), id},
+                                              {QStringLiteral("name"), QStringLiteral("")},
+                                              {QStringLiteral("race"), QJsonValue::Null},
+                                              {QStringLiteral("sex"), QStringLiteral("mâle")},
+                                              {QStringLiteral("status"), QStringLiteral("pregnant")}});
         QCOMPARE(r.value(QStringLiteral("name")).toString(), QStringLiteral(""));
         QCOMPARE(r.value(QStringLiteral("race")).toString(), QStringLiteral("Holstein"));
-        QCOMPARE(r.value(QStringLiteral("sex")).toString(), QStringLiteral("femelle")); // never changed by an update
+        QCOMPARE(r.value(QStringLiteral("sex")).toString(),
+                 QStringLiteral("femelle")); // never changed by an update
         QCOMPARE(r.value(QStringLiteral("birth_date")).toString(), QStringLiteral("2021-04-01"));
         QCOMPARE(r.value(QStringLiteral("status")).toString(), QStringLiteral("pregnant"));
         QCOMPARE(r.value(QStringLiteral("is_synced")).toInt(), 0);
-        QCOMPARE(r.value(QStringLiteral("updated_at")).toString(), QStringLiteral("2024-03-05T08:15:35.123Z"));
+        QCOMPARE(r.value(QStringLiteral("updated_at")).toString(),
+                 QStringLiteral("2024-03-05T08:15:35.123Z"));
         QCOMPARE(f.entries().last(), QStringLiteral("animal:UPDATE"));
     }
 
@@ -256,13 +303,17 @@ private Q_SLOTS:
         Fixture f;
         try {
             if (section == QStringLiteral("animals"))
-                f.store.animals.update({{QStringLiteral("id"), QStringLiteral("missing")}, {QStringLiteral("name"), QStringLiteral("x")}});
+                f.store.animals.update({{QStringLiteral("id"), QStringLiteral("missing")},
+                                        {QStringLiteral("name"), QStringLiteral("x")}});
             else if (section == QStringLiteral("elevages"))
-                f.store.elevages.update(QStringLiteral("missing"), {{QStringLiteral("name"), QStringLiteral("x")}});
+                f.store.elevages.update(QStringLiteral("missing"),
+                                        {{QStringLiteral("name"), QStringLiteral("x")}});
             else if (section == QStringLiteral("milk"))
-                f.store.milk.update(QStringLiteral("missing"), {{QStringLiteral("notes"), QStringLiteral("x")}});
+                f.store.milk.update(QStringLiteral("missing"),
+                                    {{QStringLiteral("notes"), QStringLiteral("x")}});
             else
-                f.store.sante.update(QStringLiteral("missing"), {{QStringLiteral("notes"), QStringLiteral("x")}});
+                f.store.sante.update(QStringLiteral("missing"),
+                                     {{QStringLiteral("notes"), QStringLiteral("x")}});
             QFAIL("update of a missing id succeeded");
         } catch (const Error &e) {
             QCOMPARE(e.message(), message);
@@ -290,22 +341,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cycleCalving"); // empty: no cycle
         QTest::addColumn<QString>("inseminationDate");
         QTest::addColumn<QString>("dueDate");
-        QTest::newRow("lactating") << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("lactating")},
-                                                  {QStringLiteral("last_calving_date"), QStringLiteral("2024-01-20")},
-                                                  {QStringLiteral("status"), QStringLiteral("ignored")}}
-                                   << "postpartum" << QStringList{QStringLiteral("animal:CREATE"), QStringLiteral("cycle:CREATE")}
-                                   << "2024-01-20"
-                                   << ""
-                                   << "";
+        QTest::newRow("lactating")
+            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("lactating")},
+                           {QStringLiteral("last_calving_date"), QStringLiteral("2024-01-20")},
+                           {QStringLiteral("status"), QStringLiteral("ignored")}}
+            << "postpartum" << QStringList{QStringLiteral("animal:CREATE"), QStringLiteral("cycle:CREATE")}
+            << "2024-01-20"
+            << ""
+            << "";
         QTest::newRow("pregnant, due date only")
-            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("pregnant")}, {QStringLiteral("estimated_due_date"), QStringLiteral("2025-10-08")}}
-            << "pregnant" << QStringList{QStringLiteral("animal:CREATE"), QStringLiteral("cycle:CREATE"), QStringLiteral("insemination:CREATE")}
+            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("pregnant")},
+                           {QStringLiteral("estimated_due_date"), QStringLiteral("2025-10-08")}}
+            << "pregnant"
+            << QStringList{QStringLiteral("animal:CREATE"), QStringLiteral("cycle:CREATE"),
+                           QStringLiteral("insemination:CREATE")}
             << "2025-01-01"
             << "2025-01-01"
             << "2025-10-08";
         QTest::newRow("dry, insemination date only, across a leap day")
-            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("dry")}, {QStringLiteral("last_insemination_date"), QStringLiteral("2023-06-01")}} << "dry"
-            << QStringList{QStringLiteral("animal:CREATE"), QStringLiteral("cycle:CREATE"), QStringLiteral("insemination:CREATE")} << "2023-06-01"
+            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("dry")},
+                           {QStringLiteral("last_insemination_date"), QStringLiteral("2023-06-01")}}
+            << "dry"
+            << QStringList{QStringLiteral("animal:CREATE"), QStringLiteral("cycle:CREATE"),
+                           QStringLiteral("insemination:CREATE")}
+            << "2023-06-01"
             << "2023-06-01"
             << "2024-03-07";
     }
@@ -326,14 +385,15 @@ private Q_SLOTS:
         QCOMPARE(f.entries().mid(1), entries);
 
         const auto cycle =
-            f.db().selectOne(QStringLiteral("SELECT * FROM reproduction_cycles WHERE animal_id = ?1"), {a.value(QStringLiteral("id"))});
+            f.db().selectOne(QStringLiteral("SELECT * FROM reproduction_cycles WHERE animal_id = ?1"),
+                             {a.value(QStringLiteral("id"))});
         QCOMPARE(bool(cycle), !cycleCalving.isEmpty());
         if (!cycle)
             return;
         QCOMPARE(cycle->value(QStringLiteral("status")).toString(), QStringLiteral("actif"));
         QCOMPARE(cycle->value(QStringLiteral("calving_date")).toString(), cycleCalving);
-        const auto ins =
-            f.db().selectOne(QStringLiteral("SELECT * FROM inseminations WHERE animal_id = ?1"), {a.value(QStringLiteral("id"))});
+        const auto ins = f.db().selectOne(QStringLiteral("SELECT * FROM inseminations WHERE animal_id = ?1"),
+                                          {a.value(QStringLiteral("id"))});
         if (inseminationDate.isEmpty()) {
             QVERIFY(!ins);
             QCOMPARE(cycle->value(QStringLiteral("is_initial_without_calving")).toInt(), 0);
@@ -345,12 +405,14 @@ private Q_SLOTS:
         QVERIFY(cycle->value(QStringLiteral("lactation_start")).isNull());
         QCOMPARE(ins->value(QStringLiteral("date")).toString(), inseminationDate);
         QCOMPARE(ins->value(QStringLiteral("expected_calving_date")).toString(), dueDate);
-        QCOMPARE(ins->value(QStringLiteral("cycle_id")).toString(), cycle->value(QStringLiteral("id")).toString());
+        QCOMPARE(ins->value(QStringLiteral("cycle_id")).toString(),
+                 cycle->value(QStringLiteral("id")).toString());
         QCOMPARE(ins->value(QStringLiteral("status")).toString(), QStringLiteral("réussie"));
         QCOMPARE(ins->value(QStringLiteral("number")).toString(), QStringLiteral("1"));
         QCOMPARE(ins->value(QStringLiteral("type")).toString(), QStringLiteral("artificielle"));
         const QJsonObject insPayload =
-            QJsonDocument::fromJson(f.lastEntry().value(QStringLiteral("changed_fields")).toString().toUtf8()).object();
+            QJsonDocument::fromJson(f.lastEntry().value(QStringLiteral("changed_fields")).toString().toUtf8())
+                .object();
         QCOMPARE(insPayload, (QJsonObject{{QStringLiteral("id"), ins->value(QStringLiteral("id"))},
                                           {QStringLiteral("animal_id"), a.value(QStringLiteral("id"))},
                                           {QStringLiteral("cycle_id"), cycle->value(QStringLiteral("id"))},
@@ -361,7 +423,8 @@ private Q_SLOTS:
         const QJsonObject cyclePayload =
             QJsonDocument::fromJson(
                 f.db()
-                    .scalar(QStringLiteral("SELECT changed_fields FROM change_log WHERE entity_type = 'cycle'"))
+                    .scalar(
+                        QStringLiteral("SELECT changed_fields FROM change_log WHERE entity_type = 'cycle'"))
                     .toString()
                     .toUtf8())
                 .object();
@@ -376,7 +439,8 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QDateTime>("now"); // invalid: the fixture's 2024-03-05T08:15:30.123Z (UTC)
         QTest::addColumn<QString>("status");
-        const QJsonObject virgin{{QStringLiteral("onboarding_status"), QStringLiteral("virgin")}, {QStringLiteral("sex"), QStringLiteral("femelle")}};
+        const QJsonObject virgin{{QStringLiteral("onboarding_status"), QStringLiteral("virgin")},
+                                 {QStringLiteral("sex"), QStringLiteral("femelle")}};
         const auto with = [](QJsonObject r, const QJsonObject &more) {
             for (auto it = more.begin(); it != more.end(); ++it)
                 r.insert(it.key(), it.value());
@@ -384,25 +448,32 @@ private Q_SLOTS:
         };
         // The age is counted in whole calendar months, as the wizard shows it.
         QTest::newRow("heifer, 15 months to the day")
-            << with(virgin, {{QStringLiteral("birth_date"), QStringLiteral("2022-12-05")}}) << QDateTime() << "ready_for_breeding";
+            << with(virgin, {{QStringLiteral("birth_date"), QStringLiteral("2022-12-05")}}) << QDateTime()
+            << "ready_for_breeding";
         QTest::newRow("heifer, a day short of 15 months")
-            << with(virgin, {{QStringLiteral("birth_date"), QStringLiteral("2022-12-06")}}) << QDateTime() << "calf";
+            << with(virgin, {{QStringLiteral("birth_date"), QStringLiteral("2022-12-06")}}) << QDateTime()
+            << "calf";
         QTest::newRow("heifer of 13 months")
-            << with(virgin, {{QStringLiteral("birth_date"), QStringLiteral("2023-01-31")}}) << QDateTime() << "calf";
+            << with(virgin, {{QStringLiteral("birth_date"), QStringLiteral("2023-01-31")}}) << QDateTime()
+            << "calf";
         QTest::newRow("no birth date") << virgin << QDateTime() << "calf";
         // 00:30 on 2024-03-01 in Algiers is still 29 February in UTC.
         QTest::newRow("UTC+1 at 00:30: 15 months on the local day")
             << with(virgin, {{QStringLiteral("birth_date"), QStringLiteral("2022-12-01")}})
             << QDateTime(QDate(2024, 3, 1), QTime(0, 30), QTimeZone(3600)) << "ready_for_breeding";
-        const QJsonObject bull{
-            {QStringLiteral("onboarding_status"), QStringLiteral("virgin")}, {QStringLiteral("sex"), QStringLiteral("mâle")}, {QStringLiteral("birth_date"), QStringLiteral("2022-12-01")}};
+        const QJsonObject bull{{QStringLiteral("onboarding_status"), QStringLiteral("virgin")},
+                               {QStringLiteral("sex"), QStringLiteral("mâle")},
+                               {QStringLiteral("birth_date"), QStringLiteral("2022-12-01")}};
         QTest::newRow("bull of 15 months") << bull << QDateTime() << "other";
         // A bull has no reproductive situation, whatever the form sent.
         QTest::newRow("bull sent as lactating")
-            << with(bull, {{QStringLiteral("onboarding_status"), QStringLiteral("lactating")}, {QStringLiteral("last_calving_date"), QStringLiteral("2024-01-20")}})
+            << with(bull, {{QStringLiteral("onboarding_status"), QStringLiteral("lactating")},
+                           {QStringLiteral("last_calving_date"), QStringLiteral("2024-01-20")}})
             << QDateTime() << "other";
         QTest::newRow("bull sent as pregnant, without dates")
-            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("pregnant")}, {QStringLiteral("sex"), QStringLiteral("mâle")}} << QDateTime() << "calf";
+            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("pregnant")},
+                           {QStringLiteral("sex"), QStringLiteral("mâle")}}
+            << QDateTime() << "calf";
         QTest::newRow("bull in server vocabulary sent as dry")
             << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("dry")},
                            {QStringLiteral("sex"), QStringLiteral("MALE")},
@@ -422,7 +493,8 @@ private Q_SLOTS:
         record.insert(QStringLiteral("elevage_id"), f.farm());
         const Row a = f.store.animals.onboard(record);
         QCOMPARE(a.value(QStringLiteral("status")).toString(), status);
-        QCOMPARE(f.entries(), (QStringList{QStringLiteral("elevage:CREATE"), QStringLiteral("animal:CREATE")}));
+        QCOMPARE(f.entries(),
+                 (QStringList{QStringLiteral("elevage:CREATE"), QStringLiteral("animal:CREATE")}));
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM reproduction_cycles")).toInt(), 0);
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM inseminations")).toInt(), 0);
     }
@@ -432,12 +504,15 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QString>("message");
         QTest::newRow("lactating without calving")
-            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("lactating")}, {QStringLiteral("last_calving_date"), QStringLiteral("")}}
+            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("lactating")},
+                           {QStringLiteral("last_calving_date"), QStringLiteral("")}}
             << "Date de vêlage requise pour une animale en lactation.";
-        QTest::newRow("pregnant without dates") << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("pregnant")}}
-                                                << "Date d'insémination ou date prévue requise.";
+        QTest::newRow("pregnant without dates")
+            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("pregnant")}}
+            << "Date d'insémination ou date prévue requise.";
         QTest::newRow("dry without dates")
-            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("dry")}, {QStringLiteral("estimated_due_date"), QStringLiteral("")}}
+            << QJsonObject{{QStringLiteral("onboarding_status"), QStringLiteral("dry")},
+                           {QStringLiteral("estimated_due_date"), QStringLiteral("")}}
             << "Date d'insémination ou date prévue requise.";
     }
     void onboardingChecksDatesBeforeWriting()
@@ -472,31 +547,41 @@ private Q_SLOTS:
         const QString id = created.value(QStringLiteral("id")).toString();
 
         f.clock.advanceMs(1000);
-        const Row updated = f.store.elevages.update(id, {{QStringLiteral("name"), QStringLiteral("Ferme B.")},
-                                                         {QStringLiteral("latitude"), QJsonValue::Null},
-                                                         {QStringLiteral("owner_name"), QStringLiteral("ignored")},
-                                                         {QStringLiteral("wilaya_id"), QStringLiteral("16")}});
+        const Row updated =
+            f.store.elevages.update(id, {{QStringLiteral("name"), QStringLiteral("Ferme B.")},
+                                         {QStringLiteral("latitude"), QJsonValue::Null},
+                                         {QStringLiteral("owner_name"), QStringLiteral("ignored")},
+                                         {QStringLiteral("wilaya_id"), QStringLiteral("16")}});
         QCOMPARE(updated.value(QStringLiteral("name")).toString(), QStringLiteral("Ferme B."));
         QVERIFY(updated.value(QStringLiteral("latitude")).isNull());
         QCOMPARE(updated.value(QStringLiteral("longitude")).toDouble(), 2.83);
         QCOMPARE(updated.value(QStringLiteral("owner_name")).toString(), QStringLiteral("Ali"));
         QCOMPARE(updated.value(QStringLiteral("wilaya_id")).toString(), QStringLiteral("09"));
-        QCOMPARE(updated.value(QStringLiteral("updated_at")).toString(), QStringLiteral("2024-03-05T08:15:31.123Z"));
+        QCOMPARE(updated.value(QStringLiteral("updated_at")).toString(),
+                 QStringLiteral("2024-03-05T08:15:31.123Z"));
 
         f.clock.advanceMs(1000);
-        f.farm(QStringLiteral("Alpha"), {{QStringLiteral("wilaya"), QStringLiteral("Alger")}, {QStringLiteral("daira"), QStringLiteral("Bab El Oued")}, {QStringLiteral("baladiya"), QStringLiteral("Casbah")}});
+        f.farm(QStringLiteral("Alpha"), {{QStringLiteral("wilaya"), QStringLiteral("Alger")},
+                                         {QStringLiteral("daira"), QStringLiteral("Bab El Oued")},
+                                         {QStringLiteral("baladiya"), QStringLiteral("Casbah")}});
         f.clock.advanceMs(1000);
-        f.farm(QStringLiteral("Zeta"), {{QStringLiteral("wilaya"), QStringLiteral("Alger")}, {QStringLiteral("daira"), QStringLiteral("Zeralda")}, {QStringLiteral("baladiya"), QStringLiteral("Staoueli")}});
-        QCOMPARE(f.names(f.store.elevages.list(QStringLiteral("E"))), (QStringList{QStringLiteral("Zeta"), QStringLiteral("Ferme B.")}));
+        f.farm(QStringLiteral("Zeta"), {{QStringLiteral("wilaya"), QStringLiteral("Alger")},
+                                        {QStringLiteral("daira"), QStringLiteral("Zeralda")},
+                                        {QStringLiteral("baladiya"), QStringLiteral("Staoueli")}});
+        QCOMPARE(f.names(f.store.elevages.list(QStringLiteral("E"))),
+                 (QStringList{QStringLiteral("Zeta"), QStringLiteral("Ferme B.")}));
         ElevageListOptions o;
         o.wilaya = QStringLiteral("alg");
         o.sortBy = QStringLiteral("name");
         o.sortOrder = QStringLiteral("asc");
-        QCOMPARE(f.names(f.store.elevages.list(o)), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zeta")}));
+        QCOMPARE(f.names(f.store.elevages.list(o)),
+                 (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zeta")}));
         o.daira = QStringLiteral("zer");
         QCOMPARE(f.names(f.store.elevages.list(o)), QStringList{QStringLiteral("Zeta")});
-        QCOMPARE(f.store.elevages.distinctDairas(QStringLiteral("Alger")), (QStringList{QStringLiteral("Bab El Oued"), QStringLiteral("Zeralda")}));
-        QCOMPARE(f.store.elevages.distinctBaladiyas(QStringLiteral("Bab")), QStringList{QStringLiteral("Casbah")});
+        QCOMPARE(f.store.elevages.distinctDairas(QStringLiteral("Alger")),
+                 (QStringList{QStringLiteral("Bab El Oued"), QStringLiteral("Zeralda")}));
+        QCOMPARE(f.store.elevages.distinctBaladiyas(QStringLiteral("Bab")),
+                 QStringList{QStringLiteral("Casbah")});
     }
 
     void farmHardDeleteLogsTheRowAndCascades()
@@ -504,15 +589,24 @@ private Q_SLOTS:
         Fixture f;
         const QString farm = f.farm();
         const QString cow = f.animal(farm, QStringLiteral("Lola"));
-        f.store.milk.create({{QStringLiteral("animal_id"), cow}, {QStringLiteral("quantity"), 9.5}, {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
-        f.store.sante.create({{QStringLiteral("animal_id"), cow}, {QStringLiteral("type"), QStringLiteral("vaccination")}, {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
-        f.store.inseminations.create({{QStringLiteral("animal_id"), cow}, {QStringLiteral("date"), QStringLiteral("2024-02-01")}});
-        f.store.cycles.create({{QStringLiteral("animal_id"), cow}, {QStringLiteral("calving_date"), QStringLiteral("2023-12-01")}});
+        f.store.milk.create({{QStringLiteral("animal_id"), cow},
+                             {QStringLiteral("quantity"), 9.5},
+                             {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
+        f.store.sante.create({{QStringLiteral("animal_id"), cow},
+                              {QStringLiteral("type"), QStringLiteral("vaccination")},
+                              {QStringLiteral("date"), QStringLiteral("2024-03-01")}});
+        f.store.inseminations.create(
+            {{QStringLiteral("animal_id"), cow}, {QStringLiteral("date"), QStringLiteral("2024-02-01")}});
+        f.store.cycles.create({{QStringLiteral("animal_id"), cow},
+                               {QStringLiteral("calving_date"), QStringLiteral("2023-12-01")}});
         f.db().execute(
-            QStringLiteral("INSERT INTO notifications (id, title, animal_id, created_at) VALUES ('n1', 't', ?1, 'x')"),
+            QStringLiteral(
+                "INSERT INTO notifications (id, title, animal_id, created_at) VALUES ('n1', 't', ?1, 'x')"),
             {cow});
         f.db().execute(QStringLiteral("INSERT INTO heat_baselines (animal_id) VALUES (?1)"), {cow});
-        f.db().execute(QStringLiteral("INSERT INTO heat_events (id, animal_id, heat_score) VALUES ('h1', ?1, 0.7)"), {cow});
+        f.db().execute(
+            QStringLiteral("INSERT INTO heat_events (id, animal_id, heat_score) VALUES ('h1', ?1, 0.7)"),
+            {cow});
         const Row before = *f.store.elevages.get(farm);
         const int entries = f.entries().size();
 
@@ -521,37 +615,53 @@ private Q_SLOTS:
         const Row e = f.lastEntry();
         QCOMPARE(e.value(QStringLiteral("operation")).toString(), QStringLiteral("DELETE"));
         QCOMPARE(e.value(QStringLiteral("base_version")).toInt(), 1);
-        QCOMPARE(QJsonDocument::fromJson(e.value(QStringLiteral("changed_fields")).toString().toUtf8()).object(), before);
+        QCOMPARE(
+            QJsonDocument::fromJson(e.value(QStringLiteral("changed_fields")).toString().toUtf8()).object(),
+            before);
         for (const char *table : {"elevages", "animals", "milk_productions", "sante_records", "inseminations",
                                   "reproduction_cycles", "notifications", "heat_baselines", "heat_events"})
-            QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
+            QCOMPARE(
+                f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(),
+                0);
     }
 
     void milkRecords()
     {
         Fixture f;
         const QString farmA = f.farm(QStringLiteral("A")), farmB = f.farm(QStringLiteral("B"));
-        const QString lola = f.animal(farmA, QStringLiteral("Lola"), QStringLiteral("DZ-1")), mia = f.animal(farmB, QStringLiteral("Mia"));
-        const Row m1 = f.store.milk.create(
-            {{QStringLiteral("animal_id"), lola}, {QStringLiteral("quantity"), 11.5}, {QStringLiteral("date"), QStringLiteral("2024-03-01")}, {QStringLiteral("milking_slot"), QStringLiteral("PM")}});
+        const QString lola = f.animal(farmA, QStringLiteral("Lola"), QStringLiteral("DZ-1")),
+                      mia = f.animal(farmB, QStringLiteral("Mia"));
+        const Row m1 = f.store.milk.create({{QStringLiteral("animal_id"), lola},
+                                            {QStringLiteral("quantity"), 11.5},
+                                            {QStringLiteral("date"), QStringLiteral("2024-03-01")},
+                                            {QStringLiteral("milking_slot"), QStringLiteral("PM")}});
         QCOMPARE(m1.value(QStringLiteral("session")).toString(), QStringLiteral("PM"));
         QVERIFY(m1.value(QStringLiteral("milking_slot")).isNull());
         QVERIFY(m1.value(QStringLiteral("updated_at")).isNull());
         QCOMPARE(m1.value(QStringLiteral("quantity_type")).toString(), QStringLiteral("liter"));
         QCOMPARE(m1.value(QStringLiteral("milking_type")).toString(), QStringLiteral("AM"));
         QCOMPARE(f.store.milk
-                     .create({{QStringLiteral("animal_id"), lola}, {QStringLiteral("quantity"), 3}, {QStringLiteral("date"), QStringLiteral("2024-03-02")}, {QStringLiteral("session"), QStringLiteral("")}})
+                     .create({{QStringLiteral("animal_id"), lola},
+                              {QStringLiteral("quantity"), 3},
+                              {QStringLiteral("date"), QStringLiteral("2024-03-02")},
+                              {QStringLiteral("session"), QStringLiteral("")}})
                      .value(QStringLiteral("session"))
                      .toString(),
                  QStringLiteral("TOTAL"));
-        f.store.milk.create({{QStringLiteral("animal_id"), mia}, {QStringLiteral("quantity"), 7}, {QStringLiteral("date"), QStringLiteral("2024-03-03")}, {QStringLiteral("session"), QStringLiteral("AM")}});
-        f.db().execute(QStringLiteral("UPDATE milk_productions SET milking_slot = 'AM' WHERE id = ?1"), {m1.value(QStringLiteral("id"))});
+        f.store.milk.create({{QStringLiteral("animal_id"), mia},
+                             {QStringLiteral("quantity"), 7},
+                             {QStringLiteral("date"), QStringLiteral("2024-03-03")},
+                             {QStringLiteral("session"), QStringLiteral("AM")}});
+        f.db().execute(QStringLiteral("UPDATE milk_productions SET milking_slot = 'AM' WHERE id = ?1"),
+                       {m1.value(QStringLiteral("id"))});
 
         MilkListOptions o;
         QCOMPARE(f.names(f.store.milk.list(o), "date"),
-                 (QStringList{QStringLiteral("2024-03-03"), QStringLiteral("2024-03-02"), QStringLiteral("2024-03-01")}));
+                 (QStringList{QStringLiteral("2024-03-03"), QStringLiteral("2024-03-02"),
+                              QStringLiteral("2024-03-01")}));
         o.session = QStringLiteral("AM");
-        QCOMPARE(f.names(f.store.milk.list(o), "animal_name"), (QStringList{QStringLiteral("Mia"), QStringLiteral("Lola")}));
+        QCOMPARE(f.names(f.store.milk.list(o), "animal_name"),
+                 (QStringList{QStringLiteral("Mia"), QStringLiteral("Lola")}));
         o = {};
         o.elevageId = farmA;
         o.search = QStringLiteral("dz-");
@@ -559,21 +669,27 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.first().value(QStringLiteral("boucle_number")).toString(), QStringLiteral("DZ-1"));
 
-        const Row u =
-            f.store.milk.update(m1.value(QStringLiteral("id")).toString(), {{QStringLiteral("quantity"), 12}, {QStringLiteral("notes"), QJsonValue::Null}});
+        const Row u = f.store.milk.update(
+            m1.value(QStringLiteral("id")).toString(),
+            {{QStringLiteral("quantity"), 12}, {QStringLiteral("notes"), QJsonValue::Null}});
         QCOMPARE(u.value(QStringLiteral("quantity")).toDouble(), 12.0);
         QCOMPARE(u.value(QStringLiteral("updated_at")).toString(), kNow);
         f.store.milk.remove(m1.value(QStringLiteral("id")).toString());
-        QVERIFY(!f.db().scalar(QStringLiteral("SELECT 1 FROM milk_productions WHERE id = ?1"), {m1.value(QStringLiteral("id"))}).isValid());
+        QVERIFY(!f.db()
+                     .scalar(QStringLiteral("SELECT 1 FROM milk_productions WHERE id = ?1"),
+                             {m1.value(QStringLiteral("id"))})
+                     .isValid());
         QCOMPARE(f.entries().mid(f.entries().size() - 2),
-                 (QStringList{QStringLiteral("milk_production:UPDATE"), QStringLiteral("milk_production:DELETE")}));
+                 (QStringList{QStringLiteral("milk_production:UPDATE"),
+                              QStringLiteral("milk_production:DELETE")}));
     }
 
     void healthRecordDateEdit_data()
     {
         QTest::addColumn<QVariant>("consultationDate"); // as stored before the edit; invalid: NULL
         QTest::newRow("pulled record") << QVariant(QStringLiteral("2024-02-01"));
-        QTest::newRow("pulled record with a timestamp") << QVariant(QStringLiteral("2024-02-01T09:00:00.000Z"));
+        QTest::newRow("pulled record with a timestamp")
+            << QVariant(QStringLiteral("2024-02-01T09:00:00.000Z"));
         QTest::newRow("created here") << QVariant();
     }
     void healthRecordDateEdit()
@@ -581,19 +697,25 @@ private Q_SLOTS:
         QFETCH(QVariant, consultationDate);
         Fixture f;
         const QString cow = f.animal(f.farm(), QStringLiteral("Lola"));
-        const QString id =
-            f.store.sante.create({{QStringLiteral("animal_id"), cow}, {QStringLiteral("type"), QStringLiteral("TREATMENT")}, {QStringLiteral("date"), QStringLiteral("2024-02-01")}})
-                .value(QStringLiteral("id"))
-                .toString();
+        const QString id = f.store.sante
+                               .create({{QStringLiteral("animal_id"), cow},
+                                        {QStringLiteral("type"), QStringLiteral("TREATMENT")},
+                                        {QStringLiteral("date"), QStringLiteral("2024-02-01")}})
+                               .value(QStringLiteral("id"))
+                               .toString();
         f.db().execute(QStringLiteral("UPDATE sante_records SET consultation_date = ?1 WHERE id = ?2"),
                        {consultationDate, id});
-        const Row u = f.store.sante.update(id, {{QStringLiteral("date"), QStringLiteral("2024-02-10")}, {QStringLiteral("vet_name"), QStringLiteral("Dr K")}});
+        const Row u = f.store.sante.update(id, {{QStringLiteral("date"), QStringLiteral("2024-02-10")},
+                                                {QStringLiteral("vet_name"), QStringLiteral("Dr K")}});
         QCOMPARE(u.value(QStringLiteral("date")).toString(), QStringLiteral("2024-02-10"));
         QCOMPARE(u.value(QStringLiteral("consultation_date")).toString(), QStringLiteral("2024-02-10"));
         // What the push sends and the history shows read consultation_date first.
-        QCOMPARE(transformPayloadForApi(QStringLiteral("sante"), u).value(QStringLiteral("consultationDate")).toString(),
+        QCOMPARE(transformPayloadForApi(QStringLiteral("sante"), u)
+                     .value(QStringLiteral("consultationDate"))
+                     .toString(),
                  QStringLiteral("2024-02-10"));
-        QCOMPARE(f.store.sante.list().first().value(QStringLiteral("consultation_date")).toString(), QStringLiteral("2024-02-10"));
+        QCOMPARE(f.store.sante.list().first().value(QStringLiteral("consultation_date")).toString(),
+                 QStringLiteral("2024-02-10"));
         QCOMPARE(f.entries().last(), QStringLiteral("sante:UPDATE"));
     }
 
@@ -601,17 +723,23 @@ private Q_SLOTS:
     {
         Fixture f;
         const QString cow = f.animal(f.farm(), QStringLiteral("Lola"));
-        const Row s = f.store.sante.create(
-            {{QStringLiteral("animal_id"), cow}, {QStringLiteral("type"), QStringLiteral("vaccination")}, {QStringLiteral("date"), QStringLiteral("2024-02-01")}, {QStringLiteral("vet_name"), QStringLiteral("Dr Amrani")}});
+        const Row s = f.store.sante.create({{QStringLiteral("animal_id"), cow},
+                                            {QStringLiteral("type"), QStringLiteral("vaccination")},
+                                            {QStringLiteral("date"), QStringLiteral("2024-02-01")},
+                                            {QStringLiteral("vet_name"), QStringLiteral("Dr Amrani")}});
         QCOMPARE(s.value(QStringLiteral("status")).toString(), QStringLiteral("draft"));
-        f.store.sante.create({{QStringLiteral("animal_id"), cow}, {QStringLiteral("type"), QStringLiteral("maladie")}, {QStringLiteral("date"), QStringLiteral("2024-02-05")}});
+        f.store.sante.create({{QStringLiteral("animal_id"), cow},
+                              {QStringLiteral("type"), QStringLiteral("maladie")},
+                              {QStringLiteral("date"), QStringLiteral("2024-02-05")}});
         SanteListOptions o;
         o.type = QStringLiteral("vaccination");
         QCOMPARE(f.names(f.store.sante.list(o), "vet_name"), QStringList{QStringLiteral("Dr Amrani")});
         o = {};
         o.animalId = cow;
-        QCOMPARE(f.names(f.store.sante.list(o), "date"), (QStringList{QStringLiteral("2024-02-05"), QStringLiteral("2024-02-01")}));
-        const Row u = f.store.sante.update(s.value(QStringLiteral("id")).toString(), {{QStringLiteral("description"), QStringLiteral("rappel")}});
+        QCOMPARE(f.names(f.store.sante.list(o), "date"),
+                 (QStringList{QStringLiteral("2024-02-05"), QStringLiteral("2024-02-01")}));
+        const Row u = f.store.sante.update(s.value(QStringLiteral("id")).toString(),
+                                           {{QStringLiteral("description"), QStringLiteral("rappel")}});
         QCOMPARE(u.value(QStringLiteral("description")).toString(), QStringLiteral("rappel"));
         QVERIFY(u.value(QStringLiteral("consultation_date")).isNull()); // no date in the patch, none written
         f.store.sante.remove(s.value(QStringLiteral("id")).toString());

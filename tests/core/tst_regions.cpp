@@ -1,11 +1,11 @@
 // The built-in region table (content, order, invariants, label lookups) and the region
 // directory's server lists with their fall-back to the built-in rows.
+#include "core/net/HttpTransport.h"
+#include "core/regions/RegionDirectory.h"
+#include "core/regions/RegionTable.h"
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
 #include "core/state/SecretStore.h"
-#include "core/regions/RegionDirectory.h"
-#include "core/regions/RegionTable.h"
-#include "core/net/HttpTransport.h"
 #include "core/util/Error.h"
 
 #include "TestSupport.h"
@@ -61,8 +61,10 @@ const RegionTable &table()
 }
 
 // A server row set that differs from every built-in list.
-const QJsonArray kServerRows{QJsonObject{{QStringLiteral("id"), QStringLiteral("S2")}, {QStringLiteral("labelFr"), QStringLiteral("Serveur B")}},
-                             QJsonObject{{QStringLiteral("id"), QStringLiteral("S1")}, {QStringLiteral("labelFr"), QStringLiteral("Serveur A")}}};
+const QJsonArray kServerRows{QJsonObject{{QStringLiteral("id"), QStringLiteral("S2")},
+                                         {QStringLiteral("labelFr"), QStringLiteral("Serveur B")}},
+                             QJsonObject{{QStringLiteral("id"), QStringLiteral("S1")},
+                                         {QStringLiteral("labelFr"), QStringLiteral("Serveur A")}}};
 
 } // namespace
 
@@ -106,7 +108,8 @@ void TestRegions::init()
 {
     m_dir = std::make_unique<test::TempDataDir>();
     m_storage = std::make_unique<LocalStorage>(m_dir->file(QStringLiteral("local-storage.json")));
-    m_state = std::make_unique<AppState>(*m_storage, m_secrets, QStringLiteral("https://api.example.test/api/v1"));
+    m_state =
+        std::make_unique<AppState>(*m_storage, m_secrets, QStringLiteral("https://api.example.test/api/v1"));
     m_state->setToken(QStringLiteral("tok-123"));
     m_state->setOnline(true);
     m_transport = FakeTransport{};
@@ -143,7 +146,8 @@ void TestRegions::countsPerWilaya_data()
     int rows = 0;
     while (it.hasNext()) {
         const auto m = it.next();
-        QTest::newRow(qPrintable(m.captured(1))) << m.captured(1) << m.captured(2).toInt() << m.captured(3).toInt();
+        QTest::newRow(qPrintable(m.captured(1)))
+            << m.captured(1) << m.captured(2).toInt() << m.captured(3).toInt();
         ++rows;
     }
     QCOMPARE(rows, 58);
@@ -170,18 +174,30 @@ void TestRegions::wilayaRows_data()
 {
     QTest::addColumn<QString>("labelFr");
     QTest::addColumn<QString>("labelEn");
-    const QStringList french = QString::fromUtf8(
-        "Adrar|Chlef|Laghouat|Oum El Bouaghi|Batna|Béjaïa|Biskra|Béchar|Blida|Bouira|Tamanrasset|Tébessa|"
-        "Tlemcen|Tiaret|Tizi Ouzou|Alger|Djelfa|Jijel|Sétif|Saïda|Skikda|Sidi Bel Abbès|Annaba|Guelma|"
-        "Constantine|Médéa|Mostaganem|M'Sila|Mascara|Ouargla|Oran|El Bayadh|Illizi|Bordj Bou Arreridj|"
-        "Boumerdès|El Tarf|Tindouf|Tissemsilt|El Oued|Khenchela|Souk Ahras|Tipaza|Mila|Aïn Defla|Naâma|"
-        "Aïn Témouchent|Ghardaïa|Relizane|Timimoun|Bordj Badji Mokhtar|Ouled Djellal|Béni Abbès|In Salah|"
-        "In Guezzam|Touggourt|Djanet|El Meghaier|El Menia")
-                                  .split(QLatin1Char('|'));
-    const QHash<QString, QString> english{
-        {QStringLiteral("06"), QStringLiteral("Bejaia")}, {QStringLiteral("08"), QStringLiteral("Bechar")}, {QStringLiteral("12"), QStringLiteral("Tebessa")}, {QStringLiteral("16"), QStringLiteral("Algiers")}, {QStringLiteral("19"), QStringLiteral("Setif")},
-        {QStringLiteral("20"), QStringLiteral("Saida")}, {QStringLiteral("22"), QStringLiteral("Sidi Bel Abbes")}, {QStringLiteral("26"), QStringLiteral("Medea")}, {QStringLiteral("28"), QStringLiteral("Msila")}, {QStringLiteral("35"), QStringLiteral("Boumerdes")},
-        {QStringLiteral("44"), QStringLiteral("Ain Defla")}, {QStringLiteral("45"), QStringLiteral("Naama")}, {QStringLiteral("46"), QStringLiteral("Ain Temouchent")}, {QStringLiteral("47"), QStringLiteral("Ghardaia")}, {QStringLiteral("52"), QStringLiteral("Beni Abbes")}};
+    const QStringList french =
+        QString::fromUtf8(
+            "Adrar|Chlef|Laghouat|Oum El Bouaghi|Batna|Béjaïa|Biskra|Béchar|Blida|Bouira|Tamanrasset|Tébessa|"
+            "Tlemcen|Tiaret|Tizi Ouzou|Alger|Djelfa|Jijel|Sétif|Saïda|Skikda|Sidi Bel Abbès|Annaba|Guelma|"
+            "Constantine|Médéa|Mostaganem|M'Sila|Mascara|Ouargla|Oran|El Bayadh|Illizi|Bordj Bou Arreridj|"
+            "Boumerdès|El Tarf|Tindouf|Tissemsilt|El Oued|Khenchela|Souk Ahras|Tipaza|Mila|Aïn Defla|Naâma|"
+            "Aïn Témouchent|Ghardaïa|Relizane|Timimoun|Bordj Badji Mokhtar|Ouled Djellal|Béni Abbès|In Salah|"
+            "In Guezzam|Touggourt|Djanet|El Meghaier|El Menia")
+            .split(QLatin1Char('|'));
+    const QHash<QString, QString> english{{QStringLiteral("06"), QStringLiteral("Bejaia")},
+                                          {QStringLiteral("08"), QStringLiteral("Bechar")},
+                                          {QStringLiteral("12"), QStringLiteral("Tebessa")},
+                                          {QStringLiteral("16"), QStringLiteral("Algiers")},
+                                          {QStringLiteral("19"), QStringLiteral("Setif")},
+                                          {QStringLiteral("20"), QStringLiteral("Saida")},
+                                          {QStringLiteral("22"), QStringLiteral("Sidi Bel Abbes")},
+                                          {QStringLiteral("26"), QStringLiteral("Medea")},
+                                          {QStringLiteral("28"), QStringLiteral("Msila")},
+                                          {QStringLiteral("35"), QStringLiteral("Boumerdes")},
+                                          {QStringLiteral("44"), QStringLiteral("Ain Defla")},
+                                          {QStringLiteral("45"), QStringLiteral("Naama")},
+                                          {QStringLiteral("46"), QStringLiteral("Ain Temouchent")},
+                                          {QStringLiteral("47"), QStringLiteral("Ghardaia")},
+                                          {QStringLiteral("52"), QStringLiteral("Beni Abbes")}};
     QCOMPARE(french.size(), 58);
     for (int i = 0; i < french.size(); ++i) {
         const QString id = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
@@ -206,31 +222,44 @@ void TestRegions::wilayaRows()
 void TestRegions::tellingRows()
 {
     const QJsonObject alger = table().wilayas().at(15).toObject();
-    QCOMPARE(alger, (QJsonObject{{QStringLiteral("id"), QStringLiteral("16")}, {QStringLiteral("labelFr"), QStringLiteral("Alger")}, {QStringLiteral("labelEn"), QStringLiteral("Algiers")},
-                                 {QStringLiteral("labelAr"), QString::fromUtf8("الجزائر")}, {QStringLiteral("regionId"), 2}}));
+    QCOMPARE(alger, (QJsonObject{{QStringLiteral("id"), QStringLiteral("16")},
+                                 {QStringLiteral("labelFr"), QStringLiteral("Alger")},
+                                 {QStringLiteral("labelEn"), QStringLiteral("Algiers")},
+                                 {QStringLiteral("labelAr"), QString::fromUtf8("الجزائر")},
+                                 {QStringLiteral("regionId"), 2}}));
 
-    QCOMPARE(ids(table().dairasOf(QStringLiteral("01"))), (QStringList{QStringLiteral("01-Adrar"), QStringLiteral("01-Aoulef"), QStringLiteral("01-Fenoughil"), QStringLiteral("01-Reggane"),
-                                                      QStringLiteral("01-Tsabit"), QStringLiteral("01-Zaouiat Kounta")}));
+    QCOMPARE(ids(table().dairasOf(QStringLiteral("01"))),
+             (QStringList{QStringLiteral("01-Adrar"), QStringLiteral("01-Aoulef"),
+                          QStringLiteral("01-Fenoughil"), QStringLiteral("01-Reggane"),
+                          QStringLiteral("01-Tsabit"), QStringLiteral("01-Zaouiat Kounta")}));
     QCOMPARE(ids(table().dairasOf(QStringLiteral("37"))), QStringList{QStringLiteral("37-Tindouf")});
-    QCOMPARE(ids(table().dairasOf(QStringLiteral("50"))), QStringList{QStringLiteral("50-Bordj Badji Mokhtar")});
+    QCOMPARE(ids(table().dairasOf(QStringLiteral("50"))),
+             QStringList{QStringLiteral("50-Bordj Badji Mokhtar")});
     QCOMPARE(ids(table().dairasOf(QStringLiteral("56"))), QStringList{QStringLiteral("56-Djanet")});
 
     const QJsonObject first = table().baladiyas().first().toObject();
     const QJsonObject last = table().baladiyas().last().toObject();
-    QCOMPARE(QStringList({first[QStringLiteral("id")].toString(), first[QStringLiteral("labelFr")].toString(), first[QStringLiteral("wilayaId")].toString(),
+    QCOMPARE(QStringList({first[QStringLiteral("id")].toString(), first[QStringLiteral("labelFr")].toString(),
+                          first[QStringLiteral("wilayaId")].toString(),
                           first[QStringLiteral("dairaId")].toString()}),
-             QStringList({QStringLiteral("001"), QStringLiteral("Timekten"), QStringLiteral("01"), QStringLiteral("01-Aoulef")}));
-    QCOMPARE(QStringList({last[QStringLiteral("id")].toString(), last[QStringLiteral("labelFr")].toString(), last[QStringLiteral("wilayaId")].toString(),
+             QStringList({QStringLiteral("001"), QStringLiteral("Timekten"), QStringLiteral("01"),
+                          QStringLiteral("01-Aoulef")}));
+    QCOMPARE(QStringList({last[QStringLiteral("id")].toString(), last[QStringLiteral("labelFr")].toString(),
+                          last[QStringLiteral("wilayaId")].toString(),
                           last[QStringLiteral("dairaId")].toString()}),
-             QStringList({QStringLiteral("1541"), QStringLiteral("Hassi Fehal"), QStringLiteral("58"), QStringLiteral("58-Mansourah")}));
+             QStringList({QStringLiteral("1541"), QStringLiteral("Hassi Fehal"), QStringLiteral("58"),
+                          QStringLiteral("58-Mansourah")}));
 
     // Communes keep the official order, not the alphabetical one.
     const QJsonArray babElOued = table().baladiyasOf(QStringLiteral("16-Bab El Oued"));
-    QCOMPARE(ids(babElOued), (QStringList{QStringLiteral("559"), QStringLiteral("560"), QStringLiteral("561"), QStringLiteral("562"), QStringLiteral("578")}));
+    QCOMPARE(ids(babElOued), (QStringList{QStringLiteral("559"), QStringLiteral("560"), QStringLiteral("561"),
+                                          QStringLiteral("562"), QStringLiteral("578")}));
     QStringList labels;
     for (const QJsonValue &row : babElOued)
         labels.append(field(row, "labelFr"));
-    QCOMPARE(labels, (QStringList{QStringLiteral("Bologhine Ibnou Ziri"), QStringLiteral("Casbah"), QStringLiteral("Oued Koriche"), QStringLiteral("Rais Hamidou"), QStringLiteral("Bab El Oued")}));
+    QCOMPARE(labels, (QStringList{QStringLiteral("Bologhine Ibnou Ziri"), QStringLiteral("Casbah"),
+                                  QStringLiteral("Oued Koriche"), QStringLiteral("Rais Hamidou"),
+                                  QStringLiteral("Bab El Oued")}));
 }
 
 void TestRegions::invariants()
@@ -299,7 +328,8 @@ void TestRegions::invariants()
     for (const QJsonValue &d : table().dairas())
         if (field(d, "labelFr") == QLatin1String("Mansourah"))
             mansourah.append(field(d, "wilayaId"));
-    QCOMPARE(mansourah, (QStringList{QStringLiteral("13"), QStringLiteral("34"), QStringLiteral("47"), QStringLiteral("58")}));
+    QCOMPARE(mansourah, (QStringList{QStringLiteral("13"), QStringLiteral("34"), QStringLiteral("47"),
+                                     QStringLiteral("58")}));
     for (const QJsonValue &w : table().wilayas())
         longest = std::max(longest, field(w, "labelFr").size());
     QCOMPARE(longest, qsizetype(25));
@@ -319,7 +349,8 @@ void TestRegions::dairasInFrenchOrder()
     }
     // Punctuation is significant and sorts before letters.
     const QStringList tiziOuzou = ids(table().dairasOf(QStringLiteral("15"))).mid(18);
-    QCOMPARE(tiziOuzou, (QStringList{QStringLiteral("15-Tizi Ouzou"), QStringLiteral("15-Tizi Rached"), QStringLiteral("15-Tizi-Ghenif")}));
+    QCOMPARE(tiziOuzou, (QStringList{QStringLiteral("15-Tizi Ouzou"), QStringLiteral("15-Tizi Rached"),
+                                     QStringLiteral("15-Tizi-Ghenif")}));
     QCOMPARE(ids(table().dairasOf(QStringLiteral("16"))).first(), QStringLiteral("16-Bab El Oued"));
     QCOMPARE(ids(table().dairasOf(QStringLiteral("16"))).last(), QStringLiteral("16-Zeralda"));
 }
@@ -363,27 +394,88 @@ void TestRegions::lookups_data()
     QTest::addColumn<QString>("parentId");
     QTest::addColumn<QString>("expectedId"); // empty: nothing found
 
-    QTest::newRow("wilaya exact") << "wilaya" << "Alger" << "" << "16";
-    QTest::newRow("wilaya in capitals") << "wilaya" << "ALGER" << "" << "16";
-    QTest::newRow("wilaya accented capitals") << "wilaya" << QString::fromUtf8("BÉJAÏA") << "" << "06";
-    QTest::newRow("wilaya with apostrophe") << "wilaya" << "m'sila" << "" << "28";
-    QTest::newRow("wilaya English label") << "wilaya" << "Algiers" << "" << "";
-    QTest::newRow("wilaya unaccented") << "wilaya" << "Bejaia" << "" << "";
-    QTest::newRow("wilaya with trailing space") << "wilaya" << "Alger " << "" << "";
-    QTest::newRow("wilaya empty") << "wilaya" << "" << "" << "";
-    QTest::newRow("Mansourah in 34") << "daira" << "Mansourah" << "34" << "34-Mansourah";
-    QTest::newRow("Mansourah in 13") << "daira" << "mansourah" << "13" << "13-Mansourah";
-    QTest::newRow("Mansourah in 47") << "daira" << "MANSOURAH" << "47" << "47-Mansourah";
-    QTest::newRow("Mansourah in 58") << "daira" << "Mansourah" << "58" << "58-Mansourah";
-    QTest::newRow("Mansourah without wilaya") << "daira" << "Mansourah" << "" << "";
-    QTest::newRow("Mansourah in another wilaya") << "daira" << "Mansourah" << "16" << "";
-    QTest::newRow("daira by its id") << "daira" << "16-Bab El Oued" << "16" << "";
-    QTest::newRow("daira with hyphen") << "daira" << "tizi-ghenif" << "15" << "15-Tizi-Ghenif";
-    QTest::newRow("commune in its daira") << "baladiya" << "TIMEKTEN" << "01-Aoulef" << "001";
-    QTest::newRow("commune named like its daira") << "baladiya" << "bab el oued" << "16-Bab El Oued" << "578";
-    QTest::newRow("commune in another daira") << "baladiya" << "Casbah" << "16-Zeralda" << "";
-    QTest::newRow("commune by wilaya id") << "baladiya" << "Casbah" << "16" << "";
-    QTest::newRow("last commune") << "baladiya" << "Hassi Fehal" << "58-Mansourah" << "1541";
+    QTest::newRow("wilaya exact") << "wilaya"
+                                  << "Alger"
+                                  << ""
+                                  << "16";
+    QTest::newRow("wilaya in capitals") << "wilaya"
+                                        << "ALGER"
+                                        << ""
+                                        << "16";
+    QTest::newRow("wilaya accented capitals") << "wilaya" << QString::fromUtf8("BÉJAÏA") << ""
+                                              << "06";
+    QTest::newRow("wilaya with apostrophe") << "wilaya"
+                                            << "m'sila"
+                                            << ""
+                                            << "28";
+    QTest::newRow("wilaya English label") << "wilaya"
+                                          << "Algiers"
+                                          << ""
+                                          << "";
+    QTest::newRow("wilaya unaccented") << "wilaya"
+                                       << "Bejaia"
+                                       << ""
+                                       << "";
+    QTest::newRow("wilaya with trailing space") << "wilaya"
+                                                << "Alger "
+                                                << ""
+                                                << "";
+    QTest::newRow("wilaya empty") << "wilaya"
+                                  << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("Mansourah in 34") << "daira"
+                                     << "Mansourah"
+                                     << "34"
+                                     << "34-Mansourah";
+    QTest::newRow("Mansourah in 13") << "daira"
+                                     << "mansourah"
+                                     << "13"
+                                     << "13-Mansourah";
+    QTest::newRow("Mansourah in 47") << "daira"
+                                     << "MANSOURAH"
+                                     << "47"
+                                     << "47-Mansourah";
+    QTest::newRow("Mansourah in 58") << "daira"
+                                     << "Mansourah"
+                                     << "58"
+                                     << "58-Mansourah";
+    QTest::newRow("Mansourah without wilaya") << "daira"
+                                              << "Mansourah"
+                                              << ""
+                                              << "";
+    QTest::newRow("Mansourah in another wilaya") << "daira"
+                                                 << "Mansourah"
+                                                 << "16"
+                                                 << "";
+    QTest::newRow("daira by its id") << "daira"
+                                     << "16-Bab El Oued"
+                                     << "16"
+                                     << "";
+    QTest::newRow("daira with hyphen") << "daira"
+                                       << "tizi-ghenif"
+                                       << "15"
+                                       << "15-Tizi-Ghenif";
+    QTest::newRow("commune in its daira") << "baladiya"
+                                          << "TIMEKTEN"
+                                          << "01-Aoulef"
+                                          << "001";
+    QTest::newRow("commune named like its daira") << "baladiya"
+                                                  << "bab el oued"
+                                                  << "16-Bab El Oued"
+                                                  << "578";
+    QTest::newRow("commune in another daira") << "baladiya"
+                                              << "Casbah"
+                                              << "16-Zeralda"
+                                              << "";
+    QTest::newRow("commune by wilaya id") << "baladiya"
+                                          << "Casbah"
+                                          << "16"
+                                          << "";
+    QTest::newRow("last commune") << "baladiya"
+                                  << "Hassi Fehal"
+                                  << "58-Mansourah"
+                                  << "1541";
 }
 
 void TestRegions::lookups()
@@ -409,9 +501,12 @@ void TestRegions::offlineServesBuiltInRowsWithoutRequest_data()
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("apiUrl");
-    QTest::newRow("offline") << false << "tok-123" << "https://api.example.test/api/v1";
-    QTest::newRow("signed out") << true << "" << "https://api.example.test/api/v1";
-    QTest::newRow("no server address") << true << "tok-123" << "";
+    QTest::newRow("offline") << false << "tok-123"
+                             << "https://api.example.test/api/v1";
+    QTest::newRow("signed out") << true << ""
+                                << "https://api.example.test/api/v1";
+    QTest::newRow("no server address") << true << "tok-123"
+                                       << "";
 }
 
 void TestRegions::offlineServesBuiltInRowsWithoutRequest()
@@ -464,21 +559,25 @@ void TestRegions::serverAnswers_data()
     QTest::addColumn<QString>("warning"); // empty: no warning at all
 
     const QByteArray rows = QJsonDocument(kServerRows).toJson(QJsonDocument::Compact);
-    for (const QString &op : {QStringLiteral("fetchWilayas"), QStringLiteral("loadDairas"), QStringLiteral("loadBaladiyas")}) {
+    for (const QString &op :
+         {QStringLiteral("fetchWilayas"), QStringLiteral("loadDairas"), QStringLiteral("loadBaladiyas")}) {
         const QString key = op == QLatin1String("fetchWilayas") ? QStringLiteral("wilayas")
                             : op == QLatin1String("loadDairas") ? QStringLiteral("dairas")
                                                                 : QStringLiteral("baladiyas");
         const QByteArray k = key.toUtf8();
-        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(op + QLatin1String(": ") + QLatin1String(name))); };
-        *row("nested under data") << op << key << 200 << ("{\"data\":{\"" + k + "\":" + rows + "}}") << "" << true << "";
+        auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(op + QLatin1String(": ") + QLatin1String(name)));
+        };
+        *row("nested under data") << op << key << 200 << ("{\"data\":{\"" + k + "\":" + rows + "}}") << ""
+                                  << true << "";
         *row("top level") << op << key << 200 << ("{\"" + k + "\":" + rows + "}") << "" << true << "";
-        *row("nested wins over top level") << op << key << 200
-                                           << ("{\"data\":{\"" + k + "\":" + rows + "},\"" + k + "\":[{\"id\":\"X\"}]}")
-                                           << "" << true << "";
+        *row("nested wins over top level")
+            << op << key << 200 << ("{\"data\":{\"" + k + "\":" + rows + "},\"" + k + "\":[{\"id\":\"X\"}]}")
+            << "" << true << "";
         *row("empty list") << op << key << 200 << ("{\"data\":{\"" + k + "\":[]}}") << "" << false << "";
         *row("no list") << op << key << 204 << QByteArray("{\"data\":{}}") << "" << false << "";
-        *row("list under another name") << op << key << 200 << QByteArray("{\"items\":[{\"id\":\"X\"}]}") << ""
-                                        << false << "";
+        *row("list under another name")
+            << op << key << 200 << QByteArray("{\"items\":[{\"id\":\"X\"}]}") << "" << false << "";
         *row("status 500") << op << key << 500 << rows << "" << false << "HTTP 500";
         *row("status 401") << op << key << 401 << QByteArray() << "" << false << "HTTP 401";
         *row("malformed JSON") << op << key << 200 << QByteArray("{\"data\":{\"" + k + "\":[") << "" << false
@@ -502,9 +601,10 @@ void TestRegions::serverAnswers()
     if (warning.isEmpty()) {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     } else {
-        const QString prefix = QStringLiteral("[use-regions] %1: falling back to offline data. ").arg(operation);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-                                               QStringLiteral("^%1%2$").arg(QRegularExpression::escape(prefix), warning)));
+        const QString prefix =
+            QStringLiteral("[use-regions] %1: falling back to offline data. ").arg(operation);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^%1%2$").arg(
+                                               QRegularExpression::escape(prefix), warning)));
     }
 
     RegionDirectory directory(*m_state, m_transport);
@@ -569,9 +669,12 @@ void TestRegions::idSegmentIsPercentEncoded_data()
     QTest::addColumn<QString>("dairaId");
     QTest::addColumn<QByteArray>("encodedPath");
     QTest::newRow("spaces") << "16-Bab El Oued" << QByteArray("/api/v1/regions/baladiyas/16-Bab%20El%20Oued");
-    QTest::newRow("apostrophe") << "16-Sidi M'hamed" << QByteArray("/api/v1/regions/baladiyas/16-Sidi%20M%27hamed");
-    QTest::newRow("slash and query") << "../x?y=1#z" << QByteArray("/api/v1/regions/baladiyas/..%2Fx%3Fy%3D1%23z");
-    QTest::newRow("accented") << QString::fromUtf8("16-Bé") << QByteArray("/api/v1/regions/baladiyas/16-B%C3%A9");
+    QTest::newRow("apostrophe") << "16-Sidi M'hamed"
+                                << QByteArray("/api/v1/regions/baladiyas/16-Sidi%20M%27hamed");
+    QTest::newRow("slash and query") << "../x?y=1#z"
+                                     << QByteArray("/api/v1/regions/baladiyas/..%2Fx%3Fy%3D1%23z");
+    QTest::newRow("accented") << QString::fromUtf8("16-Bé")
+                              << QByteArray("/api/v1/regions/baladiyas/16-B%C3%A9");
 }
 
 void TestRegions::idSegmentIsPercentEncoded()

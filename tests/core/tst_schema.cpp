@@ -16,89 +16,217 @@ const QHash<QString, QStringList> &expectedColumns()
 {
     static const QHash<QString, QStringList> tables = {
         {QStringLiteral("elevages"),
-         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("name|TEXT|1||0"), QStringLiteral("wilaya|TEXT|0||0"), QStringLiteral("daira|TEXT|0||0"), QStringLiteral("baladiya|TEXT|0||0"),
-          QStringLiteral("owner_name|TEXT|0||0"), QStringLiteral("owner_phone|TEXT|0||0"), QStringLiteral("latitude|REAL|0||0"), QStringLiteral("longitude|REAL|0||0"),
-          QStringLiteral("animals_count|INTEGER|0|0|0"), QStringLiteral("archived_animals_count|INTEGER|0|0|0"), QStringLiteral("synced_at|TEXT|0||0"),
-          QStringLiteral("created_at|TEXT|1||0"), QStringLiteral("updated_at|TEXT|1||0"), QStringLiteral("code|TEXT|0||0"), QStringLiteral("owner_email|TEXT|0||0"),
-          QStringLiteral("purchased_animals_count|INTEGER|0|0|0"), QStringLiteral("wilaya_id|TEXT|0||0"), QStringLiteral("daira_id|TEXT|0||0"),
-          QStringLiteral("baladiya_id|TEXT|0||0"), QStringLiteral("is_synced|INTEGER|0|1|0"), QStringLiteral("_version|INTEGER|1|1|0"),
-          QStringLiteral("_server_version|INTEGER|1|1|0"), QStringLiteral("_conflict_state|TEXT|0|NULL|0"), QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
+         {QStringLiteral("id|TEXT|0||1"),
+          QStringLiteral("name|TEXT|1||0"),
+          QStringLiteral("wilaya|TEXT|0||0"),
+          QStringLiteral("daira|TEXT|0||0"),
+          QStringLiteral("baladiya|TEXT|0||0"),
+          QStringLiteral("owner_name|TEXT|0||0"),
+          QStringLiteral("owner_phone|TEXT|0||0"),
+          QStringLiteral("latitude|REAL|0||0"),
+          QStringLiteral("longitude|REAL|0||0"),
+          QStringLiteral("animals_count|INTEGER|0|0|0"),
+          QStringLiteral("archived_animals_count|INTEGER|0|0|0"),
+          QStringLiteral("synced_at|TEXT|0||0"),
+          QStringLiteral("created_at|TEXT|1||0"),
+          QStringLiteral("updated_at|TEXT|1||0"),
+          QStringLiteral("code|TEXT|0||0"),
+          QStringLiteral("owner_email|TEXT|0||0"),
+          QStringLiteral("purchased_animals_count|INTEGER|0|0|0"),
+          QStringLiteral("wilaya_id|TEXT|0||0"),
+          QStringLiteral("daira_id|TEXT|0||0"),
+          QStringLiteral("baladiya_id|TEXT|0||0"),
+          QStringLiteral("is_synced|INTEGER|0|1|0"),
+          QStringLiteral("_version|INTEGER|1|1|0"),
+          QStringLiteral("_server_version|INTEGER|1|1|0"),
+          QStringLiteral("_conflict_state|TEXT|0|NULL|0"),
+          QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
         {QStringLiteral("animals"),
-         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("name|TEXT|0||0"), QStringLiteral("boucle_number|TEXT|0||0"), QStringLiteral("birth_date|TEXT|0||0"),
-          QStringLiteral("is_birth_year_estimated|INTEGER|0|0|0"), QStringLiteral("race|TEXT|0||0"), QStringLiteral("sex|TEXT|0||0"), QStringLiteral("status|TEXT|0||0"),
-          QStringLiteral("sortie|TEXT|0||0"), QStringLiteral("elevage_id|TEXT|1||0"), QStringLiteral("father_id|TEXT|0||0"), QStringLiteral("mother_id|TEXT|0||0"),
-          QStringLiteral("is_synced|INTEGER|0|1|0"), QStringLiteral("created_at|TEXT|1||0"), QStringLiteral("updated_at|TEXT|1||0"), QStringLiteral("_version|INTEGER|1|1|0"),
-          QStringLiteral("_server_version|INTEGER|1|1|0"), QStringLiteral("_conflict_state|TEXT|0|NULL|0"), QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
+         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("name|TEXT|0||0"),
+          QStringLiteral("boucle_number|TEXT|0||0"), QStringLiteral("birth_date|TEXT|0||0"),
+          QStringLiteral("is_birth_year_estimated|INTEGER|0|0|0"), QStringLiteral("race|TEXT|0||0"),
+          QStringLiteral("sex|TEXT|0||0"), QStringLiteral("status|TEXT|0||0"),
+          QStringLiteral("sortie|TEXT|0||0"), QStringLiteral("elevage_id|TEXT|1||0"),
+          QStringLiteral("father_id|TEXT|0||0"), QStringLiteral("mother_id|TEXT|0||0"),
+          QStringLiteral("is_synced|INTEGER|0|1|0"), QStringLiteral("created_at|TEXT|1||0"),
+          QStringLiteral("updated_at|TEXT|1||0"), QStringLiteral("_version|INTEGER|1|1|0"),
+          QStringLiteral("_server_version|INTEGER|1|1|0"), QStringLiteral("_conflict_state|TEXT|0|NULL|0"),
+          QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
         {QStringLiteral("milk_productions"),
-         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("animal_id|TEXT|1||0"), QStringLiteral("quantity|REAL|1||0"), QStringLiteral("date|TEXT|1||0"), QStringLiteral("session|TEXT|0||0"),
-          QStringLiteral("notes|TEXT|0||0"), QStringLiteral("is_synced|INTEGER|0|1|0"), QStringLiteral("created_at|TEXT|1||0"), QStringLiteral("milking_slot|TEXT|0||0"),
-          QStringLiteral("quantity_type|TEXT|0|'liter'|0"), QStringLiteral("production_date|TEXT|0||0"), QStringLiteral("delivery|INTEGER|0|0|0"),
-          QStringLiteral("dairy|TEXT|0||0"), QStringLiteral("milking_type|TEXT|0|'AM'|0"), QStringLiteral("quarter_volume_fl|REAL|0||0"),
-          QStringLiteral("quarter_volume_fr|REAL|0||0"), QStringLiteral("quarter_volume_bl|REAL|0||0"), QStringLiteral("quarter_volume_br|REAL|0||0"),
-          QStringLiteral("measure_mode|TEXT|0|'MANUAL'|0"), QStringLiteral("author_type|TEXT|0|'BREEDER'|0"), QStringLiteral("fat_percentage|REAL|0||0"),
-          QStringLiteral("protein_percentage|REAL|0||0"), QStringLiteral("lactose_percentage|REAL|0||0"), QStringLiteral("conductivity|REAL|0||0"),
-          QStringLiteral("somatic_cell_count|INTEGER|0||0"), QStringLiteral("analysis_source|TEXT|0||0"), QStringLiteral("is_validated|INTEGER|0|0|0"),
-          QStringLiteral("validated_at|TEXT|0||0"), QStringLiteral("updated_at|TEXT|0||0"), QStringLiteral("_version|INTEGER|1|1|0"),
-          QStringLiteral("_server_version|INTEGER|1|1|0"), QStringLiteral("_conflict_state|TEXT|0|NULL|0"), QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
+         {QStringLiteral("id|TEXT|0||1"),
+          QStringLiteral("animal_id|TEXT|1||0"),
+          QStringLiteral("quantity|REAL|1||0"),
+          QStringLiteral("date|TEXT|1||0"),
+          QStringLiteral("session|TEXT|0||0"),
+          QStringLiteral("notes|TEXT|0||0"),
+          QStringLiteral("is_synced|INTEGER|0|1|0"),
+          QStringLiteral("created_at|TEXT|1||0"),
+          QStringLiteral("milking_slot|TEXT|0||0"),
+          QStringLiteral("quantity_type|TEXT|0|'liter'|0"),
+          QStringLiteral("production_date|TEXT|0||0"),
+          QStringLiteral("delivery|INTEGER|0|0|0"),
+          QStringLiteral("dairy|TEXT|0||0"),
+          QStringLiteral("milking_type|TEXT|0|'AM'|0"),
+          QStringLiteral("quarter_volume_fl|REAL|0||0"),
+          QStringLiteral("quarter_volume_fr|REAL|0||0"),
+          QStringLiteral("quarter_volume_bl|REAL|0||0"),
+          QStringLiteral("quarter_volume_br|REAL|0||0"),
+          QStringLiteral("measure_mode|TEXT|0|'MANUAL'|0"),
+          QStringLiteral("author_type|TEXT|0|'BREEDER'|0"),
+          QStringLiteral("fat_percentage|REAL|0||0"),
+          QStringLiteral("protein_percentage|REAL|0||0"),
+          QStringLiteral("lactose_percentage|REAL|0||0"),
+          QStringLiteral("conductivity|REAL|0||0"),
+          QStringLiteral("somatic_cell_count|INTEGER|0||0"),
+          QStringLiteral("analysis_source|TEXT|0||0"),
+          QStringLiteral("is_validated|INTEGER|0|0|0"),
+          QStringLiteral("validated_at|TEXT|0||0"),
+          QStringLiteral("updated_at|TEXT|0||0"),
+          QStringLiteral("_version|INTEGER|1|1|0"),
+          QStringLiteral("_server_version|INTEGER|1|1|0"),
+          QStringLiteral("_conflict_state|TEXT|0|NULL|0"),
+          QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
         {QStringLiteral("sante_records"),
-         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("animal_id|TEXT|1||0"), QStringLiteral("type|TEXT|1||0"), QStringLiteral("description|TEXT|0||0"), QStringLiteral("date|TEXT|1||0"),
-          QStringLiteral("vet_name|TEXT|0||0"), QStringLiteral("is_synced|INTEGER|0|1|0"), QStringLiteral("created_at|TEXT|1||0"), QStringLiteral("rumination|TEXT|0||0"),
-          QStringLiteral("temperature|TEXT|0||0"), QStringLiteral("behavior|TEXT|0||0"), QStringLiteral("disease_type|TEXT|0||0"),
-          QStringLiteral("consultation_date|TEXT|0||0"), QStringLiteral("treatment|TEXT|0||0"), QStringLiteral("treatment_result|TEXT|0||0"),
-          QStringLiteral("status|TEXT|0|'draft'|0"), QStringLiteral("veterinarian_id|TEXT|0||0"), QStringLiteral("diagnosis|TEXT|0||0"),
-          QStringLiteral("diagnosis_date|TEXT|0||0"), QStringLiteral("prescription|TEXT|0||0"), QStringLiteral("veterinarian_notes|TEXT|0||0"),
-          QStringLiteral("updated_at|TEXT|0||0"), QStringLiteral("_version|INTEGER|1|1|0"), QStringLiteral("_server_version|INTEGER|1|1|0"),
-          QStringLiteral("_conflict_state|TEXT|0|NULL|0"), QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
+         {QStringLiteral("id|TEXT|0||1"),
+          QStringLiteral("animal_id|TEXT|1||0"),
+          QStringLiteral("type|TEXT|1||0"),
+          QStringLiteral("description|TEXT|0||0"),
+          QStringLiteral("date|TEXT|1||0"),
+          QStringLiteral("vet_name|TEXT|0||0"),
+          QStringLiteral("is_synced|INTEGER|0|1|0"),
+          QStringLiteral("created_at|TEXT|1||0"),
+          QStringLiteral("rumination|TEXT|0||0"),
+          QStringLiteral("temperature|TEXT|0||0"),
+          QStringLiteral("behavior|TEXT|0||0"),
+          QStringLiteral("disease_type|TEXT|0||0"),
+          QStringLiteral("consultation_date|TEXT|0||0"),
+          QStringLiteral("treatment|TEXT|0||0"),
+          QStringLiteral("treatment_result|TEXT|0||0"),
+          QStringLiteral("status|TEXT|0|'draft'|0"),
+          QStringLiteral("veterinarian_id|TEXT|0||0"),
+          QStringLiteral("diagnosis|TEXT|0||0"),
+          QStringLiteral("diagnosis_date|TEXT|0||0"),
+          QStringLiteral("prescription|TEXT|0||0"),
+          QStringLiteral("veterinarian_notes|TEXT|0||0"),
+          QStringLiteral("updated_at|TEXT|0||0"),
+          QStringLiteral("_version|INTEGER|1|1|0"),
+          QStringLiteral("_server_version|INTEGER|1|1|0"),
+          QStringLiteral("_conflict_state|TEXT|0|NULL|0"),
+          QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
         {QStringLiteral("inseminations"),
-         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("animal_id|TEXT|1||0"), QStringLiteral("date|TEXT|1||0"), QStringLiteral("method|TEXT|0|'ARTIFICIAL'|0"),
-          QStringLiteral("bull_reference|TEXT|0||0"), QStringLiteral("technician|TEXT|0||0"), QStringLiteral("result|TEXT|0|'PENDING'|0"), QStringLiteral("notes|TEXT|0||0"),
-          QStringLiteral("expected_calving_date|TEXT|0||0"), QStringLiteral("is_synced|INTEGER|0|0|0"), QStringLiteral("created_at|TEXT|1||0"),
-          QStringLiteral("cycle_id|TEXT|0||0"), QStringLiteral("number|TEXT|0||0"), QStringLiteral("diagnosis_date|TEXT|0||0"), QStringLiteral("performed_by_id|TEXT|0||0"),
-          QStringLiteral("updated_at|TEXT|0||0"), QStringLiteral("type|TEXT|0||0"), QStringLiteral("status|TEXT|0||0"), QStringLiteral("_version|INTEGER|1|1|0"),
-          QStringLiteral("_server_version|INTEGER|1|1|0"), QStringLiteral("_conflict_state|TEXT|0|NULL|0"), QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
+         {QStringLiteral("id|TEXT|0||1"),
+          QStringLiteral("animal_id|TEXT|1||0"),
+          QStringLiteral("date|TEXT|1||0"),
+          QStringLiteral("method|TEXT|0|'ARTIFICIAL'|0"),
+          QStringLiteral("bull_reference|TEXT|0||0"),
+          QStringLiteral("technician|TEXT|0||0"),
+          QStringLiteral("result|TEXT|0|'PENDING'|0"),
+          QStringLiteral("notes|TEXT|0||0"),
+          QStringLiteral("expected_calving_date|TEXT|0||0"),
+          QStringLiteral("is_synced|INTEGER|0|0|0"),
+          QStringLiteral("created_at|TEXT|1||0"),
+          QStringLiteral("cycle_id|TEXT|0||0"),
+          QStringLiteral("number|TEXT|0||0"),
+          QStringLiteral("diagnosis_date|TEXT|0||0"),
+          QStringLiteral("performed_by_id|TEXT|0||0"),
+          QStringLiteral("updated_at|TEXT|0||0"),
+          QStringLiteral("type|TEXT|0||0"),
+          QStringLiteral("status|TEXT|0||0"),
+          QStringLiteral("_version|INTEGER|1|1|0"),
+          QStringLiteral("_server_version|INTEGER|1|1|0"),
+          QStringLiteral("_conflict_state|TEXT|0|NULL|0"),
+          QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
         {QStringLiteral("reproduction_cycles"),
-         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("animal_id|TEXT|1||0"), QStringLiteral("calving_date|TEXT|0||0"), QStringLiteral("calving_type|TEXT|0||0"),
-          QStringLiteral("calf_id|TEXT|0||0"), QStringLiteral("lactation_start|TEXT|0||0"), QStringLiteral("dry_date|TEXT|0||0"), QStringLiteral("next_ia_date|TEXT|0||0"),
-          QStringLiteral("status|TEXT|0|'ACTIVE'|0"), QStringLiteral("notes|TEXT|0||0"), QStringLiteral("is_synced|INTEGER|0|0|0"), QStringLiteral("created_at|TEXT|1||0"),
-          QStringLiteral("mother_id|TEXT|0||0"), QStringLiteral("calf_sex|TEXT|0||0"), QStringLiteral("abortion|INTEGER|0|0|0"), QStringLiteral("abortion_reason|TEXT|0||0"),
-          QStringLiteral("is_initial_without_calving|INTEGER|0|0|0"), QStringLiteral("updated_at|TEXT|0||0"), QStringLiteral("calf_name|TEXT|0||0"),
-          QStringLiteral("calf2_sex|TEXT|0||0"), QStringLiteral("calf2_name|TEXT|0||0"), QStringLiteral("is_twins|INTEGER|0|0|0"), QStringLiteral("_version|INTEGER|1|1|0"),
-          QStringLiteral("_server_version|INTEGER|1|1|0"), QStringLiteral("_conflict_state|TEXT|0|NULL|0"), QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
-        {QStringLiteral("app_settings"), {QStringLiteral("key|TEXT|0||1"), QStringLiteral("value|TEXT|1||0")}},
+         {QStringLiteral("id|TEXT|0||1"),
+          QStringLiteral("animal_id|TEXT|1||0"),
+          QStringLiteral("calving_date|TEXT|0||0"),
+          QStringLiteral("calving_type|TEXT|0||0"),
+          QStringLiteral("calf_id|TEXT|0||0"),
+          QStringLiteral("lactation_start|TEXT|0||0"),
+          QStringLiteral("dry_date|TEXT|0||0"),
+          QStringLiteral("next_ia_date|TEXT|0||0"),
+          QStringLiteral("status|TEXT|0|'ACTIVE'|0"),
+          QStringLiteral("notes|TEXT|0||0"),
+          QStringLiteral("is_synced|INTEGER|0|0|0"),
+          QStringLiteral("created_at|TEXT|1||0"),
+          QStringLiteral("mother_id|TEXT|0||0"),
+          QStringLiteral("calf_sex|TEXT|0||0"),
+          QStringLiteral("abortion|INTEGER|0|0|0"),
+          QStringLiteral("abortion_reason|TEXT|0||0"),
+          QStringLiteral("is_initial_without_calving|INTEGER|0|0|0"),
+          QStringLiteral("updated_at|TEXT|0||0"),
+          QStringLiteral("calf_name|TEXT|0||0"),
+          QStringLiteral("calf2_sex|TEXT|0||0"),
+          QStringLiteral("calf2_name|TEXT|0||0"),
+          QStringLiteral("is_twins|INTEGER|0|0|0"),
+          QStringLiteral("_version|INTEGER|1|1|0"),
+          QStringLiteral("_server_version|INTEGER|1|1|0"),
+          QStringLiteral("_conflict_state|TEXT|0|NULL|0"),
+          QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
+        {QStringLiteral("app_settings"),
+         {QStringLiteral("key|TEXT|0||1"), QStringLiteral("value|TEXT|1||0")}},
         {QStringLiteral("notifications"),
-         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("type|TEXT|1|'reproduction_alert'|0"), QStringLiteral("title|TEXT|1||0"), QStringLiteral("message|TEXT|0||0"),
-          QStringLiteral("animal_id|TEXT|0||0"), QStringLiteral("animal_name|TEXT|0||0"), QStringLiteral("link|TEXT|0||0"), QStringLiteral("read|INTEGER|0|0|0"),
+         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("type|TEXT|1|'reproduction_alert'|0"),
+          QStringLiteral("title|TEXT|1||0"), QStringLiteral("message|TEXT|0||0"),
+          QStringLiteral("animal_id|TEXT|0||0"), QStringLiteral("animal_name|TEXT|0||0"),
+          QStringLiteral("link|TEXT|0||0"), QStringLiteral("read|INTEGER|0|0|0"),
           QStringLiteral("created_at|TEXT|1||0")}},
         {QStringLiteral("sensor_data"),
-         {QStringLiteral("id|INTEGER|0||1"), QStringLiteral("com_port|TEXT|1||0"), QStringLiteral("animal_number|TEXT|1||0"),
-          QStringLiteral("timestamp_reception|TEXT|1|strftime('%Y-%m-%dT%H:%M:%fZ', 'now')|0"), QStringLiteral("longitude|REAL|0||0"),
-          QStringLiteral("latitude|REAL|0||0"), QStringLiteral("year|INTEGER|0||0"), QStringLiteral("ax|REAL|0||0"), QStringLiteral("ay|REAL|0||0"), QStringLiteral("az|REAL|0||0"),
-          QStringLiteral("gx|REAL|0||0"), QStringLiteral("gy|REAL|0||0"), QStringLiteral("gz|REAL|0||0"), QStringLiteral("anx|REAL|0||0"), QStringLiteral("any|REAL|0||0"), QStringLiteral("anz|REAL|0||0"),
-          QStringLiteral("temperature|REAL|0||0"), QStringLiteral("charge|REAL|0||0"), QStringLiteral("pv|REAL|0||0"), QStringLiteral("is_synced|INTEGER|0|0|0")}},
+         {QStringLiteral("id|INTEGER|0||1"),
+          QStringLiteral("com_port|TEXT|1||0"),
+          QStringLiteral("animal_number|TEXT|1||0"),
+          QStringLiteral("timestamp_reception|TEXT|1|strftime('%Y-%m-%dT%H:%M:%fZ', 'now')|0"),
+          QStringLiteral("longitude|REAL|0||0"),
+          QStringLiteral("latitude|REAL|0||0"),
+          QStringLiteral("year|INTEGER|0||0"),
+          QStringLiteral("ax|REAL|0||0"),
+          QStringLiteral("ay|REAL|0||0"),
+          QStringLiteral("az|REAL|0||0"),
+          QStringLiteral("gx|REAL|0||0"),
+          QStringLiteral("gy|REAL|0||0"),
+          QStringLiteral("gz|REAL|0||0"),
+          QStringLiteral("anx|REAL|0||0"),
+          QStringLiteral("any|REAL|0||0"),
+          QStringLiteral("anz|REAL|0||0"),
+          QStringLiteral("temperature|REAL|0||0"),
+          QStringLiteral("charge|REAL|0||0"),
+          QStringLiteral("pv|REAL|0||0"),
+          QStringLiteral("is_synced|INTEGER|0|0|0")}},
         {QStringLiteral("change_log"),
-         {QStringLiteral("id|INTEGER|0||1"), QStringLiteral("idempotency_key|TEXT|1||0"), QStringLiteral("entity_type|TEXT|1||0"), QStringLiteral("entity_id|TEXT|1||0"),
-          QStringLiteral("operation|TEXT|1||0"), QStringLiteral("changed_fields|TEXT|0||0"), QStringLiteral("base_version|INTEGER|1|0|0"),
-          QStringLiteral("created_at|TEXT|1|datetime('now')|0"), QStringLiteral("status|TEXT|1|'pending'|0"), QStringLiteral("error_message|TEXT|0||0"),
+         {QStringLiteral("id|INTEGER|0||1"), QStringLiteral("idempotency_key|TEXT|1||0"),
+          QStringLiteral("entity_type|TEXT|1||0"), QStringLiteral("entity_id|TEXT|1||0"),
+          QStringLiteral("operation|TEXT|1||0"), QStringLiteral("changed_fields|TEXT|0||0"),
+          QStringLiteral("base_version|INTEGER|1|0|0"), QStringLiteral("created_at|TEXT|1|datetime('now')|0"),
+          QStringLiteral("status|TEXT|1|'pending'|0"), QStringLiteral("error_message|TEXT|0||0"),
           QStringLiteral("attempts|INTEGER|0|0|0"), QStringLiteral("pushed_at|TEXT|0||0")}},
         {QStringLiteral("sync_metadata"),
-         {QStringLiteral("entity_type|TEXT|0||1"), QStringLiteral("high_water_mark|TEXT|1|'1970-01-01T00:00:00.000Z'|0"),
-          QStringLiteral("last_pull_at|TEXT|0||0"), QStringLiteral("last_push_at|TEXT|0||0"), QStringLiteral("last_full_sync|TEXT|0||0"),
-          QStringLiteral("pull_count|INTEGER|0|0|0"), QStringLiteral("push_count|INTEGER|0|0|0"), QStringLiteral("conflict_count|INTEGER|0|0|0")}},
+         {QStringLiteral("entity_type|TEXT|0||1"),
+          QStringLiteral("high_water_mark|TEXT|1|'1970-01-01T00:00:00.000Z'|0"),
+          QStringLiteral("last_pull_at|TEXT|0||0"), QStringLiteral("last_push_at|TEXT|0||0"),
+          QStringLiteral("last_full_sync|TEXT|0||0"), QStringLiteral("pull_count|INTEGER|0|0|0"),
+          QStringLiteral("push_count|INTEGER|0|0|0"), QStringLiteral("conflict_count|INTEGER|0|0|0")}},
         {QStringLiteral("sync_set_aside"),
-         {QStringLiteral("entity_type|TEXT|1||1"), QStringLiteral("entity_id|TEXT|1||2"), QStringLiteral("version|INTEGER|1||0"), QStringLiteral("record|TEXT|1||0"),
-          QStringLiteral("reason|TEXT|1||0"), QStringLiteral("first_seen_at|TEXT|1||0"), QStringLiteral("last_tried_at|TEXT|1||0"), QStringLiteral("attempts|INTEGER|1|1|0")}},
+         {QStringLiteral("entity_type|TEXT|1||1"), QStringLiteral("entity_id|TEXT|1||2"),
+          QStringLiteral("version|INTEGER|1||0"), QStringLiteral("record|TEXT|1||0"),
+          QStringLiteral("reason|TEXT|1||0"), QStringLiteral("first_seen_at|TEXT|1||0"),
+          QStringLiteral("last_tried_at|TEXT|1||0"), QStringLiteral("attempts|INTEGER|1|1|0")}},
         {QStringLiteral("heat_baselines"),
-         {QStringLiteral("animal_id|TEXT|0||1"), QStringLiteral("baseline_temp|REAL|1|38.5|0"), QStringLiteral("sample_count|INTEGER|1|0|0"),
+         {QStringLiteral("animal_id|TEXT|0||1"), QStringLiteral("baseline_temp|REAL|1|38.5|0"),
+          QStringLiteral("sample_count|INTEGER|1|0|0"),
           QStringLiteral("last_updated|TEXT|1|datetime('now')|0")}},
         {QStringLiteral("heat_events"),
-         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("animal_id|TEXT|1||0"), QStringLiteral("heat_score|REAL|1||0"), QStringLiteral("delta_t|REAL|0||0"), QStringLiteral("dt_dt|REAL|0||0"),
-          QStringLiteral("activity_index|REAL|0||0"), QStringLiteral("mount_count|REAL|0||0"), QStringLiteral("posture_ratio|REAL|0||0"),
-          QStringLiteral("gps_distance|REAL|0||0"), QStringLiteral("entropy|REAL|0||0"), QStringLiteral("confidence|TEXT|0|'MEDIUM'|0"),
-          QStringLiteral("status|TEXT|0|'DETECTED'|0"), QStringLiteral("detected_at|TEXT|1|datetime('now')|0"), QStringLiteral("confirmed_at|TEXT|0||0"),
+         {QStringLiteral("id|TEXT|0||1"), QStringLiteral("animal_id|TEXT|1||0"),
+          QStringLiteral("heat_score|REAL|1||0"), QStringLiteral("delta_t|REAL|0||0"),
+          QStringLiteral("dt_dt|REAL|0||0"), QStringLiteral("activity_index|REAL|0||0"),
+          QStringLiteral("mount_count|REAL|0||0"), QStringLiteral("posture_ratio|REAL|0||0"),
+          QStringLiteral("gps_distance|REAL|0||0"), QStringLiteral("entropy|REAL|0||0"),
+          QStringLiteral("confidence|TEXT|0|'MEDIUM'|0"), QStringLiteral("status|TEXT|0|'DETECTED'|0"),
+          QStringLiteral("detected_at|TEXT|1|datetime('now')|0"), QStringLiteral("confirmed_at|TEXT|0||0"),
           QStringLiteral("notes|TEXT|0||0"), QStringLiteral("is_synced|INTEGER|0|0|0")}},
         {QStringLiteral("heat_config"),
-         {QStringLiteral("id|TEXT|0|'default'|1"), QStringLiteral("alert_threshold|REAL|1|0.65|0"), QStringLiteral("beta_coefficient|REAL|1|0.08|0"),
-          QStringLiteral("ambient_temp|REAL|1|22.0|0"), QStringLiteral("baseline_days|INTEGER|1|14|0"), QStringLiteral("window_hours|REAL|1|2.0|0"),
+         {QStringLiteral("id|TEXT|0|'default'|1"), QStringLiteral("alert_threshold|REAL|1|0.65|0"),
+          QStringLiteral("beta_coefficient|REAL|1|0.08|0"), QStringLiteral("ambient_temp|REAL|1|22.0|0"),
+          QStringLiteral("baseline_days|INTEGER|1|14|0"), QStringLiteral("window_hours|REAL|1|2.0|0"),
           QStringLiteral("updated_at|TEXT|1|datetime('now')|0")}},
     };
     return tables;
@@ -118,7 +246,8 @@ const QMap<QString, QString> &expectedIndexes()
         {QStringLiteral("idx_sensor_animal"), QStringLiteral("sensor_data(animal_number)")},
         {QStringLiteral("idx_sensor_ts"), QStringLiteral("sensor_data(timestamp_reception DESC)")},
         {QStringLiteral("idx_sensor_sync"), QStringLiteral("sensor_data(is_synced)")},
-        {QStringLiteral("idx_sensor_animal_ts"), QStringLiteral("sensor_data(animal_number, timestamp_reception DESC)")},
+        {QStringLiteral("idx_sensor_animal_ts"),
+         QStringLiteral("sensor_data(animal_number, timestamp_reception DESC)")},
         {QStringLiteral("idx_changelog_status"), QStringLiteral("change_log(status)")},
         {QStringLiteral("idx_changelog_entity"), QStringLiteral("change_log(entity_type, entity_id)")},
         {QStringLiteral("idx_heat_events_animal"), QStringLiteral("heat_events(animal_id)")},
@@ -137,9 +266,11 @@ const QMap<QString, QString> &expectedIndexes()
 QStringList userTables(Database &db)
 {
     QStringList names;
-    for (const Row &r : db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                                  "AND name != ?1 ORDER BY name"),
-                                  {QString::fromLatin1(migrationTable)}))
+    for (const Row &r :
+         db.select(QStringLiteral(
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                       "AND name != ?1 ORDER BY name"),
+                   {QString::fromLatin1(migrationTable)}))
         names << r.value(QStringLiteral("name")).toString();
     return names;
 }
@@ -147,9 +278,13 @@ QStringList userTables(Database &db)
 QStringList columnsOf(Database &db, const QString &table)
 {
     QStringList cols;
-    for (const Row &r : db.select(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"), {table}))
-        cols << QStringList{r.value(QStringLiteral("name")).toString(), r.value(QStringLiteral("type")).toString(),
-                            QString::number(r.value(QStringLiteral("notnull")).toInt()), r.value(QStringLiteral("dflt_value")).toString(),
+    for (const Row &r : db.select(
+             QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"),
+             {table}))
+        cols << QStringList{r.value(QStringLiteral("name")).toString(),
+                            r.value(QStringLiteral("type")).toString(),
+                            QString::number(r.value(QStringLiteral("notnull")).toInt()),
+                            r.value(QStringLiteral("dflt_value")).toString(),
                             QString::number(r.value(QStringLiteral("pk")).toInt())}
                     .join(QLatin1Char('|'));
     return cols;
@@ -157,9 +292,13 @@ QStringList columnsOf(Database &db, const QString &table)
 
 void insertFarmAndAnimal(Database &db, const QString &farm, const QString &animal)
 {
-    db.execute(QStringLiteral("INSERT INTO elevages (id, name, created_at, updated_at) VALUES (?1, 'Ferme', 'now', 'now')"), {farm});
-    db.execute(QStringLiteral("INSERT INTO animals (id, elevage_id, name, created_at, updated_at) VALUES (?1, ?2, 'Lola', 'now', "
-               "'now')"),
+    db.execute(
+        QStringLiteral(
+            "INSERT INTO elevages (id, name, created_at, updated_at) VALUES (?1, 'Ferme', 'now', 'now')"),
+        {farm});
+    db.execute(QStringLiteral("INSERT INTO animals (id, elevage_id, name, created_at, updated_at) VALUES "
+                              "(?1, ?2, 'Lola', 'now', "
+                              "'now')"),
                {animal, farm});
 }
 
@@ -182,12 +321,19 @@ private Q_SLOTS:
             QCOMPARE(columnsOf(db, it.key()), it.value());
 
         QMap<QString, QString> indexes;
-        for (const Row &r : db.select(QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))) {
+        for (const Row &r : db.select(QStringLiteral(
+                 "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))) {
             QStringList cols;
-            for (const Row &c : db.select(QStringLiteral("SELECT name, desc FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno"),
-                                          {r.value(QStringLiteral("name")).toString()}))
-                cols << c.value(QStringLiteral("name")).toString() + (c.value(QStringLiteral("desc")).toInt() ? QLatin1String(" DESC") : QLatin1String(""));
-            indexes.insert(r.value(QStringLiteral("name")).toString(), r.value(QStringLiteral("tbl_name")).toString() + QStringLiteral("(") + cols.join(QStringLiteral(", ")) + QStringLiteral(")"));
+            for (const Row &c :
+                 db.select(QStringLiteral(
+                               "SELECT name, desc FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno"),
+                           {r.value(QStringLiteral("name")).toString()}))
+                cols << c.value(QStringLiteral("name")).toString() + (c.value(QStringLiteral("desc")).toInt()
+                                                                          ? QLatin1String(" DESC")
+                                                                          : QLatin1String(""));
+            indexes.insert(r.value(QStringLiteral("name")).toString(),
+                           r.value(QStringLiteral("tbl_name")).toString() + QStringLiteral("(") +
+                               cols.join(QStringLiteral(", ")) + QStringLiteral(")"));
         }
         QCOMPARE(indexes, expectedIndexes());
     }
@@ -196,21 +342,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("parent");
-        QTest::newRow("animals") << "animals" << "elevages";
-        QTest::newRow("milk") << "milk_productions" << "animals";
-        QTest::newRow("sante") << "sante_records" << "animals";
-        QTest::newRow("inseminations") << "inseminations" << "animals";
-        QTest::newRow("cycles") << "reproduction_cycles" << "animals";
-        QTest::newRow("notifications") << "notifications" << "animals";
-        QTest::newRow("heat baselines") << "heat_baselines" << "animals";
-        QTest::newRow("heat events") << "heat_events" << "animals";
+        QTest::newRow("animals") << "animals"
+                                 << "elevages";
+        QTest::newRow("milk") << "milk_productions"
+                              << "animals";
+        QTest::newRow("sante") << "sante_records"
+                               << "animals";
+        QTest::newRow("inseminations") << "inseminations"
+                                       << "animals";
+        QTest::newRow("cycles") << "reproduction_cycles"
+                                << "animals";
+        QTest::newRow("notifications") << "notifications"
+                                       << "animals";
+        QTest::newRow("heat baselines") << "heat_baselines"
+                                        << "animals";
+        QTest::newRow("heat events") << "heat_events"
+                                     << "animals";
     }
     void foreignKeysCascadeFromTheirParents()
     {
         QFETCH(QString, table);
         QFETCH(QString, parent);
         test::TempDatabase t;
-        const Rows fks = t.db().select(QStringLiteral("SELECT \"table\", on_delete FROM pragma_foreign_key_list(?1)"), {table});
+        const Rows fks = t.db().select(
+            QStringLiteral("SELECT \"table\", on_delete FROM pragma_foreign_key_list(?1)"), {table});
         QCOMPARE(fks.size(), 1);
         QCOMPARE(fks.first().value(QStringLiteral("table")).toString(), parent);
         QCOMPARE(fks.first().value(QStringLiteral("on_delete")).toString(), QStringLiteral("CASCADE"));
@@ -220,27 +375,48 @@ private Q_SLOTS:
     {
         test::TempDatabase t;
         Database &db = t.db();
-        QCOMPARE(db.select(QStringLiteral("SELECT entity_type, high_water_mark, pull_count FROM sync_metadata ORDER BY rowid")),
-                 (Rows{{{QStringLiteral("entity_type"), QStringLiteral("elevage")}, {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")}, {QStringLiteral("pull_count"), 0}},
-                       {{QStringLiteral("entity_type"), QStringLiteral("animal")}, {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")}, {QStringLiteral("pull_count"), 0}},
-                       {{QStringLiteral("entity_type"), QStringLiteral("cycle")}, {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")}, {QStringLiteral("pull_count"), 0}},
-                       {{QStringLiteral("entity_type"), QStringLiteral("insemination")}, {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")}, {QStringLiteral("pull_count"), 0}},
-                       {{QStringLiteral("entity_type"), QStringLiteral("milk_production")}, {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")}, {QStringLiteral("pull_count"), 0}},
-                       {{QStringLiteral("entity_type"), QStringLiteral("sante")}, {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")}, {QStringLiteral("pull_count"), 0}}}));
+        QCOMPARE(db.select(QStringLiteral(
+                     "SELECT entity_type, high_water_mark, pull_count FROM sync_metadata ORDER BY rowid")),
+                 (Rows{{{QStringLiteral("entity_type"), QStringLiteral("elevage")},
+                        {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")},
+                        {QStringLiteral("pull_count"), 0}},
+                       {{QStringLiteral("entity_type"), QStringLiteral("animal")},
+                        {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")},
+                        {QStringLiteral("pull_count"), 0}},
+                       {{QStringLiteral("entity_type"), QStringLiteral("cycle")},
+                        {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")},
+                        {QStringLiteral("pull_count"), 0}},
+                       {{QStringLiteral("entity_type"), QStringLiteral("insemination")},
+                        {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")},
+                        {QStringLiteral("pull_count"), 0}},
+                       {{QStringLiteral("entity_type"), QStringLiteral("milk_production")},
+                        {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")},
+                        {QStringLiteral("pull_count"), 0}},
+                       {{QStringLiteral("entity_type"), QStringLiteral("sante")},
+                        {QStringLiteral("high_water_mark"), QStringLiteral("1970-01-01T00:00:00.000Z")},
+                        {QStringLiteral("pull_count"), 0}}}));
         const Row config = *db.selectOne(QStringLiteral("SELECT * FROM heat_config"));
         QCOMPARE(config.value(QStringLiteral("id")).toString(), QStringLiteral("default"));
         QCOMPARE(config.value(QStringLiteral("alert_threshold")).toDouble(), 0.65);
         QCOMPARE(config.value(QStringLiteral("baseline_days")).toInt(), 14);
-        QVERIFY(QDateTime::fromString(config.value(QStringLiteral("updated_at")).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
-        QCOMPARE(db.select(QStringLiteral("SELECT * FROM app_settings")), (Rows{{{QStringLiteral("key"), QStringLiteral("sensor_collars")}, {QStringLiteral("value"), QStringLiteral("[]")}}}));
+        QVERIFY(QDateTime::fromString(config.value(QStringLiteral("updated_at")).toString(),
+                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    .isValid());
+        QCOMPARE(db.select(QStringLiteral("SELECT * FROM app_settings")),
+                 (Rows{{{QStringLiteral("key"), QStringLiteral("sensor_collars")},
+                        {QStringLiteral("value"), QStringLiteral("[]")}}}));
     }
 
     void sensorReadingDefaultsToUtcMillisecondTimestamp()
     {
         test::TempDatabase t;
-        t.db().execute(QStringLiteral("INSERT INTO sensor_data (com_port, animal_number) VALUES ('COM3', '7')"));
-        const QString ts = t.db().scalar(QStringLiteral("SELECT timestamp_reception FROM sensor_data")).toString();
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$")).match(ts).hasMatch(),
+        t.db().execute(
+            QStringLiteral("INSERT INTO sensor_data (com_port, animal_number) VALUES ('COM3', '7')"));
+        const QString ts =
+            t.db().scalar(QStringLiteral("SELECT timestamp_reception FROM sensor_data")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
+                     .match(ts)
+                     .hasMatch(),
                  qPrintable(ts));
     }
 
@@ -249,13 +425,21 @@ private Q_SLOTS:
         test::TempDataDir dir;
         openLocalDatabase(dir.paths());
         auto db = openLocalDatabase(dir.paths());
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(migrationTable))).toInt(), latestSchemaVersion());
-        const Rows book = db->select(QStringLiteral("SELECT version, description, success, checksum, execution_time FROM %1 "
-                                             "ORDER BY version").arg(QLatin1String(migrationTable)));
-        QCOMPARE(book.first().value(QStringLiteral("description")).toString(), QStringLiteral("initial_schema"));
-        QCOMPARE(book.at(11).value(QStringLiteral("description")).toString(), QStringLiteral("add_heat_detection_tables"));
-        QCOMPARE(book.at(12).value(QStringLiteral("description")).toString(), QStringLiteral("add_list_indexes"));
-        QCOMPARE(book.last().value(QStringLiteral("description")).toString(), QStringLiteral("add_sync_set_aside"));
+        QCOMPARE(
+            db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(migrationTable))).toInt(),
+            latestSchemaVersion());
+        const Rows book = db->select(
+            QStringLiteral("SELECT version, description, success, checksum, execution_time FROM %1 "
+                           "ORDER BY version")
+                .arg(QLatin1String(migrationTable)));
+        QCOMPARE(book.first().value(QStringLiteral("description")).toString(),
+                 QStringLiteral("initial_schema"));
+        QCOMPARE(book.at(11).value(QStringLiteral("description")).toString(),
+                 QStringLiteral("add_heat_detection_tables"));
+        QCOMPARE(book.at(12).value(QStringLiteral("description")).toString(),
+                 QStringLiteral("add_list_indexes"));
+        QCOMPARE(book.last().value(QStringLiteral("description")).toString(),
+                 QStringLiteral("add_sync_set_aside"));
         for (const Row &r : book) {
             QCOMPARE(r.value(QStringLiteral("success")).toInt(), 1);
             QCOMPARE(r.value(QStringLiteral("checksum")).toString().size(), 64);
@@ -277,39 +461,54 @@ private Q_SLOTS:
             auto db = openLocalDatabase(dir.paths(), from);
             QCOMPARE(schemaVersion(*db), from);
             insertFarmAndAnimal(*db, QStringLiteral("farm-1"), QStringLiteral("cow-1"));
-            db->execute(QStringLiteral("INSERT INTO milk_productions (id, animal_id, quantity, date, created_at) VALUES "
-                        "('milk-1', 'cow-1', 12.5, '2024-01-02', 'now')"));
-            db->execute(QStringLiteral("INSERT INTO inseminations (id, animal_id, date, result, created_at) VALUES "
-                        "('ins-ok', 'cow-1', '2024-01-03', 'SUCCESS', 'now'), "
-                        "('ins-null', 'cow-1', '2024-01-04', NULL, 'now'), "
-                        "('ins-other', 'cow-1', '2024-01-05', 'UNKNOWN', 'now')"));
+            db->execute(QStringLiteral(
+                "INSERT INTO milk_productions (id, animal_id, quantity, date, created_at) VALUES "
+                "('milk-1', 'cow-1', 12.5, '2024-01-02', 'now')"));
+            db->execute(
+                QStringLiteral("INSERT INTO inseminations (id, animal_id, date, result, created_at) VALUES "
+                               "('ins-ok', 'cow-1', '2024-01-03', 'SUCCESS', 'now'), "
+                               "('ins-null', 'cow-1', '2024-01-04', NULL, 'now'), "
+                               "('ins-other', 'cow-1', '2024-01-05', 'UNKNOWN', 'now')"));
             if (from <= 10) {
-                db->execute(QStringLiteral("INSERT INTO sync_queue (id, entity, entity_id, operation, payload, attempts) VALUES "
-                            "(7, 'animal', 'abc', 'UPDATE', '{\"name\":\"Lola\"}', 2), "
-                            "(8, 'legacy_thing', 'xyz', 'CREATE', '{}', 0)"));
+                db->execute(QStringLiteral(
+                    "INSERT INTO sync_queue (id, entity, entity_id, operation, payload, attempts) VALUES "
+                    "(7, 'animal', 'abc', 'UPDATE', '{\"name\":\"Lola\"}', 2), "
+                    "(8, 'legacy_thing', 'xyz', 'CREATE', '{}', 0)"));
             }
             if (from == 10) {
                 // A change already logged for abc/UPDATE keeps the queue row out.
-                db->execute(QStringLiteral("INSERT INTO sync_queue (id, entity, entity_id, operation, payload) VALUES "
-                            "(9, 'elevage', 'farm-1', 'DELETE', '{}')"));
-                db->execute(QStringLiteral("INSERT INTO change_log (idempotency_key, entity_type, entity_id, operation) VALUES "
-                            "('farm-1-1-5', 'elevage', 'farm-1', 'DELETE')"));
+                db->execute(QStringLiteral(
+                    "INSERT INTO sync_queue (id, entity, entity_id, operation, payload) VALUES "
+                    "(9, 'elevage', 'farm-1', 'DELETE', '{}')"));
+                db->execute(QStringLiteral(
+                    "INSERT INTO change_log (idempotency_key, entity_type, entity_id, operation) VALUES "
+                    "('farm-1-1-5', 'elevage', 'farm-1', 'DELETE')"));
             }
         }
         auto db = openLocalDatabase(dir.paths());
         QCOMPARE(schemaVersion(*db), latestSchemaVersion());
-        QCOMPARE(db->scalar(QStringLiteral("SELECT quantity FROM milk_productions WHERE id = 'milk-1'")).toDouble(), 12.5);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM animals WHERE id = 'cow-1'")).toString(), QStringLiteral("Lola"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT quantity FROM milk_productions WHERE id = 'milk-1'"))
+                     .toDouble(),
+                 12.5);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM animals WHERE id = 'cow-1'")).toString(),
+                 QStringLiteral("Lola"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT _version FROM animals WHERE id = 'cow-1'")).toInt(), 1);
 
         if (from < 8) {
-            QCOMPARE(db->scalar(QStringLiteral("SELECT status FROM inseminations WHERE id = 'ins-ok'")).toString(), QStringLiteral("réussie"));
-            QVERIFY(db->scalar(QStringLiteral("SELECT status FROM inseminations WHERE id = 'ins-null'")).isNull());
-            QCOMPARE(db->scalar(QStringLiteral("SELECT status FROM inseminations WHERE id = 'ins-other'")).toString(), QStringLiteral("UNKNOWN"));
+            QCOMPARE(
+                db->scalar(QStringLiteral("SELECT status FROM inseminations WHERE id = 'ins-ok'")).toString(),
+                QStringLiteral("réussie"));
+            QVERIFY(db->scalar(QStringLiteral("SELECT status FROM inseminations WHERE id = 'ins-null'"))
+                        .isNull());
+            QCOMPARE(db->scalar(QStringLiteral("SELECT status FROM inseminations WHERE id = 'ins-other'"))
+                         .toString(),
+                     QStringLiteral("UNKNOWN"));
         }
-        QVERIFY(!db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sync_queue'")).isValid());
+        QVERIFY(
+            !db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sync_queue'")).isValid());
         if (from <= 10) {
-            const auto abc = db->selectOne(QStringLiteral("SELECT * FROM change_log WHERE entity_id = 'abc'"));
+            const auto abc =
+                db->selectOne(QStringLiteral("SELECT * FROM change_log WHERE entity_id = 'abc'"));
             QVERIFY(abc);
             QCOMPARE(abc->value(QStringLiteral("idempotency_key")).toString(), QStringLiteral("abc-0-7"));
             QCOMPARE(abc->value(QStringLiteral("entity_type")).toString(), QStringLiteral("animal"));
@@ -317,15 +516,19 @@ private Q_SLOTS:
             QCOMPARE(abc->value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
             QCOMPARE(abc->value(QStringLiteral("base_version")).toInt(), 0);
             QCOMPARE(abc->value(QStringLiteral("attempts")).toInt(), 2);
-            QCOMPARE(abc->value(QStringLiteral("changed_fields")).toString(), QStringLiteral("{\"name\":\"Lola\"}"));
+            QCOMPARE(abc->value(QStringLiteral("changed_fields")).toString(),
+                     QStringLiteral("{\"name\":\"Lola\"}"));
             QVERIFY(abc->value(QStringLiteral("error_message")).isNull());
             QVERIFY(abc->value(QStringLiteral("pushed_at")).isNull());
             // Unknown entity names are copied unchanged.
-            QCOMPARE(db->scalar(QStringLiteral("SELECT entity_type FROM change_log WHERE entity_id = 'xyz'")).toString(),
+            QCOMPARE(db->scalar(QStringLiteral("SELECT entity_type FROM change_log WHERE entity_id = 'xyz'"))
+                         .toString(),
                      QStringLiteral("legacy_thing"));
         }
         if (from == 10)
-            QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE entity_id = 'farm-1'")).toInt(), 1);
+            QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE entity_id = 'farm-1'"))
+                         .toInt(),
+                     1);
     }
 
     void queueRowAlreadyLoggedIsNotCopied()
@@ -333,15 +536,19 @@ private Q_SLOTS:
         test::TempDataDir dir;
         {
             auto db = openLocalDatabase(dir.paths(), 10);
-            db->execute(QStringLiteral("INSERT INTO sync_queue (id, entity, entity_id, operation, payload) VALUES "
-                        "(7, 'animal', 'abc', 'UPDATE', '{}'), (8, 'animal', 'abc', 'DELETE', '{}')"));
-            db->execute(QStringLiteral("INSERT INTO change_log (idempotency_key, entity_type, entity_id, operation) VALUES "
-                        "('abc-1-99', 'animal', 'abc', 'UPDATE')"));
+            db->execute(
+                QStringLiteral("INSERT INTO sync_queue (id, entity, entity_id, operation, payload) VALUES "
+                               "(7, 'animal', 'abc', 'UPDATE', '{}'), (8, 'animal', 'abc', 'DELETE', '{}')"));
+            db->execute(QStringLiteral(
+                "INSERT INTO change_log (idempotency_key, entity_type, entity_id, operation) VALUES "
+                "('abc-1-99', 'animal', 'abc', 'UPDATE')"));
         }
         auto db = openLocalDatabase(dir.paths());
         QCOMPARE(db->select(QStringLiteral("SELECT idempotency_key, operation FROM change_log ORDER BY id")),
-                 (Rows{{{QStringLiteral("idempotency_key"), QStringLiteral("abc-1-99")}, {QStringLiteral("operation"), QStringLiteral("UPDATE")}},
-                       {{QStringLiteral("idempotency_key"), QStringLiteral("abc-0-8")}, {QStringLiteral("operation"), QStringLiteral("DELETE")}}}));
+                 (Rows{{{QStringLiteral("idempotency_key"), QStringLiteral("abc-1-99")},
+                        {QStringLiteral("operation"), QStringLiteral("UPDATE")}},
+                       {{QStringLiteral("idempotency_key"), QStringLiteral("abc-0-8")},
+                        {QStringLiteral("operation"), QStringLiteral("DELETE")}}}));
     }
 
     void changedMigrationTextRefusesStart()
@@ -350,7 +557,8 @@ private Q_SLOTS:
         openLocalDatabase(dir.paths());
         {
             auto db = Database::open(dir.paths().database(), localDatabaseOptions());
-            db->execute(QStringLiteral("UPDATE %1 SET checksum = 'tampered' WHERE version = 4").arg(QLatin1String(migrationTable)));
+            db->execute(QStringLiteral("UPDATE %1 SET checksum = 'tampered' WHERE version = 4")
+                            .arg(QLatin1String(migrationTable)));
         }
         try {
             openLocalDatabase(dir.paths());
@@ -374,12 +582,16 @@ private Q_SLOTS:
                 openLocalDatabase(dir.paths());
                 QFAIL("a failing migration did not stop start-up");
             } catch (const Error &e) {
-                QVERIFY2(e.message().contains(QStringLiteral("duplicate column name: code")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("duplicate column name: code")),
+                         qPrintable(e.message()));
             }
             auto db = Database::open(dir.paths().database(), localDatabaseOptions());
             QCOMPARE(schemaVersion(*db), 2);
             // Nothing of version 3 stayed behind.
-            QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('elevages') WHERE name = 'owner_email'")).toInt(),
+            QCOMPARE(db
+                         ->scalar(QStringLiteral(
+                             "SELECT COUNT(*) FROM pragma_table_info('elevages') WHERE name = 'owner_email'"))
+                         .toInt(),
                      0);
         }
     }
@@ -458,7 +670,8 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(QDir::toNativeSeparators(named)), qPrintable(e.message()));
             QVERIFY2(e.message().contains(says), qPrintable(e.message()));
         }
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (!watched.isEmpty())
             QCOMPARE(test::fileBytes(watched), before);
     }

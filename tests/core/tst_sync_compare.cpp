@@ -15,7 +15,8 @@ namespace {
 const char *const kLocalRows[] = {
     "INSERT INTO elevages (id, name, created_at, updated_at, _version, _server_version) "
     "VALUES ('f1', 'Ferme', 't', 't', 1, 1)",
-    "INSERT INTO animals (id, elevage_id, name, sex, status, created_at, updated_at, _version, _server_version) "
+    "INSERT INTO animals (id, elevage_id, name, sex, status, created_at, updated_at, _version, "
+    "_server_version) "
     "VALUES ('a1', 'f1', 'Zina', 'femelle', 'lactating', 't', 't', 1, 1)",
     // "TOTAL" is sent as the slot "matin"; the quantity is a REAL here, an integer there.
     "INSERT INTO milk_productions (id, animal_id, quantity, date, session, created_at, _version, "
@@ -69,52 +70,72 @@ private Q_SLOTS:
         QTest::newRow("in step, spelled differently") << QStringList() << QJsonObject() << QStringList();
         QTest::newRow("a mapped field differs")
             << QStringList()
-            << QJsonObject{{QStringLiteral("milk_production"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("quantity"), 13}}}}}
+            << QJsonObject{{QStringLiteral("milk_production"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")},
+                                                   {QStringLiteral("quantity"), 13}}}}}
             << QStringList{QStringLiteral("fields differ milk_production/m1")};
         QTest::newRow("a field the client does not send differs")
             << QStringList{QStringLiteral("UPDATE animals SET sortie = 'vendue' WHERE id = 'a1'")}
             << QJsonObject() << QStringList();
         QTest::newRow("the client is a version behind")
             << QStringList()
-            << QJsonObject{{QStringLiteral("animal"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")}, {QStringLiteral("_version"), 2}}}}}
+            << QJsonObject{{QStringLiteral("animal"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")},
+                                                   {QStringLiteral("_version"), 2}}}}}
             << QStringList{QStringLiteral("version differs animal/a1")};
         QTest::newRow("deleted by the server, marked by the pull")
             << QStringList{QStringLiteral(
                    "UPDATE animals SET deleted_at = 'x', _server_version = 2 WHERE id = 'a1'")}
             << QJsonObject{{QStringLiteral("animal"),
-                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}, {QStringLiteral("_version"), 2}}}}}
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")},
+                                                   {QStringLiteral("deletedAt"), QStringLiteral("x")},
+                                                   {QStringLiteral("_version"), 2}}}}}
             << QStringList();
         QTest::newRow("animal marked gone here and deleted there")
             << QStringList{QStringLiteral("UPDATE animals SET sortie = 'DELETED' WHERE id = 'a1'")}
-            << QJsonObject{{QStringLiteral("animal"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
+            << QJsonObject{{QStringLiteral("animal"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a1")},
+                                                   {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
             << QStringList();
         QTest::newRow("animal marked gone here only")
             << QStringList{QStringLiteral("UPDATE animals SET sortie = 'DELETED' WHERE id = 'a1'")}
             << QJsonObject() << QStringList{QStringLiteral("deleted on one side only animal/a1")};
         QTest::newRow("deleted there, live here")
             << QStringList()
-            << QJsonObject{{QStringLiteral("milk_production"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
+            << QJsonObject{{QStringLiteral("milk_production"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")},
+                                                   {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
             << QStringList{QStringLiteral("deleted on one side only milk_production/m1")};
         QTest::newRow("hard-deleted here, deleted there")
             << QStringList{QStringLiteral("DELETE FROM milk_productions WHERE id = 'm1'")}
-            << QJsonObject{{QStringLiteral("milk_production"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
+            << QJsonObject{{QStringLiteral("milk_production"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")},
+                                                   {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
             << QStringList();
         QTest::newRow("a new server record never arrived")
             << QStringList()
-            << QJsonObject{{QStringLiteral("milk_production"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m2")},
-                                                                      {QStringLiteral("animalId"), QStringLiteral("a1")},
-                                                                      {QStringLiteral("quantity"), 9},
-                                                                      {QStringLiteral("productionDate"), QStringLiteral("2024-03-02")}}}}}
+            << QJsonObject{{QStringLiteral("milk_production"),
+                            QJsonArray{QJsonObject{
+                                {QStringLiteral("id"), QStringLiteral("m2")},
+                                {QStringLiteral("animalId"), QStringLiteral("a1")},
+                                {QStringLiteral("quantity"), 9},
+                                {QStringLiteral("productionDate"), QStringLiteral("2024-03-02")}}}}}
             << QStringList{QStringLiteral("missing locally milk_production/m2")};
         QTest::newRow("the cow of a farm deleted there cannot be held here")
             << QStringList()
             << QJsonObject{{QStringLiteral("elevage"),
-                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("f2")}, {QStringLiteral("name"), QStringLiteral("Autre")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}},
-                           {QStringLiteral("animal"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a2")}, {QStringLiteral("elevageId"), QStringLiteral("f2")}}}}}
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("f2")},
+                                                   {QStringLiteral("name"), QStringLiteral("Autre")},
+                                                   {QStringLiteral("deletedAt"), QStringLiteral("x")}}}},
+                           {QStringLiteral("animal"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a2")},
+                                                   {QStringLiteral("elevageId"), QStringLiteral("f2")}}}}}
             << QStringList();
         QTest::newRow("children of a farm deleted here")
             << QStringList{QStringLiteral("DELETE FROM elevages WHERE id = 'f1'")}
-            << QJsonObject{{QStringLiteral("elevage"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")}, {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
+            << QJsonObject{{QStringLiteral("elevage"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
+                                                   {QStringLiteral("deletedAt"), QStringLiteral("x")}}}}}
             << QStringList();
         QTest::newRow("a local record the server never got")
             << QStringList{QStringLiteral(

@@ -190,11 +190,9 @@ private Q_SLOTS:
         QCOMPARE(column(f.db(), QStringLiteral("animals"), QStringLiteral("_server_version"), id),
                  QStringLiteral("2"));
         QCOMPARE(f.engine.getConflictCount(), 1);
-        QCOMPARE(f.engine.getConflicts().first().toObject().value(QLatin1String("entityId")).toString(),
-                 id);
+        QCOMPARE(f.engine.getConflicts().first().toObject().value(QLatin1String("entityId")).toString(), id);
 
-        f.engine.resolveConflict(QStringLiteral("animal"), id, resolution, f.server.apiUrl(),
-                                     f.token);
+        f.engine.resolveConflict(QStringLiteral("animal"), id, resolution, f.server.apiUrl(), f.token);
         QCOMPARE(f.engine.getConflictCount(), 0);
         if (resolution == QLatin1String("keep_local")) {
             const Row entry =
@@ -230,9 +228,9 @@ private Q_SLOTS:
         const int entries =
             f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status <> 'pushed'")).toInt();
         f.server.kill();
-        QVERIFY_THROWS_EXCEPTION(hestal::Error, f.engine.resolveConflict(QStringLiteral("animal"), id,
-                                                                             QStringLiteral("accept_server"),
-                                                                             url, f.token));
+        QVERIFY_THROWS_EXCEPTION(hestal::Error,
+                                 f.engine.resolveConflict(QStringLiteral("animal"), id,
+                                                          QStringLiteral("accept_server"), url, f.token));
         QCOMPARE(f.engine.getConflictCount(), 1);
         QCOMPARE(
             f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE status <> 'pushed'")).toInt(),

@@ -68,7 +68,9 @@ QStringList eventNames(const QByteArray &out)
 void CliCollarsTest::parseFrame()
 {
     test::TempDataDir dir;
-    Run r = cli(dir.path(), {QStringLiteral("parse-frame"), QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--animal"), QStringLiteral("7")},
+    Run r = cli(dir.path(),
+                {QStringLiteral("parse-frame"), QStringLiteral("--port"), QStringLiteral("COM3"),
+                 QStringLiteral("--animal"), QStringLiteral("7")},
                 "received 64 bytes:\r\nsuccess listning\r\n{\"t\":38,\"lat\":36.7}\r\nend");
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.contains("\"temperature\":38.0"));
@@ -96,7 +98,10 @@ void CliCollarsTest::parseFrameRefuses()
 {
     QFETCH(QByteArray, input);
     test::TempDataDir dir;
-    const Run r = cli(dir.path(), {QStringLiteral("parse-frame"), QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--animal"), QStringLiteral("7")}, input);
+    const Run r = cli(dir.path(),
+                      {QStringLiteral("parse-frame"), QStringLiteral("--port"), QStringLiteral("COM3"),
+                       QStringLiteral("--animal"), QStringLiteral("7")},
+                      input);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
     // The raw text comes back as it was read: UTF-8, bad sequences replaced.
@@ -107,9 +112,11 @@ void CliCollarsTest::parseFrameRefuses()
 void CliCollarsTest::pollStoresAndPrintsEvents()
 {
     test::TempDataDir dir;
-    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("csv")});
-    Run r = cli(dir.path(),
-                {QStringLiteral("poll"), QStringLiteral("--port"), sim.port(), QStringLiteral("--animals"), QStringLiteral("2"), QStringLiteral("--rounds"), QStringLiteral("1"), QStringLiteral("--read-timeout"), QStringLiteral("5")});
+    test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("2"), QStringLiteral("--format"),
+                               QStringLiteral("csv")});
+    Run r = cli(dir.path(), {QStringLiteral("poll"), QStringLiteral("--port"), sim.port(),
+                             QStringLiteral("--animals"), QStringLiteral("2"), QStringLiteral("--rounds"),
+                             QStringLiteral("1"), QStringLiteral("--read-timeout"), QStringLiteral("5")});
     QCOMPARE(r.exitCode, 0);
     QJsonObject frame;
     QStringList names;
@@ -167,7 +174,9 @@ void CliCollarsTest::pollRefusesBadAnimals()
     QFETCH(QString, bad);
     test::TempDataDir dir;
     const QString port = dir.file(QStringLiteral("no-tty"));
-    const Run r = cli(dir.path(), {QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--animals"), animals, QStringLiteral("--rounds"), QStringLiteral("1")});
+    const Run r =
+        cli(dir.path(), {QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--animals"),
+                         animals, QStringLiteral("--rounds"), QStringLiteral("1")});
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.out.isEmpty(), r.out.constData());
     QCOMPARE(QString::fromUtf8(r.err),
@@ -194,7 +203,9 @@ void CliCollarsTest::pollFailsWhenThePortDoesNotOpen()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("bovin_n");
     }
-    const Run r = cli(dir.path(), {QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--animals"), QStringLiteral("1,2"), QStringLiteral("--rounds"), QStringLiteral("1")});
+    const Run r =
+        cli(dir.path(), {QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--animals"),
+                         QStringLiteral("1,2"), QStringLiteral("--rounds"), QStringLiteral("1")});
     QCOMPARE(r.exitCode, 1);
     const QString prefix = QStringLiteral("Cannot open %1 at 115200 baud: ").arg(port);
     QVERIFY2(r.err.startsWith(prefix.toUtf8()) && r.err.endsWith('\n') && r.err.count('\n') == 1,

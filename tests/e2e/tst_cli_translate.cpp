@@ -1,7 +1,7 @@
 // hestal-cli tr, run as a user would: JSON on stdout, diagnostics on stderr, the table in key order.
 #include "TestSupport.h"
-#include "core/state/KeyValueFile.h"
 #include "core/i18n/Dictionary.h"
+#include "core/state/KeyValueFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +19,8 @@ struct Run {
     QByteArray err;
 };
 
-Run cli(const QString &dataDir, const QStringList &args) {
+Run cli(const QString &dataDir, const QStringList &args)
+{
     QProcess p;
     p.start(test::binPath(QStringLiteral("hestal-cli")),
             QStringList{QStringLiteral("--data-dir"), dataDir} + args);
@@ -42,27 +43,36 @@ private Q_SLOTS:
     void missingKeyArgument();
 };
 
-void TestCliTranslate::lookup_data() {
+void TestCliTranslate::lookup_data()
+{
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
-    QTest::newRow("French by default")
-        << QStringList{QStringLiteral("tr"), QStringLiteral("nav_milk")} << QByteArray("\"Production Laitière\"\n") << QByteArray();
-    QTest::newRow("Arabic") << QStringList{QStringLiteral("tr"), QStringLiteral("nav_settings"), QStringLiteral("--lang"), QStringLiteral("ar")}
+    QTest::newRow("French by default") << QStringList{QStringLiteral("tr"), QStringLiteral("nav_milk")}
+                                       << QByteArray("\"Production Laitière\"\n") << QByteArray();
+    QTest::newRow("Arabic") << QStringList{QStringLiteral("tr"), QStringLiteral("nav_settings"),
+                                           QStringLiteral("--lang"), QStringLiteral("ar")}
                             << QByteArray("\"الإعدادات\"\n") << QByteArray();
-    QTest::newRow("--lang=en form") << QStringList{QStringLiteral("tr"), QStringLiteral("notif_ago_min"), QStringLiteral("--lang=en")}
+    QTest::newRow("--lang=en form") << QStringList{QStringLiteral("tr"), QStringLiteral("notif_ago_min"),
+                                                   QStringLiteral("--lang=en")}
                                     << QByteArray("\"{n} min ago\"\n") << QByteArray();
-    QTest::newRow("list") << QStringList{QStringLiteral("tr"), QStringLiteral("days_short"), QStringLiteral("--lang"), QStringLiteral("en")}
+    QTest::newRow("list") << QStringList{QStringLiteral("tr"), QStringLiteral("days_short"),
+                                         QStringLiteral("--lang"), QStringLiteral("en")}
                           << QByteArray(R"(["Mon","Tue","Wed","Thu","Fri","Sat","Sun"])"
                                         "\n")
                           << QByteArray();
-    QTest::newRow("unknown language reads French") << QStringList{QStringLiteral("tr"), QStringLiteral("nav_milk"), QStringLiteral("--lang"), QStringLiteral("de")}
-                                                   << QByteArray("\"Production Laitière\"\n") << QByteArray();
-    QTest::newRow("key in no table") << QStringList{QStringLiteral("tr"), QStringLiteral("save"), QStringLiteral("--lang"), QStringLiteral("en")} << QByteArray("\"save\"\n")
+    QTest::newRow("unknown language reads French")
+        << QStringList{QStringLiteral("tr"), QStringLiteral("nav_milk"), QStringLiteral("--lang"),
+                       QStringLiteral("de")}
+        << QByteArray("\"Production Laitière\"\n") << QByteArray();
+    QTest::newRow("key in no table") << QStringList{QStringLiteral("tr"), QStringLiteral("save"),
+                                                    QStringLiteral("--lang"), QStringLiteral("en")}
+                                     << QByteArray("\"save\"\n")
                                      << QByteArray("Missing translation key: save for language: en\n");
 }
 
-void TestCliTranslate::lookup() {
+void TestCliTranslate::lookup()
+{
     QFETCH(QStringList, args);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
@@ -73,7 +83,8 @@ void TestCliTranslate::lookup() {
     QCOMPARE(run.err, err);
 }
 
-void TestCliTranslate::storedLanguageIsTheDefault() {
+void TestCliTranslate::storedLanguageIsTheDefault()
+{
     test::TempDataDir dir;
     LocalStorage storage(dir.paths().localStorage());
     storage.setItem(QStringLiteral("mevra-hestal-store"),
@@ -88,7 +99,8 @@ void TestCliTranslate::storedLanguageIsTheDefault() {
              QByteArray("\"Déconnexion\"\n"));
 }
 
-void TestCliTranslate::dumpKeepsKeyOrder_data() {
+void TestCliTranslate::dumpKeepsKeyOrder_data()
+{
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("table");
     QTest::newRow("fr") << "fr"
@@ -101,7 +113,8 @@ void TestCliTranslate::dumpKeepsKeyOrder_data() {
                                                    << "fr";
 }
 
-void TestCliTranslate::dumpKeepsKeyOrder() {
+void TestCliTranslate::dumpKeepsKeyOrder()
+{
     QFETCH(QString, language);
     QFETCH(QString, table);
     test::TempDataDir dir;
@@ -118,7 +131,8 @@ void TestCliTranslate::dumpKeepsKeyOrder() {
         QVERIFY2(dumped.value(key) == expected.value(key), qPrintable(key));
 }
 
-void TestCliTranslate::missingKeyArgument() {
+void TestCliTranslate::missingKeyArgument()
+{
     test::TempDataDir dir;
     const Run run = cli(dir.path(), {QStringLiteral("tr")});
     QCOMPARE(run.exitCode, 64);

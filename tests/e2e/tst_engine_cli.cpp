@@ -47,7 +47,8 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         p.setProcessEnvironment(env);
-        p.start(test::binPath(QStringLiteral("hestal-cli")), QStringList{QStringLiteral("--data-dir"), m_db->paths().dataDir} + args);
+        p.start(test::binPath(QStringLiteral("hestal-cli")),
+                QStringList{QStringLiteral("--data-dir"), m_db->paths().dataDir} + args);
         if (!p.waitForFinished(30000))
             return {};
         return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
@@ -110,7 +111,8 @@ void TestEngineCli::calendarOfAFarm()
 
     // A range after the insemination drops its own event but keeps its predictions.
     const Run later =
-        cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm, QStringLiteral("--start"), QStringLiteral("2025-02-01T00:00:00Z"), QStringLiteral("--end"), QStringLiteral("2026-01-01")});
+        cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm, QStringLiteral("--start"),
+             QStringLiteral("2025-02-01T00:00:00Z"), QStringLiteral("--end"), QStringLiteral("2026-01-01")});
     QCOMPARE(later.exitCode, 0);
     QStringList laterIds;
     for (const QJsonValue &e : later.json().toObject().value(QStringLiteral("events")).toArray())
@@ -149,7 +151,8 @@ void TestEngineCli::calendarColours()
 
 void TestEngineCli::calendarRejectsBadDates()
 {
-    const Run r = cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm, QStringLiteral("--start"), QStringLiteral("demain")});
+    const Run r = cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm,
+                       QStringLiteral("--start"), QStringLiteral("demain")});
     QCOMPARE(r.exitCode, 64);
     QVERIFY(r.err.contains("Invalid date: demain"));
 }
@@ -157,14 +160,16 @@ void TestEngineCli::calendarRejectsBadDates()
 void TestEngineCli::icsFile()
 {
     const QString path = QFileInfo(m_db->path()).absolutePath() + QStringLiteral("/ferme.ics");
-    const Run r = cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm, QStringLiteral("--ics"), path});
+    const Run r =
+        cli({QStringLiteral("calendar"), QStringLiteral("--farm"), m_farm, QStringLiteral("--ics"), path});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.json().toObject().value(QStringLiteral("file")).toString(), path);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString ics = QString::fromUtf8(file.readAll());
     QVERIFY(ics.startsWith(QStringLiteral("BEGIN:VCALENDAR\r\n")));
-    QCOMPARE(ics.count(QStringLiteral("BEGIN:VEVENT")), r.json().toObject().value(QStringLiteral("events")).toInt());
+    QCOMPARE(ics.count(QStringLiteral("BEGIN:VEVENT")),
+             r.json().toObject().value(QStringLiteral("events")).toInt());
     QVERIFY(ics.contains(QStringLiteral("X-WR-CALNAME:Hestal — Ferme\\; du Nord\r\n")));
     QVERIFY(ics.contains(QStringLiteral("UID:ins-") + m_ins + QStringLiteral("@hestal.mevra\r\n")));
     QVERIFY(ics.contains(QStringLiteral("SUMMARY:Vêlage Prévu: Bella\r\n")));
@@ -180,7 +185,8 @@ void TestEngineCli::alertsRunsTheGenerator()
     for (const QJsonValue &row : r.json().toArray())
         titles << row.toObject().value(QStringLiteral("title")).toString();
     titles.sort();
-    QCOMPARE(titles, (QStringList{QStringLiteral("Bella — Fenêtre d'IA ouverte"), QStringLiteral("Bella — Vérification de gestation")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("Bella — Fenêtre d'IA ouverte"),
+                                  QStringLiteral("Bella — Vérification de gestation")}));
     // A second run leaves the same rows.
     QCOMPARE(cli({QStringLiteral("alerts")}).json().toArray().size(), 2);
 }
@@ -191,13 +197,21 @@ void TestEngineCli::heatScore_data()
     QTest::addColumn<double>("score");
     QTest::addColumn<bool>("alert");
     QTest::addColumn<QString>("confidence");
-    QTest::newRow("typical heat") << QStringList{QStringLiteral("2.5"), QStringLiteral("2.2"), QStringLiteral("1.8"), QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("1.5"), QStringLiteral("1.8")} << 0.703 << true
-                                  << "HIGH";
+    QTest::newRow("typical heat") << QStringList{QStringLiteral("2.5"), QStringLiteral("2.2"),
+                                                 QStringLiteral("1.8"), QStringLiteral("2"),
+                                                 QStringLiteral("2"),   QStringLiteral("1.5"),
+                                                 QStringLiteral("1.8")}
+                                  << 0.703 << true << "HIGH";
     QTest::newRow("stricter threshold")
-        << QStringList{QStringLiteral("2.5"), QStringLiteral("2.2"), QStringLiteral("1.8"), QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("1.5"), QStringLiteral("1.8"), QStringLiteral("--threshold"), QStringLiteral("0.75")} << 0.703 << false
-        << "HIGH";
-    QTest::newRow("fever only") << QStringList{QStringLiteral("0.3"), QStringLiteral("0.1"), QStringLiteral("0.2"), QStringLiteral("3"), QStringLiteral("0.2"), QStringLiteral("2.5"), QStringLiteral("0.3")} << 0.247
-                                << false << "LOW";
+        << QStringList{QStringLiteral("2.5"), QStringLiteral("2.2"),         QStringLiteral("1.8"),
+                       QStringLiteral("2"),   QStringLiteral("2"),           QStringLiteral("1.5"),
+                       QStringLiteral("1.8"), QStringLiteral("--threshold"), QStringLiteral("0.75")}
+        << 0.703 << false << "HIGH";
+    QTest::newRow("fever only") << QStringList{QStringLiteral("0.3"), QStringLiteral("0.1"),
+                                               QStringLiteral("0.2"), QStringLiteral("3"),
+                                               QStringLiteral("0.2"), QStringLiteral("2.5"),
+                                               QStringLiteral("0.3")}
+                                << 0.247 << false << "LOW";
 }
 
 void TestEngineCli::heatScore()
@@ -218,7 +232,9 @@ void TestEngineCli::heatScore()
 void TestEngineCli::heatScoreArguments()
 {
     QCOMPARE(cli({QStringLiteral("heat-score"), QStringLiteral("1"), QStringLiteral("2")}).exitCode, 64);
-    const Run bad = cli({QStringLiteral("heat-score"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
+    const Run bad =
+        cli({QStringLiteral("heat-score"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+             QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
     QCOMPARE(bad.exitCode, 64);
     QVERIFY(bad.err.contains("delta_t"));
 }

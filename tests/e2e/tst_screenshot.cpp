@@ -55,10 +55,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QSize>("size");
         QTest::newRow("sync, Arabic, light")
-            << "/sync" << QStringList{QStringLiteral("--lang"), QStringLiteral("ar"), QStringLiteral("--theme"), QStringLiteral("light")} << QSize(1280, 800);
+            << "/sync"
+            << QStringList{QStringLiteral("--lang"), QStringLiteral("ar"), QStringLiteral("--theme"),
+                           QStringLiteral("light")}
+            << QSize(1280, 800);
         QTest::newRow("detail with id, minimum size")
-            << "/animals/detail?id=42" << QStringList{QStringLiteral("--size"), QStringLiteral("960x600")} << QSize(960, 600);
-        QTest::newRow("start screen") << "/" << QStringList{QStringLiteral("--lang"), QStringLiteral("en")} << QSize(1280, 800);
+            << "/animals/detail?id=42" << QStringList{QStringLiteral("--size"), QStringLiteral("960x600")}
+            << QSize(960, 600);
+        QTest::newRow("start screen")
+            << "/" << QStringList{QStringLiteral("--lang"), QStringLiteral("en")} << QSize(1280, 800);
         QTest::newRow("unknown page") << "/nowhere" << QStringList{} << QSize(1280, 800);
     }
 
@@ -69,8 +74,9 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         test::TempDataDir dir;
         const QString out = dir.file(QStringLiteral("shot.png"));
-        const Run r =
-            shoot(QStringList{QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--screenshot"), route, QStringLiteral("--out"), out} + extra);
+        const Run r = shoot(QStringList{QStringLiteral("--data-dir"), dir.path(),
+                                        QStringLiteral("--screenshot"), route, QStringLiteral("--out"), out} +
+                            extra);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(pngSize(out), size);
         // The language and theme of a screenshot never reach the stored preferences.
@@ -91,7 +97,9 @@ private Q_SLOTS:
         test::TempDataDir dir;
         const QString out = dir.file(QStringLiteral("shot.png"));
         const Run r =
-            shoot(QStringList{QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--screenshot"), QStringLiteral("/sync"), QStringLiteral("--out"), out} + args);
+            shoot(QStringList{QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--screenshot"),
+                              QStringLiteral("/sync"), QStringLiteral("--out"), out} +
+                  args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.err.contains("usage: hestal --screenshot"));
         QVERIFY(!QFile::exists(out));

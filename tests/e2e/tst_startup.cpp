@@ -15,7 +15,8 @@ struct Run {
     QByteArray out, err;
 };
 
-Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+Run run(const QString &program, const QStringList &args,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -43,7 +44,8 @@ private Q_SLOTS:
     {
         test::TempDataDir dir;
         const QString d = dir.path() + QStringLiteral("/nested/folder");
-        Run r = run(QStringLiteral("hestal-cli"), {QStringLiteral("--data-dir"), d, QStringLiteral("init"), QStringLiteral("--to-version"), QStringLiteral("9")});
+        Run r = run(QStringLiteral("hestal-cli"), {QStringLiteral("--data-dir"), d, QStringLiteral("init"),
+                                                   QStringLiteral("--to-version"), QStringLiteral("9")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(json(r.out), (QJsonObject{{QStringLiteral("schema_version"), 9}}));
 
@@ -51,7 +53,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(json(r.out).value(QStringLiteral("schema_version")).toInt(), 9);
         QCOMPARE(json(r.out).value(QStringLiteral("pending_changes")).toInt(), 0);
-        QVERIFY(json(r.out).value(QStringLiteral("tables")).toObject().contains(QStringLiteral("sync_queue")));
+        QVERIFY(
+            json(r.out).value(QStringLiteral("tables")).toObject().contains(QStringLiteral("sync_queue")));
 
         r = run(QStringLiteral("hestal-cli"), {QStringLiteral("--data-dir"), d, QStringLiteral("init")});
         QCOMPARE(json(r.out), (QJsonObject{{QStringLiteral("schema_version"), latestSchemaVersion()}}));
@@ -67,9 +70,13 @@ private Q_SLOTS:
     void cliRejectsBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("version zero") << QStringList{QStringLiteral("init"), QStringLiteral("--to-version"), QStringLiteral("0")};
-        QTest::newRow("version too high") << QStringList{QStringLiteral("init"), QStringLiteral("--to-version"), QString::number(latestSchemaVersion() + 1)};
-        QTest::newRow("not a number") << QStringList{QStringLiteral("init"), QStringLiteral("--to-version"), QStringLiteral("x")};
+        QTest::newRow("version zero")
+            << QStringList{QStringLiteral("init"), QStringLiteral("--to-version"), QStringLiteral("0")};
+        QTest::newRow("version too high")
+            << QStringList{QStringLiteral("init"), QStringLiteral("--to-version"),
+                           QString::number(latestSchemaVersion() + 1)};
+        QTest::newRow("not a number")
+            << QStringList{QStringLiteral("init"), QStringLiteral("--to-version"), QStringLiteral("x")};
         QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")};
         QTest::newRow("status without a database") << QStringList{QStringLiteral("status")};
     }
@@ -77,7 +84,8 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         test::TempDataDir dir;
-        const Run r = run(QStringLiteral("hestal-cli"), QStringList{QStringLiteral("--data-dir"), dir.path()} + args);
+        const Run r =
+            run(QStringLiteral("hestal-cli"), QStringList{QStringLiteral("--data-dir"), dir.path()} + args);
         QVERIFY(r.exitCode != 0);
         QVERIFY(r.out.isEmpty());
         QVERIFY(!r.err.isEmpty());
@@ -123,13 +131,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("says");
         const QString newer =
             QStringLiteral("was written by a newer Hestal Desktop (schema version 99; this version "
-                    "knows up to %1)")
+                           "knows up to %1)")
                 .arg(latestSchemaVersion());
         const QString damaged = QStringLiteral("is damaged (integrity check: ");
         const QString file = QStringLiteral("is a file, not a folder");
         QTest::newRow("window, newer version") << "hestal" << QStringList{} << "newer" << newer;
-        QTest::newRow("status, newer version") << "hestal-cli" << QStringList{QStringLiteral("status")} << "newer" << newer;
-        QTest::newRow("init, newer version") << "hestal-cli" << QStringList{QStringLiteral("init")} << "newer" << newer;
+        QTest::newRow("status, newer version")
+            << "hestal-cli" << QStringList{QStringLiteral("status")} << "newer" << newer;
+        QTest::newRow("init, newer version")
+            << "hestal-cli" << QStringList{QStringLiteral("init")} << "newer" << newer;
         QTest::newRow("window, damaged pages") << "hestal" << QStringList{} << "damaged" << damaged;
         QTest::newRow("status, damaged pages")
             << "hestal-cli" << QStringList{QStringLiteral("status")} << "damaged" << damaged;
@@ -164,7 +174,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
         const QString err = QString::fromUtf8(r.err);
-        QVERIFY2(err.contains(QDir::toNativeSeparators(watched) + QStringLiteral(" ") + says), qPrintable(err));
+        QVERIFY2(err.contains(QDir::toNativeSeparators(watched) + QStringLiteral(" ") + says),
+                 qPrintable(err));
         if (program == QStringLiteral("hestal")) {
             // The cause follows the failure line.
             const QStringList lines = err.split(QLatin1Char('\n'));
@@ -181,10 +192,11 @@ private Q_SLOTS:
         test::TempDataDir dir;
         {
             auto db = openLocalDatabase(dir.paths());
-            db->execute(QStringLiteral("INSERT INTO sensor_data (com_port, animal_number, timestamp_reception) VALUES "
-                        "('COM3', '1', strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-91 days')), "
-                        "('COM3', '1', strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-89 days')), "
-                        "('COM3', '2', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))"));
+            db->execute(QStringLiteral(
+                "INSERT INTO sensor_data (com_port, animal_number, timestamp_reception) VALUES "
+                "('COM3', '1', strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-91 days')), "
+                "('COM3', '1', strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-89 days')), "
+                "('COM3', '2', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))"));
         }
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -193,7 +205,8 @@ private Q_SLOTS:
         app.start(test::binPath(QStringLiteral("hestal")), {QStringLiteral("--data-dir"), dir.path()});
         QVERIFY(app.waitForStarted());
         auto db = Database::open(dir.paths().database(), localDatabaseOptions());
-        QTRY_COMPARE_WITH_TIMEOUT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sensor_data")).toInt(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sensor_data")).toInt(), 2,
+                                  20000);
         QCOMPARE(app.state(), QProcess::Running);
         app.terminate();
         if (!app.waitForFinished(5000))

@@ -3,12 +3,12 @@
 #include "RefServerProcess.h"
 #include "SyncCompare.h"
 #include "TestSupport.h"
+#include "core/db/EntityTypes.h"
 #include "core/db/RecordStore.h"
+#include "core/host/Startup.h"
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
 #include "core/state/SecretStore.h"
-#include "core/host/Startup.h"
-#include "core/db/EntityTypes.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -119,9 +119,9 @@ private Q_SLOTS:
         const CliRun run = cli(dir.path(), {QStringLiteral("sync")}, server.login());
         QCOMPARE(run.exitCode, 0);
         const QJsonObject result = run.json().toObject();
-        QCOMPARE(result.keys(),
-                 (QStringList{QStringLiteral("conflicts"), QStringLiteral("errors"), QStringLiteral("failed"),
-                              QStringLiteral("pulled"), QStringLiteral("pushed"), QStringLiteral("setAside")}));
+        QCOMPARE(result.keys(), (QStringList{QStringLiteral("conflicts"), QStringLiteral("errors"),
+                                             QStringLiteral("failed"), QStringLiteral("pulled"),
+                                             QStringLiteral("pushed"), QStringLiteral("setAside")}));
         QVERIFY(result.value(QLatin1String("pulled")).toInt() > 5);
 
         // Errors in the result still exit 0; a run that cannot start does not.

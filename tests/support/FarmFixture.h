@@ -12,12 +12,17 @@ class FarmFixture {
 public:
     FarmFixture(Database &db, const Clock &clock) : db(db), store(db, clock) {}
 
-    QString farm(const QString &name = QStringLiteral("Ferme")) {
-        return store.elevages.create(QJsonObject{{QStringLiteral("name"), name}}).value(QStringLiteral("id")).toString();
+    QString farm(const QString &name = QStringLiteral("Ferme"))
+    {
+        return store.elevages.create(QJsonObject{{QStringLiteral("name"), name}})
+            .value(QStringLiteral("id"))
+            .toString();
     }
 
-    QString animal(const QString &farmId, const QString &name, const QString &boucle = {}) {
-        QJsonObject r{{QStringLiteral("elevage_id"), farmId}, {QStringLiteral("sex"), QStringLiteral("femelle")}};
+    QString animal(const QString &farmId, const QString &name, const QString &boucle = {})
+    {
+        QJsonObject r{{QStringLiteral("elevage_id"), farmId},
+                      {QStringLiteral("sex"), QStringLiteral("femelle")}};
         if (!name.isEmpty())
             r.insert(QStringLiteral("name"), name);
         if (!boucle.isEmpty())
@@ -25,13 +30,15 @@ public:
         return store.animals.create(r).value(QStringLiteral("id")).toString();
     }
 
-    void leaveHerd(const QString &animalId, const QString &sortie = QStringLiteral("2024-01-01")) {
+    void leaveHerd(const QString &animalId, const QString &sortie = QStringLiteral("2024-01-01"))
+    {
         db.execute(QStringLiteral("UPDATE animals SET sortie = ?1 WHERE id = ?2"), {sortie, animalId});
     }
 
     // status: nullopt stores NULL; any text is stored as given (the store would default "").
     QString insemination(const QString &animalId, const QString &date, const std::optional<QString> &status,
-                         const QString &expectedCalving = {}) {
+                         const QString &expectedCalving = {})
+    {
         QJsonObject r{{QStringLiteral("animal_id"), animalId}, {QStringLiteral("date"), date}};
         if (!expectedCalving.isEmpty())
             r.insert(QStringLiteral("expected_calving_date"), expectedCalving);
@@ -43,8 +50,10 @@ public:
 
     // A cycle as the screens create it, or (initial with a calving date) as onboarding stores it.
     QString cycle(const QString &animalId, const QString &calvingDate, bool initial = false,
-                  const QString &status = QStringLiteral("ACTIVE"), const QString &nextIa = {}) {
-        QJsonObject r{{QStringLiteral("animal_id"), animalId}, {QStringLiteral("is_initial_without_calving"), initial}};
+                  const QString &status = QStringLiteral("ACTIVE"), const QString &nextIa = {})
+    {
+        QJsonObject r{{QStringLiteral("animal_id"), animalId},
+                      {QStringLiteral("is_initial_without_calving"), initial}};
         if (!calvingDate.isEmpty())
             r.insert(QStringLiteral("calving_date"), calvingDate);
         if (!nextIa.isEmpty())
@@ -57,7 +66,8 @@ public:
     }
 
     void notification(const QString &id, const QString &animalId, const QString &createdAt, bool read = false,
-                      const QString &title = QStringLiteral("Alerte")) {
+                      const QString &title = QStringLiteral("Alerte"))
+    {
         db.execute(
             QStringLiteral(
                 "INSERT INTO notifications (id, type, title, message, animal_id, read, created_at) "
@@ -67,7 +77,8 @@ public:
 
     QString heatEvent(const QString &id, const QString &animalId, double score, std::optional<double> deltaT,
                       const QString &confidence = QStringLiteral("HIGH"),
-                      const QString &status = QStringLiteral("DETECTED")) {
+                      const QString &status = QStringLiteral("DETECTED"))
+    {
         QJsonObject r{{QStringLiteral("id"), id},
                       {QStringLiteral("animal_id"), animalId},
                       {QStringLiteral("heat_score"), score},

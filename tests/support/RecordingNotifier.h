@@ -13,11 +13,13 @@ class RecordingNotifier final : public Notifier {
 public:
     explicit RecordingNotifier(bool grant = true) : m_grant(grant) {}
 
-    bool isPermissionGranted() override {
+    bool isPermissionGranted() override
+    {
         ++permissionChecks;
         return m_granted;
     }
-    NotificationPermission requestPermission() override {
+    NotificationPermission requestPermission() override
+    {
         ++permissionRequests;
         if (failRequest)
             throw std::runtime_error("notification service failed");

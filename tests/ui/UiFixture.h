@@ -2,11 +2,11 @@
 // What the UI suites share: a window's worth of real state on a temporary data folder, and a
 // scripted backend that records what the screens ask of the network.
 #include "TestSupport.h"
+#include "core/db/RecordStore.h"
+#include "core/i18n/LanguageState.h"
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
-#include "core/db/RecordStore.h"
 #include "core/state/SecretStore.h"
-#include "core/i18n/LanguageState.h"
 #include "ui/shell/Backend.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Router.h"

@@ -1,12 +1,12 @@
 // The bell with its panel and the pop-up card, on the notifications table.
 #include "UiFixture.h"
+#include "core/util/Error.h"
 #include "ui/notifications/NotificationBell.h"
 #include "ui/notifications/NotificationCard.h"
 #include "ui/notifications/NotificationFormat.h"
 #include "ui/notifications/NotificationPanel.h"
 #include "ui/shell/ShellFrame.h"
 #include "ui/shell/Tr.h"
-#include "core/util/Error.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -156,7 +156,8 @@ void TestNotifications::panelTabsRowsAndFooter()
     ui::NotificationPanel *panel = bell->panel();
     QVERIFY(panel && panel->isVisible());
     // Unread first, newest first.
-    QCOMPARE(rowIds(panel), (QStringList{QStringLiteral("heat"), QStringLiteral("old"), QStringLiteral("done")}));
+    QCOMPARE(rowIds(panel),
+             (QStringList{QStringLiteral("heat"), QStringLiteral("old"), QStringLiteral("done")}));
     FIND(QLabel, notifPanelTitle, panel, QStringLiteral("notifPanelTitle"));
     QCOMPARE(notifPanelTitle->text(), QStringLiteral("Notifications"));
     FIND(QLabel, notifPanelCount, panel, QStringLiteral("notifPanelCount"));
@@ -342,7 +343,8 @@ void TestNotifications::cardViewAndLater()
              0);
     card->check();
     QVERIFY(!card->isVisible());
-    QCOMPARE(f.state.poppedNotifications(), (QStringList{QStringLiteral("seen-before"), QStringLiteral("r1"), QStringLiteral("i1")}));
+    QCOMPARE(f.state.poppedNotifications(),
+             (QStringList{QStringLiteral("seen-before"), QStringLiteral("r1"), QStringLiteral("i1")}));
 }
 
 void TestNotifications::previewShortcut()

@@ -1,6 +1,6 @@
 // Settings: profile, server address (save and test), language, data actions, about.
-#include "core/util/BuildConfig.h"
 #include "UiFixture.h"
+#include "core/util/BuildConfig.h"
 #include "ui/settings/SettingsScreen.h"
 
 #include <QLabel>
@@ -112,8 +112,10 @@ void TestSettings::tabsInOrder()
         FIND(QPushButton, button, p.w.get(), QStringLiteral("settingsTab_") + QLatin1String(tab));
         labels << button->text();
     }
-    QCOMPARE(labels, (QStringList{QStringLiteral("Profil Agriculteur"), QStringLiteral("Configuration du serveur"), QStringLiteral("Préférences d'affichage"),
-                                  QStringLiteral("Gestion des données"), QStringLiteral("À propos")}));
+    QCOMPARE(labels,
+             (QStringList{QStringLiteral("Profil Agriculteur"), QStringLiteral("Configuration du serveur"),
+                          QStringLiteral("Préférences d'affichage"), QStringLiteral("Gestion des données"),
+                          QStringLiteral("À propos")}));
     FIND(QPushButton, settingsTabProfile, p.w.get(), QStringLiteral("settingsTab_profile"));
     QVERIFY(settingsTabProfile->property("active").toBool());
     FIND(QPushButton, settingsTabAbout, p.w.get(), QStringLiteral("settingsTab_about"));

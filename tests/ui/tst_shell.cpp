@@ -154,9 +154,13 @@ void TestShell::sidebarOrderAndHighlight()
     for (QPushButton *b : w->shell()->sidebar()->findChildren<QPushButton *>())
         if (b->objectName().startsWith(QLatin1String("nav/")))
             labels << b->text();
-    QCOMPARE(labels, (QStringList{QStringLiteral("Dashboard"), QStringLiteral("Élevages"), QStringLiteral("Mes Animaux"), QStringLiteral("Calendrier"), QStringLiteral("Inséminations"),
-                                  QStringLiteral("Suivi des Cycles"), QStringLiteral("Production Laitière"), QStringLiteral("Santé / Traitements"), QStringLiteral("Ruvana"),
-                                  QStringLiteral("Détection Chaleur"), QStringLiteral("Synchronisation"), QStringLiteral("Paramètres")}));
+    QCOMPARE(labels,
+             (QStringList{QStringLiteral("Dashboard"), QStringLiteral("Élevages"),
+                          QStringLiteral("Mes Animaux"), QStringLiteral("Calendrier"),
+                          QStringLiteral("Inséminations"), QStringLiteral("Suivi des Cycles"),
+                          QStringLiteral("Production Laitière"), QStringLiteral("Santé / Traitements"),
+                          QStringLiteral("Ruvana"), QStringLiteral("Détection Chaleur"),
+                          QStringLiteral("Synchronisation"), QStringLiteral("Paramètres")}));
     // A click opens the entry's screen and moves the highlight.
     FIND(QPushButton, navCycles, w.get(), QStringLiteral("nav/cycles"));
     QTest::mouseClick(navCycles, Qt::LeftButton);

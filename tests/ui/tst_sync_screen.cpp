@@ -136,12 +136,15 @@ void TestSyncScreen::openingClearsErrorsAndIgnoreButton()
 void TestSyncScreen::queueTable()
 {
     UiFixture f;
-    addEntry(f.database.db(), QStringLiteral("k1"), QStringLiteral("animal"), QStringLiteral("0b7c6d1e-1111-4a2b-9c3d-abcdefabcdef"), QStringLiteral("CREATE"), QStringLiteral("pending"), 0,
-             {});
-    addEntry(f.database.db(), QStringLiteral("k2"), QStringLiteral("elevage"), QStringLiteral("e1"), QStringLiteral("UPDATE"), QStringLiteral("failed"), 2,
-             QStringLiteral("Push HTTP 500: boom"));
-    addEntry(f.database.db(), QStringLiteral("k3"), QStringLiteral("sante"), QStringLiteral("s1"), QStringLiteral("DELETE"), QStringLiteral("failed"), 1, QStringLiteral("Failed to fetch"));
-    addEntry(f.database.db(), QStringLiteral("k4"), QStringLiteral("cycle"), QStringLiteral("c1"), QStringLiteral("MERGE"), QStringLiteral("pending"), 0, {});
+    addEntry(f.database.db(), QStringLiteral("k1"), QStringLiteral("animal"),
+             QStringLiteral("0b7c6d1e-1111-4a2b-9c3d-abcdefabcdef"), QStringLiteral("CREATE"),
+             QStringLiteral("pending"), 0, {});
+    addEntry(f.database.db(), QStringLiteral("k2"), QStringLiteral("elevage"), QStringLiteral("e1"),
+             QStringLiteral("UPDATE"), QStringLiteral("failed"), 2, QStringLiteral("Push HTTP 500: boom"));
+    addEntry(f.database.db(), QStringLiteral("k3"), QStringLiteral("sante"), QStringLiteral("s1"),
+             QStringLiteral("DELETE"), QStringLiteral("failed"), 1, QStringLiteral("Failed to fetch"));
+    addEntry(f.database.db(), QStringLiteral("k4"), QStringLiteral("cycle"), QStringLiteral("c1"),
+             QStringLiteral("MERGE"), QStringLiteral("pending"), 0, {});
     auto w = f.window(QStringLiteral("/sync"));
     FIND(QTableWidget, t, w.get(), QStringLiteral("syncQueueTable"));
     FIND(QLabel, syncQueueTitle, w.get(), QStringLiteral("syncQueueTitle"));
@@ -150,7 +153,9 @@ void TestSyncScreen::queueTable()
     QStringList headers;
     for (int c = 0; c < t->columnCount(); ++c)
         headers << t->horizontalHeaderItem(c)->text();
-    QCOMPARE(headers, (QStringList{QStringLiteral("#"), QStringLiteral("Entité"), QStringLiteral("ID"), QStringLiteral("Opération"), QStringLiteral("Date"), QStringLiteral("Tentatives"), QStringLiteral("Erreur")}));
+    QCOMPARE(headers, (QStringList{QStringLiteral("#"), QStringLiteral("Entité"), QStringLiteral("ID"),
+                                   QStringLiteral("Opération"), QStringLiteral("Date"),
+                                   QStringLiteral("Tentatives"), QStringLiteral("Erreur")}));
     QCOMPARE(cell(t, 0, 1), QStringLiteral("animal"));
     QCOMPARE(cell(t, 0, 3), QStringLiteral("Créer"));
     QCOMPARE(t->item(0, 3)->foreground().color(), QColor("#16a34a"));
@@ -173,8 +178,10 @@ void TestSyncScreen::queueTable()
 void TestSyncScreen::clearQueueKeepsConflicts()
 {
     UiFixture f;
-    addEntry(f.database.db(), QStringLiteral("k1"), QStringLiteral("animal"), QStringLiteral("a1"), QStringLiteral("UPDATE"), QStringLiteral("pending"), 0, {});
-    addEntry(f.database.db(), QStringLiteral("k2"), QStringLiteral("animal"), QStringLiteral("a2"), QStringLiteral("UPDATE"), QStringLiteral("conflict"), 1, {});
+    addEntry(f.database.db(), QStringLiteral("k1"), QStringLiteral("animal"), QStringLiteral("a1"),
+             QStringLiteral("UPDATE"), QStringLiteral("pending"), 0, {});
+    addEntry(f.database.db(), QStringLiteral("k2"), QStringLiteral("animal"), QStringLiteral("a2"),
+             QStringLiteral("UPDATE"), QStringLiteral("conflict"), 1, {});
     f.backend.conflictList = {QJsonObject{{QStringLiteral("entityType"), QStringLiteral("animal")},
                                           {QStringLiteral("entityId"), QStringLiteral("a2")}}};
     auto w = f.window(QStringLiteral("/sync"));
@@ -207,7 +214,8 @@ void TestSyncScreen::resolveConflict()
     QStringList texts;
     for (QLabel *l : row->findChildren<QLabel *>())
         texts << l->text();
-    QCOMPARE(texts, (QStringList{QStringLiteral("🥛 Lait"), QStringLiteral("CONFLIT"), QStringLiteral("m9")}));
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("🥛 Lait"), QStringLiteral("CONFLIT"), QStringLiteral("m9")}));
     FIND(QPushButton, conflictAcceptServerM9, w.get(), QStringLiteral("conflictAcceptServer_m9"));
     QCOMPARE(conflictAcceptServerM9->text(), QStringLiteral("Accepter serveur"));
     f.backend.conflictList = {};
@@ -238,7 +246,8 @@ void TestSyncScreen::refreshFromServer()
     QTest::mouseClick(pull, Qt::LeftButton);
     QCOMPARE(pull->text(), QStringLiteral("Chargement..."));
     QVERIFY(!pull->isEnabled());
-    addEntry(f.database.db(), QStringLiteral("k1"), QStringLiteral("animal"), QStringLiteral("a1"), QStringLiteral("UPDATE"), QStringLiteral("pending"), 0, {});
+    addEntry(f.database.db(), QStringLiteral("k1"), QStringLiteral("animal"), QStringLiteral("a1"),
+             QStringLiteral("UPDATE"), QStringLiteral("pending"), 0, {});
     // A failed refresh is only logged; the screen reloads its queue and the status is untouched.
     f.backend.pendingPulls.takeFirst()(Error::fromHttpStatus(500, QStringLiteral("Pull HTTP 500")));
     QCOMPARE(pull->text(), QStringLiteral("Rafraîchir depuis serveur"));

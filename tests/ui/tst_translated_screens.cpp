@@ -2,12 +2,12 @@
 // French: no dictionary text left in its French form and no fixed French text of the interface
 // sources, in any state the screen is driven through.
 #include "UiFixture.h"
+#include "tst_translated_screens/ShownTexts.h"
 #include "ui/notifications/NotificationBell.h"
 #include "ui/notifications/NotificationCard.h"
 #include "ui/notifications/NotificationPanel.h"
 #include "ui/shell/ShellFrame.h"
 #include "ui/shell/StartScreen.h"
-#include "tst_translated_screens/ShownTexts.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,10 +1,10 @@
 // hestal-cli init / status: create or migrate the local database and report on it.
 #include "app/cli/Cli.h"
 
+#include "core/db/ChangeLog.h"
 #include "core/db/Database.h"
 #include "core/db/Migrations.h"
 #include "core/host/Startup.h"
-#include "core/db/ChangeLog.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -19,7 +19,8 @@ int init(Context &ctx)
         bool ok = false;
         upTo = v->toInt(&ok);
         if (!ok || upTo < 1 || upTo > latestSchemaVersion())
-            throw Failure{QStringLiteral("--to-version must be a number from 1 to %1").arg(latestSchemaVersion()), 64};
+            throw Failure{
+                QStringLiteral("--to-version must be a number from 1 to %1").arg(latestSchemaVersion()), 64};
     }
     auto db = openLocalDatabase(ctx.paths, upTo);
     printJson(QJsonObject{{QStringLiteral("schema_version"), schemaVersion(*db)}});
@@ -34,19 +35,21 @@ int status(Context &ctx)
         throw Failure{QStringLiteral("no database at %1; run hestal-cli init").arg(ctx.paths.database())};
     auto db = inspectLocalDatabase(ctx.paths.database());
     QJsonObject tables;
-    for (const Row &r : db->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                                                  "LIKE 'sqlite_%' AND name != ?1 ORDER BY name"),
-                                   {QString::fromLatin1(migrationTable)})) {
+    for (const Row &r :
+         db->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                   "LIKE 'sqlite_%' AND name != ?1 ORDER BY name"),
+                    {QString::fromLatin1(migrationTable)})) {
         const QString name = r.value(QLatin1String("name")).toString();
         // Names come from sqlite_master, quoted as identifiers.
         QString quoted = name;
         quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        tables.insert(name, db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(quoted)).toLongLong());
+        tables.insert(name,
+                      db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(quoted)).toLongLong());
     }
-    const QVariant pending =
-        tables.contains(QStringLiteral("change_log"))
-            ? db->scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE ") + QLatin1String(ChangeLog::kPushable))
-            : QVariant(0);
+    const QVariant pending = tables.contains(QStringLiteral("change_log"))
+                                 ? db->scalar(QStringLiteral("SELECT COUNT(*) FROM change_log WHERE ") +
+                                              QLatin1String(ChangeLog::kPushable))
+                                 : QVariant(0);
     printJson(QJsonObject{{QStringLiteral("schema_version"), schemaVersion(*db)},
                           {QStringLiteral("tables"), tables},
                           {QStringLiteral("pending_changes"), pending.toLongLong()}});

@@ -4,12 +4,12 @@
 
 #include "core/collar/CollarCommands.h"
 #include "core/collar/CollarPoller.h"
-#include "core/collar/SensorStore.h"
+#include "core/collar/FrameParser.h"
 #include "core/collar/HostCommands.h"
 #include "core/collar/HostEvents.h"
-#include "core/host/Startup.h"
-#include "core/collar/FrameParser.h"
 #include "core/collar/PortNames.h"
+#include "core/collar/SensorStore.h"
+#include "core/host/Startup.h"
 
 #include <QFile>
 #include <QJsonArray>

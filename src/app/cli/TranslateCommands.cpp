@@ -1,10 +1,10 @@
 // hestal-cli tr: look a key up in the interface dictionary, or dump one language's table.
 #include "app/cli/Cli.h"
 
+#include "core/i18n/Dictionary.h"
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
 #include "core/state/SecretStore.h"
-#include "core/i18n/Dictionary.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -38,7 +38,8 @@ int translate(Context &ctx)
     }
     const QStringList keys = ctx.args.positional({QStringLiteral("--lang")});
     if (keys.size() != 1)
-        throw Failure{QStringLiteral("usage: hestal-cli tr KEY [--lang fr|en|ar] | tr --dump [--lang fr|en|ar]"), 64};
+        throw Failure{
+            QStringLiteral("usage: hestal-cli tr KEY [--lang fr|en|ar] | tr --dump [--lang fr|en|ar]"), 64};
     printJson(dictionary.lookup(keys.first(), language));
     return 0;
 }

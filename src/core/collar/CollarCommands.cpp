@@ -1,7 +1,7 @@
 #include "core/collar/CollarCommands.h"
 
-#include "core/collar/SensorStore.h"
 #include "core/collar/PortNames.h"
+#include "core/collar/SensorStore.h"
 #include "core/util/Error.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
+#include "core/collar/HostCommands.h"
 #include "core/collar/PollingRegistry.h"
 #include "core/state/AppPaths.h"
-#include "core/collar/HostCommands.h"
 
 #include <functional>
 

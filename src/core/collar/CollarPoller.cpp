@@ -1,7 +1,7 @@
 #include "core/collar/CollarPoller.h"
 
-#include "core/collar/SensorStore.h"
 #include "core/collar/FrameParser.h"
+#include "core/collar/SensorStore.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/collar/HostEvents.h"
 #include "core/collar/CollarExchange.h"
+#include "core/collar/HostEvents.h"
 #include "core/collar/SerialSettings.h"
 #include "core/collar/StopHandle.h"
 #include "core/util/Clock.h"

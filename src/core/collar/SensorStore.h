@@ -1,6 +1,6 @@
 #pragma once
-#include "core/state/AppPaths.h"
 #include "core/collar/SensorFrame.h"
+#include "core/state/AppPaths.h"
 
 #include <QList>
 #include <QString>

@@ -523,8 +523,9 @@ int latestSchemaVersion()
 
 int schemaVersion(Database &db)
 {
-    const QVariant exists = db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"),
-                                      {QString::fromLatin1(migrationTable)});
+    const QVariant exists =
+        db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"),
+                  {QString::fromLatin1(migrationTable)});
     if (!exists.isValid())
         return 0;
     const QVariant v = db.scalar(
@@ -551,15 +552,18 @@ int applyMigrations(Database &db, int upTo)
     const QString table = QLatin1String(migrationTable);
 
     QHash<int, QByteArray> applied;
-    for (const Row &r : db.select(QStringLiteral("SELECT version, checksum FROM %1 WHERE success = 1").arg(table)))
-        applied.insert(r.value(QLatin1String("version")).toInt(), r.value(QLatin1String("checksum")).toString().toLatin1());
+    for (const Row &r :
+         db.select(QStringLiteral("SELECT version, checksum FROM %1 WHERE success = 1").arg(table)))
+        applied.insert(r.value(QLatin1String("version")).toInt(),
+                       r.value(QLatin1String("checksum")).toString().toLatin1());
 
     for (const Migration &m : migrations()) {
         auto it = applied.find(m.version);
         if (it != applied.end() && *it != checksum(m.sql))
-            throw Error(QStringLiteral("migration %1 (%2) was applied with a different text; refusing to start")
-                            .arg(m.version)
-                            .arg(QLatin1String(m.description)));
+            throw Error(
+                QStringLiteral("migration %1 (%2) was applied with a different text; refusing to start")
+                    .arg(m.version)
+                    .arg(QLatin1String(m.description)));
     }
 
     int version = 0;
@@ -575,12 +579,13 @@ int applyMigrations(Database &db, int upTo)
         try {
             db.transaction([&] {
                 db.executeScript(QString::fromUtf8(m.sql));
-                db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (version, description, installed_on, success, "
-                                          "checksum, execution_time) VALUES (?1, ?2, ?3, 1, ?4, ?5)")
-                               .arg(table),
-                           {m.version, QString::fromLatin1(m.description),
-                            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
-                            QString::fromLatin1(checksum(m.sql)), qint64(timer.nsecsElapsed())});
+                db.execute(
+                    QStringLiteral("INSERT OR REPLACE INTO %1 (version, description, installed_on, success, "
+                                   "checksum, execution_time) VALUES (?1, ?2, ?3, 1, ?4, ?5)")
+                        .arg(table),
+                    {m.version, QString::fromLatin1(m.description),
+                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+                     QString::fromLatin1(checksum(m.sql)), qint64(timer.nsecsElapsed())});
             });
         } catch (const Error &e) {
             throw Error(QStringLiteral("migration %1 (%2) failed: %3")

@@ -62,8 +62,8 @@ QString addDays(const QString &date, int days)
 
 Rows NotificationsSection::list(int limit)
 {
-    return c.db.select(QStringLiteral("SELECT * FROM notifications ORDER BY read ASC, created_at DESC LIMIT ?1"),
-                       {limit});
+    return c.db.select(
+        QStringLiteral("SELECT * FROM notifications ORDER BY read ASC, created_at DESC LIMIT ?1"), {limit});
 }
 
 int NotificationsSection::unreadCount()
@@ -98,8 +98,8 @@ Row HeatSection::configGet()
 
 Row HeatSection::configUpdate(const QJsonObject &patch)
 {
-    static const char *const fields[] = {"alert_threshold", "beta_coefficient", "ambient_temp", "baseline_days",
-                                         "window_hours"};
+    static const char *const fields[] = {"alert_threshold", "beta_coefficient", "ambient_temp",
+                                         "baseline_days", "window_hours"};
     QString sql = QStringLiteral("UPDATE heat_config SET updated_at = ?1");
     Params params{c.now()};
     for (const char *f : fields) {
@@ -120,12 +120,13 @@ std::optional<Row> HeatSection::baselinesGet(const QString &animalId)
 
 void HeatSection::baselinesUpsert(const QJsonObject &r)
 {
-    c.db.execute(QStringLiteral("INSERT INTO heat_baselines (animal_id, baseline_temp, sample_count, last_updated) "
-                                "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(animal_id) DO UPDATE SET "
-                                "baseline_temp = excluded.baseline_temp, sample_count = excluded.sample_count, "
-                                "last_updated = excluded.last_updated"),
-                 {store::field(r, "animal_id"), store::field(r, "baseline_temp"), store::field(r, "sample_count"),
-                  store::field(r, "last_updated")});
+    c.db.execute(
+        QStringLiteral("INSERT INTO heat_baselines (animal_id, baseline_temp, sample_count, last_updated) "
+                       "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(animal_id) DO UPDATE SET "
+                       "baseline_temp = excluded.baseline_temp, sample_count = excluded.sample_count, "
+                       "last_updated = excluded.last_updated"),
+        {store::field(r, "animal_id"), store::field(r, "baseline_temp"), store::field(r, "sample_count"),
+         store::field(r, "last_updated")});
 }
 
 Rows HeatSection::eventsList(const HeatEventListOptions &o)
@@ -145,7 +146,9 @@ Rows HeatSection::eventsList(const HeatEventListOptions &o)
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     params << o.limit << o.offset;
-    sql += QStringLiteral(" ORDER BY he.detected_at DESC LIMIT ?%1 OFFSET ?%2").arg(params.size() - 1).arg(params.size());
+    sql += QStringLiteral(" ORDER BY he.detected_at DESC LIMIT ?%1 OFFSET ?%2")
+               .arg(params.size() - 1)
+               .arg(params.size());
     return c.db.select(sql, params);
 }
 
@@ -154,20 +157,22 @@ std::optional<Row> HeatSection::eventsCreate(const QJsonObject &r)
     const QString id = store::text(r, "id");
     c.db.transaction([&] {
         c.db.execute(
-            QStringLiteral("INSERT INTO heat_events (id, animal_id, heat_score, delta_t, dt_dt, activity_index, "
-                           "mount_count, posture_ratio, gps_distance, entropy, confidence, status, detected_at, notes, "
-                           "is_synced) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 0)"),
+            QStringLiteral(
+                "INSERT INTO heat_events (id, animal_id, heat_score, delta_t, dt_dt, activity_index, "
+                "mount_count, posture_ratio, gps_distance, entropy, confidence, status, detected_at, notes, "
+                "is_synced) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 0)"),
             {store::field(r, "id"), store::field(r, "animal_id"), store::field(r, "heat_score"),
              store::field(r, "delta_t"), store::field(r, "dt_dt"), store::field(r, "activity_index"),
-             store::field(r, "mount_count"), store::field(r, "posture_ratio"), store::field(r, "gps_distance"),
-             store::field(r, "entropy"), store::field(r, "confidence"), store::field(r, "status"),
-             store::field(r, "detected_at"), store::field(r, "notes")});
+             store::field(r, "mount_count"), store::field(r, "posture_ratio"),
+             store::field(r, "gps_distance"), store::field(r, "entropy"), store::field(r, "confidence"),
+             store::field(r, "status"), store::field(r, "detected_at"), store::field(r, "notes")});
         c.log.recordChange(QStringLiteral("heat_event"), id, QStringLiteral("CREATE"));
     });
     return c.db.selectOne(QStringLiteral("SELECT * FROM heat_events WHERE id = ?1"), {id});
 }
 
-void HeatSection::eventsUpdateStatus(const QString &id, const QString &status, const std::optional<QString> &notes)
+void HeatSection::eventsUpdateStatus(const QString &id, const QString &status,
+                                     const std::optional<QString> &notes)
 {
     const QVariant notesValue = notes ? QVariant(*notes) : QVariant();
     c.db.transaction([&] {
@@ -185,15 +190,17 @@ void HeatSection::eventsUpdateStatus(const QString &id, const QString &status, c
 
 int HeatSection::eventsActiveCount()
 {
-    return c.db.scalar(QStringLiteral("SELECT COUNT(*) as count FROM heat_events WHERE status = 'DETECTED'")).toInt();
+    return c.db.scalar(QStringLiteral("SELECT COUNT(*) as count FROM heat_events WHERE status = 'DETECTED'"))
+        .toInt();
 }
 
 QList<double> HeatSection::eventsRecentScores(const QString &animalId, int limit)
 {
     QList<double> scores;
-    for (const Row &r : c.db.select(QStringLiteral("SELECT heat_score FROM heat_events WHERE animal_id = ?1 AND "
-                                                   "status != 'DETECTED' ORDER BY detected_at DESC LIMIT ?2"),
-                                    {animalId, limit}))
+    for (const Row &r :
+         c.db.select(QStringLiteral("SELECT heat_score FROM heat_events WHERE animal_id = ?1 AND "
+                                    "status != 'DETECTED' ORDER BY detected_at DESC LIMIT ?2"),
+                     {animalId, limit}))
         scores << r.value(QLatin1String("heat_score")).toDouble();
     return scores;
 }

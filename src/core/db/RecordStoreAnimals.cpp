@@ -1,7 +1,7 @@
 #include "core/db/RecordStore.h"
 
-#include "core/util/DayMath.h"
 #include "core/util/Clock.h"
+#include "core/util/DayMath.h"
 #include "core/util/Error.h"
 #include "core/util/Ids.h"
 

@@ -15,7 +15,8 @@ void hardDelete(StoreContext &c, const char *entityType, const char *table, cons
 }
 
 Row patchUpdate(StoreContext &c, const char *entityType, const char *table, const QString &id,
-                const QJsonObject &patch, std::initializer_list<const char *> fields, const char *missingMessage)
+                const QJsonObject &patch, std::initializer_list<const char *> fields,
+                const char *missingMessage)
 {
     const QString t = QLatin1String(table);
     QString sql = QStringLiteral("UPDATE %1 SET updated_at = ?1, is_synced = 0").arg(t);
@@ -45,8 +46,9 @@ Row insertAndLog(StoreContext &c, const char *entityType, const char *table, con
     QStringList placeholders;
     for (int i = 1; i <= columns.size(); ++i)
         placeholders << QStringLiteral("?%1").arg(i);
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(t, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(t, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
     return c.db.transaction([&] {
         c.db.execute(sql, values);
         c.log.recordChange(QLatin1String(entityType), id, QStringLiteral("CREATE"));

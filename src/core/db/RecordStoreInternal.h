@@ -11,7 +11,8 @@ void hardDelete(StoreContext &c, const char *entityType, const char *table, cons
 // UPDATE <table> SET updated_at, is_synced = 0, then each patch field present (explicit null
 // writes NULL) in the given order; logs an UPDATE and returns the re-read row.
 Row patchUpdate(StoreContext &c, const char *entityType, const char *table, const QString &id,
-                const QJsonObject &patch, std::initializer_list<const char *> fields, const char *missingMessage);
+                const QJsonObject &patch, std::initializer_list<const char *> fields,
+                const char *missingMessage);
 
 // Inserts a row and logs a CREATE; returns the re-read row or fails with the insert message.
 Row insertAndLog(StoreContext &c, const char *entityType, const char *table, const QString &id,

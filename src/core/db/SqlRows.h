@@ -10,7 +10,8 @@ namespace hestal::sqlrows {
 
 // Runs `sql` on the cached statement and calls fn(statement) per row; the statement is reset
 // afterwards, also when fn or a step throws.
-template <typename Fn> void forEach(Database &db, const QString &sql, const Params &params, Fn &&fn) {
+template <typename Fn> void forEach(Database &db, const QString &sql, const Params &params, Fn &&fn)
+{
     Statement &st = db.prepare(sql);
     st.bindAll(params);
     struct ResetOnExit {
@@ -21,24 +22,28 @@ template <typename Fn> void forEach(Database &db, const QString &sql, const Para
         fn(st);
 }
 
-inline bool isNull(const Statement &st, int col) {
+inline bool isNull(const Statement &st, int col)
+{
     return sqlite3_column_type(st.handle(), col) == SQLITE_NULL;
 }
 
 // The column as text (numbers in their SQLite text form); a null QString for NULL.
-inline QString text(const Statement &st, int col) {
+inline QString text(const Statement &st, int col)
+{
     if (isNull(st, col))
         return {};
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), col));
     return QString::fromUtf8(p, sqlite3_column_bytes(st.handle(), col));
 }
 
-inline double real(const Statement &st, int col) {
+inline double real(const Statement &st, int col)
+{
     return sqlite3_column_double(st.handle(), col);
 }
 
 // True in the ordinary sense: a non-zero number or a non-empty text.
-inline bool truthy(const Statement &st, int col) {
+inline bool truthy(const Statement &st, int col)
+{
     switch (sqlite3_column_type(st.handle(), col)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
@@ -51,7 +56,8 @@ inline bool truthy(const Statement &st, int col) {
 }
 
 // The column as a JSON value, as the record store's rows carry it.
-inline QJsonValue json(const Statement &st, int col) {
+inline QJsonValue json(const Statement &st, int col)
+{
     switch (sqlite3_column_type(st.handle(), col)) {
     case SQLITE_INTEGER:
         return QJsonValue(qint64(sqlite3_column_int64(st.handle(), col)));

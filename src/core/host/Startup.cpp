@@ -1,8 +1,8 @@
 #include "core/host/Startup.h"
 
-#include "core/util/BuildConfig.h"
 #include "core/collar/SensorStore.h"
 #include "core/db/Migrations.h"
+#include "core/util/BuildConfig.h"
 #include "core/util/Error.h"
 #include "core/util/PrivateFiles.h"
 

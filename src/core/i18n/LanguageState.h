@@ -25,7 +25,10 @@ public:
     // "rtl" for Arabic, "ltr" otherwise.
     QString direction() const { return Dictionary::direction(m_language); }
     bool isRightToLeft() const { return direction() == QLatin1String("rtl"); }
-    Qt::LayoutDirection layoutDirection() const { return isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight; }
+    Qt::LayoutDirection layoutDirection() const
+    {
+        return isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    }
 
     // Stores the code in AppState, which persists it.
     void setLanguage(const QString &language);

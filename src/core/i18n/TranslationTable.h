@@ -24,7 +24,10 @@ public:
     int size() const { return int(m_keys.size()); }
     bool contains(const QString &key) const { return m_values.contains(key); }
     // The text or list of the key; undefined when the table lacks it.
-    QJsonValue value(const QString &key) const { return m_values.value(key, QJsonValue(QJsonValue::Undefined)); }
+    QJsonValue value(const QString &key) const
+    {
+        return m_values.value(key, QJsonValue(QJsonValue::Undefined));
+    }
 
 private:
     QStringList m_keys;

@@ -1,6 +1,6 @@
-#include "core/platform/NotifierChoice.h"
 #include "core/platform/FreedesktopNotifier.h"
 #include "core/platform/Notifier.h"
+#include "core/platform/NotifierChoice.h"
 
 namespace hestal {
 

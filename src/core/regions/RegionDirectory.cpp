@@ -1,8 +1,8 @@
 #include "core/regions/RegionDirectory.h"
 
-#include "core/state/AppState.h"
-#include "core/regions/RegionTable.h"
 #include "core/net/HttpTransport.h"
+#include "core/regions/RegionTable.h"
+#include "core/state/AppState.h"
 #include "core/util/Error.h"
 
 #include <QDebug>

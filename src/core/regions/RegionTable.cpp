@@ -67,7 +67,8 @@ std::optional<QJsonObject> RegionTable::findWilayaByLabel(const QString &labelFr
     return std::nullopt;
 }
 
-std::optional<QJsonObject> RegionTable::findDairaByLabel(const QString &labelFr, const QString &wilayaId) const
+std::optional<QJsonObject> RegionTable::findDairaByLabel(const QString &labelFr,
+                                                         const QString &wilayaId) const
 {
     for (qsizetype i : m_dairaRowsByWilaya.value(wilayaId)) {
         const QJsonObject row = m_dairas.at(i).toObject();
@@ -77,7 +78,8 @@ std::optional<QJsonObject> RegionTable::findDairaByLabel(const QString &labelFr,
     return std::nullopt;
 }
 
-std::optional<QJsonObject> RegionTable::findBaladiyaByLabel(const QString &labelFr, const QString &dairaId) const
+std::optional<QJsonObject> RegionTable::findBaladiyaByLabel(const QString &labelFr,
+                                                            const QString &dairaId) const
 {
     for (qsizetype i : m_baladiyaRowsByDaira.value(dairaId)) {
         const QJsonObject row = m_baladiyas.at(i).toObject();

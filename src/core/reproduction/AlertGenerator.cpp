@@ -1,9 +1,9 @@
 #include "core/reproduction/AlertGenerator.h"
 
-#include "core/util/DayMath.h"
-#include "core/platform/Notifier.h"
 #include "core/db/SqlRows.h"
+#include "core/platform/Notifier.h"
 #include "core/util/Clock.h"
+#include "core/util/DayMath.h"
 #include "core/util/Error.h"
 
 #include <QJsonArray>

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int kMaxOctets = 75;
 
-QString valueText(const QJsonValue &v) {
+QString valueText(const QJsonValue &v)
+{
     switch (v.type()) {
     case QJsonValue::Bool:
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -23,13 +24,15 @@ QString valueText(const QJsonValue &v) {
     }
 }
 
-QString basicDate(const QDate &d) {
+QString basicDate(const QDate &d)
+{
     return d.toString(QStringLiteral("yyyyMMdd"));
 }
 
 } // namespace
 
-QString escapeText(const QString &text) {
+QString escapeText(const QString &text)
+{
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -54,7 +57,8 @@ QString escapeText(const QString &text) {
     return out;
 }
 
-QByteArray foldLine(const QString &line) {
+QByteArray foldLine(const QString &line)
+{
     const QByteArray utf8 = line.toUtf8();
     QByteArray out;
     out.reserve(utf8.size() + utf8.size() / kMaxOctets * 3 + 2);
@@ -76,7 +80,8 @@ QByteArray foldLine(const QString &line) {
 }
 
 QByteArray exportEvents(const QList<CalendarEvent> &events, qint64 stampMs, const QString &calendarName,
-                        const QTimeZone &zone) {
+                        const QTimeZone &zone)
+{
     const QString stamp = QDateTime::fromMSecsSinceEpoch(stampMs, QTimeZone::utc())
                               .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QByteArray out;

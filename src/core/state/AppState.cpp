@@ -33,8 +33,8 @@ std::optional<QJsonObject> readDocument(LocalStorage &storage)
 
 AppState::AppState(LocalStorage &storage, SecretStore &secrets, QString defaultApiUrl, bool initialOnline,
                    QObject *parent)
-    : QObject(parent), m_storage(storage), m_secrets(secrets), m_apiUrl(stripOneSlash(std::move(defaultApiUrl))),
-      m_isOnline(initialOnline)
+    : QObject(parent), m_storage(storage), m_secrets(secrets),
+      m_apiUrl(stripOneSlash(std::move(defaultApiUrl))), m_isOnline(initialOnline)
 {
     restore();
 }
@@ -85,7 +85,8 @@ QJsonObject AppState::persistedState() const
 void AppState::persist()
 {
     const QJsonObject doc{{QStringLiteral("state"), persistedState()}, {QStringLiteral("version"), 0}};
-    m_storage.setItem(QLatin1String(kStoreKey), QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)));
+    m_storage.setItem(QLatin1String(kStoreKey),
+                      QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)));
     Q_EMIT changed();
 }
 
@@ -227,7 +228,8 @@ void AppState::hydrateSecure()
     m_token = legacy.toString();
     state.remove(QLatin1String("token"));
     doc->insert(QStringLiteral("state"), state);
-    m_storage.setItem(QLatin1String(kStoreKey), QString::fromUtf8(QJsonDocument(*doc).toJson(QJsonDocument::Compact)));
+    m_storage.setItem(QLatin1String(kStoreKey),
+                      QString::fromUtf8(QJsonDocument(*doc).toJson(QJsonDocument::Compact)));
     Q_EMIT tokenChanged();
     Q_EMIT changed();
 }
@@ -267,7 +269,8 @@ void AppState::storePoppedNotifications(const QStringList &ids)
     QJsonArray list;
     for (qsizetype i = std::max<qsizetype>(0, ids.size() - kPoppedNotifsLimit); i < ids.size(); ++i)
         list.append(ids.at(i));
-    m_storage.setItem(QLatin1String(kPoppedNotifsKey), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    m_storage.setItem(QLatin1String(kPoppedNotifsKey),
+                      QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
 void AppState::setLastApiUrl(const QString &url)

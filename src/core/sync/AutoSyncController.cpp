@@ -1,7 +1,7 @@
 #include "core/sync/AutoSyncController.h"
 
-#include "core/state/AppState.h"
 #include "core/net/NetworkStatus.h"
+#include "core/state/AppState.h"
 #include "core/sync/SyncRunner.h"
 #include "core/util/Clock.h"
 

@@ -1,8 +1,8 @@
 #include "core/sync/SyncEngine.h"
 
-#include "core/sync/ApiClient.h"
 #include "core/db/ChangeLog.h"
 #include "core/db/EntityTypes.h"
+#include "core/sync/ApiClient.h"
 #include "core/util/Clock.h"
 #include "core/util/Error.h"
 

@@ -12,12 +12,14 @@ namespace {
 
 const QString kMissing = QStringLiteral("—");
 
-bool isWordChar(QChar c) {
+bool isWordChar(QChar c)
+{
     // Combining marks keep a decomposed accented letter inside its word.
     return c.isLetter() || c.isDigit() || c.isMark();
 }
 
-QString numberText(double v) {
+QString numberText(double v)
+{
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
         return QString::number(qint64(v));
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
@@ -25,7 +27,8 @@ QString numberText(double v) {
 
 } // namespace
 
-QString formatDisplayValue(const QString &value) {
+QString formatDisplayValue(const QString &value)
+{
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty() || trimmed.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ||
         trimmed.compare(QLatin1String("undefined"), Qt::CaseInsensitive) == 0)
@@ -59,7 +62,8 @@ QString formatDisplayValue(const QString &value) {
     return out;
 }
 
-QString formatDisplayValue(const QJsonValue &value) {
+QString formatDisplayValue(const QJsonValue &value)
+{
     switch (value.type()) {
     case QJsonValue::Null:
     case QJsonValue::Undefined:
@@ -80,7 +84,8 @@ QString formatDisplayValue(const QJsonValue &value) {
     return kMissing;
 }
 
-QString formatDisplayValue(const QVariant &value) {
+QString formatDisplayValue(const QVariant &value)
+{
     if (!value.isValid() || value.isNull())
         return kMissing;
     return formatDisplayValue(QJsonValue::fromVariant(value));

@@ -36,7 +36,10 @@ void CollarBridge::call(const QString &name, const QJsonObject &args, QObject *c
     };
     if (m_closed) {
         QMetaObject::invokeMethod(
-            this, [answer] { answer({false, {}, QStringLiteral("Collar polling has shut down")}); },
+            this,
+            [answer] {
+                answer({false, {}, QStringLiteral("Collar polling has shut down")});
+            },
             Qt::QueuedConnection);
         return;
     }

@@ -1,13 +1,13 @@
 #include "ui/notifications/NotificationBell.h"
 
 #include "core/db/RecordStore.h"
+#include "core/util/Error.h"
 #include "ui/notifications/NotificationFormat.h"
 #include "ui/notifications/NotificationPanel.h"
 #include "ui/shell/Icons.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
-#include "core/util/Error.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,13 +1,13 @@
 #include "ui/notifications/NotificationCard.h"
 
-#include "core/state/AppState.h"
 #include "core/db/RecordStore.h"
+#include "core/state/AppState.h"
+#include "core/util/Error.h"
 #include "ui/notifications/NotificationFormat.h"
 #include "ui/shell/Icons.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
-#include "core/util/Error.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,13 +1,13 @@
 #include "ui/notifications/NotificationPanel.h"
 
 #include "core/db/RecordStore.h"
+#include "core/util/Clock.h"
+#include "core/util/Error.h"
 #include "ui/notifications/NotificationFormat.h"
 #include "ui/shell/Icons.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
-#include "core/util/Clock.h"
-#include "core/util/Error.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "ui/platform/DesktopNotifier.h"
 
+#include "core/platform/FreedesktopNotifier.h"
+#include "core/platform/NotifierChoice.h"
 #include "core/util/BuildConfig.h"
 #include "ui/platform/AppIcon.h"
-#include "core/platform/NotifierChoice.h"
 #include "ui/platform/TrayNotifier.h"
-#include "core/platform/FreedesktopNotifier.h"
 
 namespace hestal::ui {
 

@@ -1,8 +1,8 @@
 #include "ui/settings/SettingsScreen.h"
 
-#include "core/util/BuildConfig.h"
-#include "core/state/AppState.h"
 #include "core/i18n/LanguageState.h"
+#include "core/state/AppState.h"
+#include "core/util/BuildConfig.h"
 #include "ui/shared/TopBar.h"
 #include "ui/shared/UrlRules.h"
 #include "ui/shell/Backend.h"

@@ -1,7 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
-#include "core/state/AppState.h"
 #include "core/i18n/LanguageState.h"
+#include "core/state/AppState.h"
 #include "ui/shared/Screen.h"
 #include "ui/shell/PlaceholderScreen.h"
 #include "ui/shell/Router.h"

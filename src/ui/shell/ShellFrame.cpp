@@ -1,7 +1,8 @@
 #include "ui/shell/ShellFrame.h"
 
-#include "core/state/AppState.h"
 #include "core/db/RecordStore.h"
+#include "core/state/AppState.h"
+#include "core/util/Error.h"
 #include "ui/notifications/NotificationBell.h"
 #include "ui/notifications/NotificationCard.h"
 #include "ui/shared/Screen.h"
@@ -12,7 +13,6 @@
 #include "ui/shell/Sidebar.h"
 #include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
-#include "core/util/Error.h"
 
 #include <QEvent>
 #include <QShortcut>

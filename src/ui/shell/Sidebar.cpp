@@ -1,7 +1,7 @@
 #include "ui/shell/Sidebar.h"
 
-#include "core/state/AppState.h"
 #include "core/i18n/LanguageState.h"
+#include "core/state/AppState.h"
 #include "ui/shell/Icons.h"
 #include "ui/shell/SyncBadge.h"
 #include "ui/shell/Theme.h"

@@ -1,15 +1,15 @@
 #include "ui/shell/SyncBackend.h"
 
-#include "core/state/AppState.h"
-#include "core/state/KeyValueFile.h"
-#include "core/db/RecordStore.h"
-#include "core/state/SecretStore.h"
-#include "core/host/Startup.h"
-#include "core/sync/ApiClient.h"
-#include "core/sync/AutoSyncController.h"
 #include "core/db/EntityTypes.h"
+#include "core/db/RecordStore.h"
+#include "core/host/Startup.h"
 #include "core/net/NetworkStatus.h"
 #include "core/net/QtHttpTransport.h"
+#include "core/state/AppState.h"
+#include "core/state/KeyValueFile.h"
+#include "core/state/SecretStore.h"
+#include "core/sync/ApiClient.h"
+#include "core/sync/AutoSyncController.h"
 #include "core/sync/SyncEngine.h"
 #include "core/sync/SyncRunner.h"
 #include "core/util/Error.h"
@@ -48,7 +48,11 @@ SyncBackend::SyncBackend(AppState &state, RecordStore &store, const Clock &clock
       m_runner(std::make_unique<ThreadedSyncRunner>(m_path, clock))
 {
     m_controller = std::make_unique<AutoSyncController>(
-        state, *m_runner, [this] { return m_store.sync.count() + SyncEngine(m_store.db(), m_clock, nullptr).getConflictCount(); }, clock);
+        state, *m_runner,
+        [this] {
+            return m_store.sync.count() + SyncEngine(m_store.db(), m_clock, nullptr).getConflictCount();
+        },
+        clock);
 }
 
 SyncBackend::~SyncBackend()

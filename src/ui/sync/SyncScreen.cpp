@@ -1,15 +1,15 @@
 #include "ui/sync/SyncScreen.h"
 
-#include "core/state/AppState.h"
 #include "core/db/RecordStore.h"
 #include "core/i18n/LanguageState.h"
+#include "core/state/AppState.h"
+#include "core/util/Error.h"
 #include "ui/shared/TopBar.h"
 #include "ui/shell/Backend.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
 #include "ui/sync/SyncFormat.h"
-#include "core/util/Error.h"
 
 #include <QDebug>
 #include <QFrame>

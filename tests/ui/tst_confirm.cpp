@@ -1,6 +1,6 @@
 // Confirmations: the modal box a user answers, and the hook that answers it in tests.
 #include "UiFixture.h"
-#include "ui/shared/Confirm.h"
+#include "ui/kit/Confirm.h"
 
 #include <QMessageBox>
 #include <QPushButton>

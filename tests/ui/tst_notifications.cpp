@@ -1,12 +1,12 @@
 // The bell with its panel and the pop-up card, on the notifications table.
 #include "UiFixture.h"
 #include "core/util/Error.h"
+#include "ui/kit/Tr.h"
 #include "ui/notifications/NotificationBell.h"
 #include "ui/notifications/NotificationCard.h"
 #include "ui/notifications/NotificationFormat.h"
 #include "ui/notifications/NotificationPanel.h"
 #include "ui/shell/ShellFrame.h"
-#include "ui/shell/Tr.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 // shows the house colour itself, the dark one a counterpart readable as text on the dark card and
 // on the tint of itself that chips and calendar entries lie on; states that look different in
 // light still look different in dark.
-#include "ui/shell/SemanticPalette.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/SemanticPalette.h"
+#include "ui/kit/Theme.h"
 
 #include <QtTest>
 #include <cmath>

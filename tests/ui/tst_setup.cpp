@@ -1,7 +1,7 @@
 // First-run setup: the form, the error texts, the HTTPS rule and the first download.
 #include "UiFixture.h"
+#include "ui/kit/Tr.h"
 #include "ui/setup/SetupScreen.h"
-#include "ui/shell/Tr.h"
 
 #include <QDebug>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The sync screen: buttons and their rules, figures, errors, the queue and the conflicts.
 #include "UiFixture.h"
-#include "ui/shell/Tr.h"
+#include "ui/kit/Tr.h"
 #include "ui/sync/SyncFormat.h"
 #include "ui/sync/SyncScreen.h"
 

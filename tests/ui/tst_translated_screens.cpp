@@ -6,6 +6,7 @@
 #include "ui/notifications/NotificationBell.h"
 #include "ui/notifications/NotificationCard.h"
 #include "ui/notifications/NotificationPanel.h"
+#include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/ShellFrame.h"
 #include "ui/shell/StartScreen.h"
 
@@ -260,7 +261,7 @@ void TestTranslatedScreens::sourcesAreRead()
             return l.text == text && l.where.startsWith(file + QLatin1Char(':'));
         });
     };
-    QVERIFY2(has(QStringLiteral("Ruvana"), QStringLiteral("Sidebar.cpp")), qPrintable(uiSourceDir()));
+    QVERIFY2(has(QStringLiteral("Ruvana"), QStringLiteral("Screens.cpp")), qPrintable(uiSourceDir()));
     QVERIFY(has(QStringLiteral("●"), QStringLiteral("NotificationPanel.cpp")));
 }
 
@@ -322,7 +323,7 @@ void TestTranslatedScreens::noFrenchLeft_data()
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("switched"); // opened in French, then switched
-    for (const ui::RouteInfo &r : ui::routeTable()) {
+    for (const ui::ScreenEntry &r : ui::screenRegistry()) {
         const QString route = QString::fromLatin1(r.path);
         if (kFrenchOnlyRoutes.contains(route))
             continue;

@@ -1,6 +1,6 @@
 #include "ui/notifications/NotificationFormat.h"
 
-#include "ui/shell/Tr.h"
+#include "ui/kit/Tr.h"
 
 namespace hestal::ui::notif {
 

@@ -3,10 +3,10 @@
 #include "core/db/RecordStore.h"
 #include "core/util/Clock.h"
 #include "core/util/Error.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/Tr.h"
 #include "ui/notifications/NotificationFormat.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
 
 #include <QDebug>

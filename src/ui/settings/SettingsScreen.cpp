@@ -3,11 +3,11 @@
 #include "core/i18n/LanguageState.h"
 #include "core/state/AppState.h"
 #include "core/util/BuildConfig.h"
-#include "ui/shared/TopBar.h"
-#include "ui/shared/UrlRules.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/TopBar.h"
+#include "ui/kit/Tr.h"
+#include "ui/kit/UrlRules.h"
 #include "ui/shell/Backend.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
 
 #include <QFrame>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/shared/Screen.h"
+#include "ui/kit/Screen.h"
 
 #include <QTimer>
 

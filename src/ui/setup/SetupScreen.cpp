@@ -1,11 +1,11 @@
 #include "ui/setup/SetupScreen.h"
 
 #include "core/state/AppState.h"
-#include "ui/shared/UrlRules.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/Tr.h"
+#include "ui/kit/UrlRules.h"
 #include "ui/shell/Backend.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
 
 #include <QDesktopServices>

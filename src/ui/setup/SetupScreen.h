@@ -1,6 +1,6 @@
 #pragma once
 #include "core/util/Error.h"
-#include "ui/shared/Screen.h"
+#include "ui/kit/Screen.h"
 
 #include <QPointer>
 

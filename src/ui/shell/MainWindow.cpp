@@ -2,13 +2,14 @@
 
 #include "core/i18n/LanguageState.h"
 #include "core/state/AppState.h"
-#include "ui/shared/Screen.h"
+#include "ui/kit/Screen.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/PlaceholderScreen.h"
 #include "ui/shell/Router.h"
+#include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/ShellFrame.h"
 #include "ui/shell/Sidebar.h"
 #include "ui/shell/StartScreen.h"
-#include "ui/shell/Theme.h"
 #include "ui/shell/UiContext.h"
 
 #include <QApplication>
@@ -80,7 +81,7 @@ void MainWindow::setPage(QWidget *page)
 
 void MainWindow::showRoute(const Route &route)
 {
-    const RouteInfo *info = findRoute(route.path);
+    const ScreenEntry *info = findScreen(route.path);
     if (!info) {
         if (!m_notFound) {
             m_notFound = new NotFoundPage(route.toString(), m_pages);

@@ -1,7 +1,7 @@
 #include "ui/shell/OfflineBanner.h"
 
 #include "core/state/AppState.h"
-#include "ui/shell/Tr.h"
+#include "ui/kit/Tr.h"
 
 namespace hestal::ui {
 

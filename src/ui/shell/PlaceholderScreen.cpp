@@ -1,8 +1,8 @@
 #include "ui/shell/PlaceholderScreen.h"
 
-#include "ui/shared/TopBar.h"
-#include "ui/shell/Router.h"
-#include "ui/shell/Tr.h"
+#include "ui/kit/TopBar.h"
+#include "ui/kit/Tr.h"
+#include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/UiContext.h"
 
 #include <QLabel>
@@ -11,14 +11,15 @@
 
 namespace hestal::ui {
 
-PlaceholderScreen::PlaceholderScreen(UiContext &ctx, const RouteInfo &route, QWidget *parent) : Screen(parent)
+PlaceholderScreen::PlaceholderScreen(UiContext &ctx, const ScreenEntry &route, QWidget *parent)
+    : Screen(parent)
 {
     setObjectName(QStringLiteral("screen"));
     auto *tr = new Tr(ctx.lang, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TopBar(*tr, QString::fromLatin1(route.icon), route.titleKey,
-                                 QString::fromUtf8(route.titleText), this));
+    layout->addWidget(
+        new TopBar(*tr, route.iconName(), route.titleKey, QString::fromUtf8(route.titleText), this));
     layout->addStretch(1);
 }
 

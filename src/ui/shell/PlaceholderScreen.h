@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/shared/Screen.h"
+#include "ui/kit/Screen.h"
 
 #include <QWidget>
 
@@ -8,14 +8,14 @@ class QLabel;
 namespace hestal::ui {
 
 class Tr;
-struct RouteInfo;
+struct ScreenEntry;
 struct UiContext;
 
 // A route whose working screen is not built yet: the shell frame with the screen's top bar.
 class PlaceholderScreen : public Screen {
     Q_OBJECT
 public:
-    PlaceholderScreen(UiContext &ctx, const RouteInfo &route, QWidget *parent = nullptr);
+    PlaceholderScreen(UiContext &ctx, const ScreenEntry &route, QWidget *parent = nullptr);
 };
 
 // Any address outside the route table: a plain page, outside the shell.

@@ -24,37 +24,6 @@ QString Route::toString() const
     return q.isEmpty() ? path : path + QLatin1Char('?') + q;
 }
 
-const QList<RouteInfo> &routeTable()
-{
-    static const QList<RouteInfo> table = {
-        {"/", "", "", "", false},
-        {"/setup", "", "", "", false},
-        {"/dashboard", "dashboard_title", "", "dashboard", true},
-        {"/elevages", "elevage_page_title", "", "farm", true},
-        {"/elevages/detail", "elevage_page_title", "", "farm", true},
-        {"/animals", "animals_page_title", "", "cow", true},
-        {"/animals/detail", "animals_page_title", "", "cow", true},
-        {"/calendar", "calendar_title", "", "calendar", true},
-        {"/inseminations", "insem_page_title", "", "syringe", true},
-        {"/cycles", "cycles_page_title", "", "cycle", true},
-        {"/milk", "milk_page_title", "", "milk", true},
-        {"/sante", "health_page_title", "", "heart", true},
-        {"/iot-monitor", "", "Ruvana", "radio", true},
-        {"/heat-detection", "heat_title", "", "flame", true},
-        {"/sync", "sync_title", "", "sync", true},
-        {"/settings", "settings_title", "", "settings", true},
-    };
-    return table;
-}
-
-const RouteInfo *findRoute(const QString &path)
-{
-    for (const RouteInfo &r : routeTable())
-        if (path == QLatin1String(r.path))
-            return &r;
-    return nullptr;
-}
-
 void Router::navigate(const QString &address, bool replace)
 {
     const Route next = Route::parse(address);

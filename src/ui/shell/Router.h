@@ -17,19 +17,6 @@ struct Route {
     bool operator==(const Route &o) const { return toString() == o.toString(); }
 };
 
-struct RouteInfo {
-    const char *path;
-    const char *titleKey; // the top bar's title from the dictionary; empty: titleText
-    const char *titleText;
-    const char *icon;
-    bool inShell;
-};
-
-// The route table of the app, in its own order.
-const QList<RouteInfo> &routeTable();
-// The entry for a path, or null for an unknown one.
-const RouteInfo *findRoute(const QString &path);
-
 // Holds the current address and the history; screens are created by whoever listens.
 class Router : public QObject {
     Q_OBJECT

@@ -1,26 +1,107 @@
-// Which widget each route of the table shows. Screens that are not built yet show the shell
-// frame with their top bar.
+// The one list of screens. A new screen is a folder with its widget and one entry here.
 #include "ui/settings/SettingsScreen.h"
 #include "ui/setup/SetupScreen.h"
 #include "ui/shell/PlaceholderScreen.h"
 #include "ui/shell/Router.h"
-#include "ui/shell/ShellFrame.h"
-#include "ui/shell/UiContext.h"
+#include "ui/shell/ScreenRegistry.h"
 #include "ui/sync/SyncScreen.h"
 
 namespace hestal::ui {
 
-QWidget *createScreen(UiContext &ctx, const Route &route, const RouteInfo &info, QWidget *parent)
+namespace {
+template <typename T> QWidget *make(UiContext &ctx, const Route &, const ScreenEntry &, QWidget *parent)
 {
-    Q_UNUSED(route);
-    const QString path = QString::fromLatin1(info.path);
-    if (path == QLatin1String("/setup"))
-        return new SetupScreen(ctx, parent);
-    if (path == QLatin1String("/sync"))
-        return new SyncScreen(ctx, parent);
-    if (path == QLatin1String("/settings"))
-        return new SettingsScreen(ctx, parent);
-    return new PlaceholderScreen(ctx, info, parent);
+    return new T(ctx, parent);
+}
+} // namespace
+
+const QList<ScreenEntry> &screenRegistry()
+{
+    using enum NavSection;
+    static const QList<ScreenEntry> entries = {
+        {.path = "/", .inShell = false},
+        {.path = "/setup", .inShell = false, .factory = make<SetupScreen>},
+        {.path = "/dashboard",
+         .titleKey = "dashboard_title",
+         .navKey = "nav_dashboard",
+         .icon = "dashboard",
+         .section = Main},
+        {.path = "/elevages",
+         .titleKey = "elevage_page_title",
+         .navKey = "total_farms",
+         .icon = "farm",
+         .section = Main},
+        {.path = "/elevages/detail", .titleKey = "elevage_page_title", .icon = "farm"},
+        {.path = "/animals",
+         .titleKey = "animals_page_title",
+         .navKey = "nav_animals",
+         .icon = "cow",
+         .section = Main},
+        {.path = "/animals/detail", .titleKey = "animals_page_title", .icon = "cow"},
+        {.path = "/calendar",
+         .titleKey = "calendar_title",
+         .navKey = "nav_calendar",
+         .icon = "calendar",
+         .section = Main},
+        {.path = "/inseminations",
+         .titleKey = "insem_page_title",
+         .navKey = "nav_reproduction",
+         .icon = "syringe",
+         .section = Main},
+        {.path = "/cycles",
+         .titleKey = "cycles_page_title",
+         .navKey = "nav_cycles",
+         .icon = "cycle",
+         .section = Main},
+        {.path = "/milk",
+         .titleKey = "milk_page_title",
+         .navKey = "nav_milk",
+         .icon = "milk",
+         .section = Main},
+        {.path = "/sante",
+         .titleKey = "health_page_title",
+         .navKey = "nav_health",
+         .icon = "heart",
+         .section = Main},
+        {.path = "/iot-monitor",
+         .titleText = "Ruvana",
+         .navText = "Ruvana",
+         .icon = "radio",
+         .section = Main},
+        {.path = "/heat-detection",
+         .titleKey = "heat_title",
+         .navKey = "heat_title",
+         .icon = "flame",
+         .section = Main},
+        {.path = "/sync",
+         .titleKey = "sync_title",
+         .navKey = "nav_sync",
+         .icon = "sync",
+         .section = System,
+         .factory = make<SyncScreen>},
+        {.path = "/settings",
+         .titleKey = "settings_title",
+         .navKey = "nav_settings",
+         .icon = "settings",
+         .section = System,
+         .factory = make<SettingsScreen>},
+    };
+    return entries;
+}
+
+const ScreenEntry *findScreen(const QString &path)
+{
+    for (const ScreenEntry &e : screenRegistry())
+        if (path == QLatin1String(e.path))
+            return &e;
+    return nullptr;
+}
+
+QWidget *createScreen(UiContext &ctx, const Route &route, const ScreenEntry &entry, QWidget *parent)
+{
+    if (entry.factory)
+        return entry.factory(ctx, route, entry, parent);
+    return new PlaceholderScreen(ctx, entry, parent);
 }
 
 } // namespace hestal::ui

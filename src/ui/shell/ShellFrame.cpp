@@ -3,15 +3,16 @@
 #include "core/db/RecordStore.h"
 #include "core/state/AppState.h"
 #include "core/util/Error.h"
+#include "ui/kit/Screen.h"
+#include "ui/kit/Tr.h"
 #include "ui/notifications/NotificationBell.h"
 #include "ui/notifications/NotificationCard.h"
-#include "ui/shared/Screen.h"
 #include "ui/shell/Backend.h"
 #include "ui/shell/OfflineBanner.h"
 #include "ui/shell/PlaceholderScreen.h"
 #include "ui/shell/Router.h"
+#include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/Sidebar.h"
-#include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
 
 #include <QEvent>
@@ -79,7 +80,7 @@ void ShellFrame::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void ShellFrame::showRoute(const Route &route, const RouteInfo &info)
+void ShellFrame::showRoute(const Route &route, const ScreenEntry &info)
 {
     if (m_screen) {
         m_content->removeWidget(m_screen);

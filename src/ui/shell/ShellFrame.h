@@ -12,7 +12,7 @@ class OfflineBanner;
 class Tr;
 class Sidebar;
 struct Route;
-struct RouteInfo;
+struct ScreenEntry;
 struct UiContext;
 
 // The frame around every working screen: sidebar, offline banner and the screen itself, which
@@ -21,7 +21,7 @@ class ShellFrame : public QWidget {
     Q_OBJECT
 public:
     explicit ShellFrame(UiContext &ctx, QWidget *parent = nullptr);
-    void showRoute(const Route &route, const RouteInfo &info);
+    void showRoute(const Route &route, const ScreenEntry &info);
     Sidebar *sidebar() const { return m_sidebar; }
     QWidget *screen() const { return m_screen; }
     NotificationBell *bell() const { return m_bell; }
@@ -45,8 +45,5 @@ private:
     QVBoxLayout *m_content;
     QPointer<QWidget> m_screen;
 };
-
-// The working screen for a route of the table (a placeholder for the screens still to come).
-QWidget *createScreen(UiContext &ctx, const Route &route, const RouteInfo &info, QWidget *parent);
 
 } // namespace hestal::ui

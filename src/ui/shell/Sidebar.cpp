@@ -2,10 +2,11 @@
 
 #include "core/i18n/LanguageState.h"
 #include "core/state/AppState.h"
-#include "ui/shell/Icons.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/Tr.h"
+#include "ui/shell/ScreenRegistry.h"
 #include "ui/shell/SyncBadge.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
 
 #include <QEvent>
@@ -77,20 +78,19 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     auto *nav = new QVBoxLayout(body);
     nav->setContentsMargins(8, 0, 8, 8);
     nav->setSpacing(1);
-    nav->addWidget(sectionLabel(*m_tr, "shell_section_main", body));
-    addEntry(nav, QStringLiteral("/dashboard"), QStringLiteral("dashboard"), "nav_dashboard");
-    addEntry(nav, QStringLiteral("/elevages"), QStringLiteral("farm"), "total_farms");
-    addEntry(nav, QStringLiteral("/animals"), QStringLiteral("cow"), "nav_animals");
-    addEntry(nav, QStringLiteral("/calendar"), QStringLiteral("calendar"), "nav_calendar");
-    addEntry(nav, QStringLiteral("/inseminations"), QStringLiteral("syringe"), "nav_reproduction");
-    addEntry(nav, QStringLiteral("/cycles"), QStringLiteral("cycle"), "nav_cycles");
-    addEntry(nav, QStringLiteral("/milk"), QStringLiteral("milk"), "nav_milk");
-    addEntry(nav, QStringLiteral("/sante"), QStringLiteral("heart"), "nav_health");
-    addEntry(nav, QStringLiteral("/iot-monitor"), QStringLiteral("radio"), nullptr, QStringLiteral("Ruvana"));
-    addEntry(nav, QStringLiteral("/heat-detection"), QStringLiteral("flame"), "heat_title");
-    nav->addWidget(sectionLabel(*m_tr, "shell_section_system", body));
-    QPushButton *sync = addEntry(nav, QStringLiteral("/sync"), QStringLiteral("sync"), "nav_sync");
-    addEntry(nav, QStringLiteral("/settings"), QStringLiteral("settings"), "nav_settings");
+    NavSection section = NavSection::None;
+    for (const ScreenEntry &e : screenRegistry()) {
+        if (e.section == NavSection::None)
+            continue;
+        if (e.section != section) {
+            section = e.section;
+            nav->addWidget(sectionLabel(
+                *m_tr, section == NavSection::Main ? "shell_section_main" : "shell_section_system", body));
+        }
+        addEntry(nav, e.pathText(), e.iconName(), *e.navKey ? e.navKey : nullptr,
+                 QString::fromUtf8(e.navText));
+    }
+    QPushButton *sync = entry(QStringLiteral("/sync"));
     nav->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);

@@ -1,8 +1,8 @@
 #include "ui/shell/StartScreen.h"
 
 #include "core/state/AppState.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/Tr.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Tr.h"
 #include "ui/shell/UiContext.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "ui/shell/SyncBadge.h"
 
 #include "core/state/AppState.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/Tr.h"
 #include "ui/shell/Backend.h"
-#include "ui/shell/Icons.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
 
 #include <QDateTime>

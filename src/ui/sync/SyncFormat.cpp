@@ -1,7 +1,7 @@
 #include "ui/sync/SyncFormat.h"
 
-#include "ui/shell/Theme.h"
-#include "ui/shell/Tr.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/Tr.h"
 
 #include <QDateTime>
 #include <QLocale>

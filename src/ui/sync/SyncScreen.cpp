@@ -4,10 +4,10 @@
 #include "core/i18n/LanguageState.h"
 #include "core/state/AppState.h"
 #include "core/util/Error.h"
-#include "ui/shared/TopBar.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/TopBar.h"
+#include "ui/kit/Tr.h"
 #include "ui/shell/Backend.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/Tr.h"
 #include "ui/shell/UiContext.h"
 #include "ui/sync/SyncFormat.h"
 

@@ -1,4 +1,4 @@
-#include "ui/shared/Confirm.h"
+#include "ui/kit/Confirm.h"
 
 #include <QDebug>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
-#include "ui/shared/TopBar.h"
+#include "ui/kit/TopBar.h"
 
-#include "ui/shell/Icons.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/Tr.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/Tr.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

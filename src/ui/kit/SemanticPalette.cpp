@@ -1,4 +1,4 @@
-#include "ui/shell/SemanticPalette.h"
+#include "ui/kit/SemanticPalette.h"
 
 namespace hestal::ui {
 

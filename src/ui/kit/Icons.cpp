@@ -1,4 +1,4 @@
-#include "ui/shell/Icons.h"
+#include "ui/kit/Icons.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/shell/Tr.h"
+#include "ui/kit/Tr.h"
 
 #include "core/i18n/LanguageState.h"
 

@@ -121,9 +121,12 @@ QString report(const QList<Measure> &low)
 {
     QStringList lines;
     for (const Measure &m : low)
-        lines.append(QStringLiteral("%1: %2 on %3 = %4:1")
-                         .arg(m.what, m.text.name(), m.background.name())
-                         .arg(m.ratio, 0, 'f', 2));
+        if (!m.text.isValid())
+            lines.append(m.what);
+        else
+            lines.append(QStringLiteral("%1: %2 on %3 = %4:1")
+                             .arg(m.what, m.text.name(), m.background.name())
+                             .arg(m.ratio, 0, 'f', 2));
     return lines.join(QLatin1Char('\n'));
 }
 

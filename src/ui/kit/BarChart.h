@@ -5,7 +5,8 @@
 // caller's empty text instead. The first value is the leftmost bar, the rightmost in right to
 // left. One bar may be highlighted (today): it takes the accent, the others a pale accent.
 // Colours are read from the theme when painting.
-// No child widgets; the caller names it (e.g. "milkWeekChart").
+// No child widgets and no focus (it only shows); the caller gives the object name (e.g.
+// "milkWeekChart") and the accessible name, the accessible description follows what is shown.
 #include <QList>
 #include <QRectF>
 #include <QString>

@@ -4,7 +4,9 @@
 // clockwise, anticlockwise in right to left. Colours are read when painting: the arc's from the
 // colour function (given the value) or the fixed colour, else the theme's accent; the track and
 // texts from the theme, so a theme switch repaints it.
-// No child widgets; the caller names it (e.g. "heatScoreGauge", "batteryGauge").
+// No child widgets and no focus (it only shows); the caller gives the object name (e.g.
+// "heatScoreGauge", "batteryGauge") and the accessible name, the accessible description follows
+// what is shown.
 #include <QColor>
 #include <QString>
 #include <QWidget>

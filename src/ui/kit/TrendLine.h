@@ -4,7 +4,8 @@
 // dot. Time runs left to right, right to left in right to left. With no finite value the widget
 // shows the placeholder text ("—" unless set). Colours are read from the theme when painting; the
 // line's own colour may be given (threshold in the theme's failure colour).
-// No child widgets; the caller names it (e.g. "accelTrend").
+// No child widgets and no focus (it only shows); the caller gives the object name (e.g.
+// "accelTrend") and the accessible name, the accessible description follows what is shown.
 #include <QColor>
 #include <QList>
 #include <QPointF>

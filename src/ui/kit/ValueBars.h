@@ -3,7 +3,9 @@
 // value's share of the row's max (clamped), and the value text. Bars grow from the leading edge:
 // from the left, from the right in right to left. A row's colour is its own; an invalid colour
 // paints the theme's accent. Track, label and value texts take the theme's colours when painted.
-// No child widgets; the caller names it (e.g. "heatBreakdown", "accelBars").
+// No child widgets and no focus (it only shows); the caller gives the object name (e.g.
+// "heatBreakdown", "accelBars") and the accessible name, the accessible description follows what is
+// shown.
 #include <QColor>
 #include <QList>
 #include <QRectF>

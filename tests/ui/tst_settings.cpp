@@ -1,6 +1,7 @@
 // Settings: profile, server address (save and test), language, data actions, about.
 #include "UiFixture.h"
 #include "core/util/BuildConfig.h"
+#include "ui/kit/Theme.h"
 #include "ui/settings/SettingsScreen.h"
 
 #include <QLabel>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void languageButtons();
     void dataActions();
     void aboutTable();
+    void themeSwitchRestyles();
 };
 
 namespace {
@@ -270,6 +272,24 @@ void TestSettings::aboutTable()
     QVERIFY(rows.at(2).startsWith(QLatin1String("Framework=")));
     QCOMPARE(rows.at(3), QStringLiteral("Base de données=SQLite local"));
     QCOMPARE(rows.at(4), QStringLiteral("Sync=Background / 30s"));
+}
+
+// A theme switch with the screen open restyles it: the animal count's disc takes the new accent
+// and the account status the new success shade.
+void TestSettings::themeSwitchRestyles()
+{
+    SettingsPage p([](UiFixture &f) { f.state.setTheme(QStringLiteral("dark")); });
+    FIND(QLabel, animals, p.w.get(), QStringLiteral("profileAnimals"));
+    FIND(QLabel, status, p.w.get(), QStringLiteral("profileStatus"));
+    // Inside the disc, clear of the centred figure.
+    const QPoint disc(6, animals->height() / 2);
+    for (const char *theme : {"light", "dark"}) {
+        p.f.state.setTheme(QString::fromLatin1(theme));
+        QCoreApplication::processEvents();
+        const ui::Palette expected = ui::Theme::palette(QString::fromLatin1(theme));
+        QCOMPARE(animals->grab().toImage().pixelColor(disc), expected.accent);
+        QCOMPARE(status->palette().color(QPalette::WindowText), expected.successInk);
+    }
 }
 
 QTEST_MAIN(TestSettings)

@@ -15,11 +15,13 @@ Palette Theme::palette(const QString &name)
 {
     if (name == QLatin1String("light"))
         return Palette{QStringLiteral("light"), QColor("#f1f5f9"), QColor("#ffffff"), QColor("#ffffff"),
-                       QColor("#f8fafc"),       QColor("#e2e8f0"), QColor("#0f172a"), QColor("#64748b"),
-                       QColor("#059669"),       QColor("#ffffff"), QColor("#e2e8f0"), QColor("#0ea5e9")};
+                       QColor("#f8fafc"),       QColor("#e2e8f0"), QColor("#0f172a"), QColor("#475569"),
+                       QColor("#047857"),       QColor("#ffffff"), QColor("#e2e8f0"), QColor("#0ea5e9"),
+                       QColor("#065f46"),       QColor("#15803d"), QColor("#b45309"), QColor("#b91c1c")};
     return Palette{QStringLiteral("dark"), QColor("#0b1220"), QColor("#111827"), QColor("#1a2333"),
                    QColor("#222d3f"),      QColor("#2b3648"), QColor("#e5e7eb"), QColor("#94a3b8"),
-                   QColor("#10b981"),      QColor("#052e1f"), QColor("#1f2a3c"), QColor("#38bdf8")};
+                   QColor("#10b981"),      QColor("#052e1f"), QColor("#1f2a3c"), QColor("#38bdf8"),
+                   QColor("#10b981"),      QColor("#4ade80"), QColor("#fbbf24"), QColor("#f87171")};
 }
 
 QString Theme::styleSheet(const Palette &p)
@@ -35,18 +37,18 @@ QLabel[role="brand"] { font-size: 15px; font-weight: 700; }
 QLabel[role="section"] { color: @muted; font-size: 11px; font-weight: 600; letter-spacing: 1px; padding: 8px 10px 2px 10px; }
 QPushButton[nav="true"] { text-align: left; padding: 5px 10px; border: none; border-radius: 8px; background: transparent; color: @text; }
 QPushButton[nav="true"]:hover { background: @hover; }
-QPushButton[nav="true"][active="true"] { background: @accentSoft; color: @accent; font-weight: 600; }
+QPushButton[nav="true"][active="true"] { background: @accentSoft; color: @accentInk; font-weight: 600; }
 QPushButton:focus, QToolButton:focus, QLineEdit:focus { outline: none; border: 1px solid @focus; }
 QPushButton[nav="true"]:focus { border: 1px solid @focus; }
-QLabel[role="countBadge"] { background: @pending; color: white; border-radius: 8px; padding: 0 6px; font-size: 11px; font-weight: 700; }
+QLabel[role="countBadge"] { background: @pending; color: #111827; border-radius: 8px; padding: 0 6px; font-size: 11px; font-weight: 700; }
 QLabel[role="bellBadge"] { background: @failure; color: white; border-radius: 7px; padding: 0 4px; font-size: 10px; font-weight: 700; }
 QToolButton { border: 1px solid transparent; border-radius: 8px; padding: 4px; background: transparent; }
 QToolButton:hover { background: @hover; }
 QPushButton#syncBadge { text-align: left; border: 1px solid @border; border-radius: 8px; padding: 6px 10px; background: @surfaceAlt; }
-QPushButton#syncBadge[state="online"] { color: @success; }
-QPushButton#syncBadge[state="pending"] { color: @pending; }
-QPushButton#syncBadge[state="offline"] { color: @failure; }
-QPushButton#syncBadge[state="syncing"] { color: @accent; }
+QPushButton#syncBadge[state="online"] { color: @successInk; }
+QPushButton#syncBadge[state="pending"] { color: @pendingInk; }
+QPushButton#syncBadge[state="offline"] { color: @failureInk; }
+QPushButton#syncBadge[state="syncing"] { color: @accentInk; }
 QLabel#avatar { background: @accent; color: @accentText; border-radius: 14px; font-weight: 700; }
 QLabel#offlineBanner { background: #7c2d12; color: #ffedd5; padding: 6px 16px; }
 QWidget#topBar { background: transparent; border-bottom: 1px solid @border; }
@@ -55,7 +57,7 @@ QFrame[card="true"] { background: @surface; border: 1px solid @border; border-ra
 QLabel[role="muted"] { color: @muted; }
 QLabel[role="figure"] { font-size: 26px; font-weight: 700; }
 QLabel[role="heading"] { font-size: 15px; font-weight: 700; }
-QLabel[role="error"] { color: @failure; }
+QLabel[role="error"] { color: @failureInk; }
 QLabel[role="tag"] { border-radius: 6px; padding: 2px 8px; font-size: 11px; font-weight: 600; background: @surfaceAlt; }
 QPushButton { background: @surfaceAlt; border: 1px solid @border; border-radius: 8px; padding: 7px 14px; }
 QPushButton:hover { background: @hover; }
@@ -63,8 +65,8 @@ QPushButton:disabled { color: @muted; }
 QPushButton[primary="true"] { background: @accent; color: @accentText; border: 1px solid @accent; font-weight: 600; }
 QPushButton[primary="true"]:disabled { background: @border; color: @muted; border-color: @border; }
 QPushButton[tab="true"] { border: none; border-bottom: 2px solid transparent; border-radius: 0; background: transparent; padding: 8px 6px; font-size: 12px; }
-QPushButton[tab="true"][active="true"] { border-bottom: 2px solid @accent; color: @accent; font-weight: 600; }
-QPushButton[danger="true"] { color: @failure; }
+QPushButton[tab="true"][active="true"] { border-bottom: 2px solid @accent; color: @accentInk; font-weight: 600; }
+QPushButton[danger="true"] { color: @failureInk; }
 QLineEdit { background: @surfaceAlt; border: 1px solid @border; border-radius: 8px; padding: 7px 10px; selection-background-color: @accent; }
 QTableWidget { background: @surface; border: none; gridline-color: @border; alternate-background-color: @surfaceAlt; }
 QHeaderView::section { background: @surfaceAlt; color: @muted; border: none; border-bottom: 1px solid @border; padding: 6px; font-weight: 600; }
@@ -75,6 +77,28 @@ QWidget#scrollBody { background: transparent; }
 QFrame#notificationPanel, QFrame#notificationCard { background: @surface; border: 1px solid @border; border-radius: 12px; }
 QWidget#startScreen { background: #0b1220; }
 QWidget#startScreen QLabel { color: #e5e7eb; }
+/* Charts and screen roles: RingGauge, ValueBars, BarChart, TrendLine paint from the palette; the
+   rules below style the start screen, sidebar, notifications, settings and setup by property. */
+QWidget#startScreen QLabel#splashBrand { font-size: 26px; font-weight: 700; letter-spacing: 4px; }
+QWidget#startScreen QLabel#splashVersion { color: #cbd5e1; font-size: 12px; }
+QPushButton#sidebarBrand { font-size: 15px; font-weight: 700; padding: 10px 12px; }
+QLabel#setupTitle { font-size: 20px; font-weight: 700; }
+QLabel[state="success"] { color: @successInk; }
+QLabel#profileAnimals { border-radius: 32px; font-size: 20px; font-weight: 700; background: @accent; color: @accentText; }
+QFrame[role="notifRow"] { background: @surfaceAlt; border-radius: 8px; }
+QLabel#notifRowTitle { font-weight: 600; }
+QLabel#notifRowUnread { color: @accentInk; font-size: 10px; }
+QLabel#notifRowAge { font-size: 11px; }
+QFrame#notifRowBar { border-radius: 2px; background: #fbbf24; }
+QFrame#notifRowBar[kind="health"] { background: #f87171; }
+QFrame#notifRowBar[kind="info"] { background: #60a5fa; }
+QLabel#notifRowIcon, QLabel#notifCardBadge { background: rgba(245,158,11,0.1); border-radius: 16px; }
+QLabel#notifCardBadge { border-radius: 22px; }
+QLabel#notifRowIcon[kind="health"], QLabel#notifCardBadge[kind="health"] { background: rgba(239,68,68,0.1); }
+QLabel#notifRowIcon[kind="info"], QLabel#notifCardBadge[kind="info"] { background: rgba(59,130,246,0.1); }
+QLabel#notifCardType { font-size: 11px; font-weight: 700; letter-spacing: 1px; color: @pendingInk; }
+QLabel#notifCardType[kind="health"] { color: @failureInk; }
+QLabel#notifCardType[kind="info"] { color: @infoInk; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);
@@ -92,6 +116,11 @@ QWidget#startScreen QLabel { color: #e5e7eb; }
                             .arg(p.accent.blue())
                             .arg(0.16)},
         {"@accentText", p.accentText.name()},
+        {"@accentInk", p.accentInk.name()},
+        {"@successInk", p.successInk.name()},
+        {"@pendingInk", p.pendingInk.name()},
+        {"@failureInk", p.failureInk.name()},
+        {"@infoInk", QString::fromLatin1(p.name == QLatin1String("light") ? "#2563eb" : "#60a5fa")},
         {"@accent", p.accent.name()},
         {"@hover", p.hover.name()},
         {"@focus", p.focus.name()},
@@ -117,6 +146,8 @@ void Theme::apply(const QString &name)
     pal.setColor(QPalette::ButtonText, g_current.text);
     pal.setColor(QPalette::Highlight, g_current.accent);
     pal.setColor(QPalette::PlaceholderText, g_current.muted);
+    pal.setColor(QPalette::Link, g_current.accentInk);
+    pal.setColor(QPalette::LinkVisited, g_current.accentInk);
     qApp->setPalette(pal);
     qApp->setStyleSheet(styleSheet(g_current));
 }

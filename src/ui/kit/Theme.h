@@ -18,6 +18,9 @@ inline constexpr const char *teal = "#14b8a6";
 struct Palette {
     QString name; // "dark" or "light"
     QColor window, sidebar, surface, surfaceAlt, border, text, muted, accent, accentText, hover, focus;
+    // Text and links in the accent, success, pending and failure hues, in shades that keep 4.5:1
+    // against every surface of the theme (the fixed hues above stay for fills, dots and swatches).
+    QColor accentInk, successInk, pendingInk, failureInk;
 };
 
 class Theme {

@@ -156,15 +156,13 @@ void NotificationCard::present(const QJsonObject &row)
 void NotificationCard::refreshTexts()
 {
     const QString type = m_current.value(QLatin1String("type")).toString();
-    const QString color = cardColor(type);
+    const QColor tint(cardColor(type));
     m_eyebrow->setText(m_tr(typeLabelKey(type)).toUpper());
-    m_eyebrow->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;").arg(color));
-    QColor tint(color);
-    m_badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.12); border-radius: 22px;")
-                               .arg(tint.red())
-                               .arg(tint.green())
-                               .arg(tint.blue()));
+    // The type's hue comes from the stylesheet, in a shade readable on the card of each theme.
+    m_eyebrow->setProperty("kind", notif::kind(type));
+    m_badge->setProperty("kind", notif::kind(type));
+    Theme::repolish(m_eyebrow);
+    Theme::repolish(m_badge);
     m_badge->setPixmap(Icons::pixmap(notif::icon(type), tint, 22));
     m_new->setText(m_tr("notif_card_new"));
     m_title->setText(m_current.value(QLatin1String("title")).toString());

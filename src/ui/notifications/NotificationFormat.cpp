@@ -30,15 +30,6 @@ QString age(const QString &createdAt, const QDateTime &now, const Tr &tr)
     return with("notif_ago_d", seconds / 86400);
 }
 
-QString barColor(const QString &type)
-{
-    if (type == QLatin1String("health_alert"))
-        return QStringLiteral("#f87171");
-    if (type == QLatin1String("info"))
-        return QStringLiteral("#60a5fa");
-    return QStringLiteral("#fbbf24");
-}
-
 QString iconColor(const QString &type)
 {
     if (type == QLatin1String("health_alert"))
@@ -46,6 +37,15 @@ QString iconColor(const QString &type)
     if (type == QLatin1String("info"))
         return QStringLiteral("#3b82f6");
     return QStringLiteral("#f59e0b");
+}
+
+QString kind(const QString &type)
+{
+    if (type == QLatin1String("health_alert"))
+        return QStringLiteral("health");
+    if (type == QLatin1String("info"))
+        return QStringLiteral("info");
+    return QStringLiteral("reproduction");
 }
 
 QString icon(const QString &type)

@@ -11,9 +11,10 @@ class Tr;
 namespace notif {
 // "À l'instant", "Il y a {n} min", "Il y a {n}h", "Il y a {n}j", counts rounded down.
 QString age(const QString &createdAt, const QDateTime &now, const Tr &tr);
-// Bar and icon colours of a type; unknown types look like reproduction alerts.
-QString barColor(const QString &type);
+// Icon colour of a type; unknown types look like reproduction alerts.
 QString iconColor(const QString &type);
+// What the stylesheet tells apart: "health", "info" or "reproduction" (unknown types).
+QString kind(const QString &type);
 // Icon file: warning triangle, heart, or bell.
 QString icon(const QString &type);
 // Card priority: health 3, reproduction 2, info 1, anything else 0.

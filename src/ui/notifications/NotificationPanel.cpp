@@ -152,7 +152,6 @@ void NotificationPanel::fill()
     }
     int shown = 0;
     const QDateTime now = m_ctx.clock.now();
-    const Palette &p = Theme::current();
     for (const QJsonObject &r : std::as_const(m_rows)) {
         if (!inTab(r, m_tab))
             continue;
@@ -162,25 +161,21 @@ void NotificationPanel::fill()
         auto *row = new Row(this);
         row->setObjectName(QStringLiteral("notifRow_") + id);
         row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 8px; }")
-                               .arg(row->objectName(), p.surfaceAlt.name()));
+        row->setProperty("role", QStringLiteral("notifRow"));
         // The row is rebuilt by activate(): leave its event handler first.
         row->onClick = [this, id] { QTimer::singleShot(0, this, [this, id] { activate(id); }); };
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 6, 8, 6);
         auto *bar = new QFrame(row);
         bar->setFixedWidth(4);
-        bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(notif::barColor(type)));
+        bar->setObjectName(QStringLiteral("notifRowBar"));
+        bar->setProperty("kind", notif::kind(type));
         h->addWidget(bar);
         auto *icon = new QLabel(row);
-        QColor tint(notif::iconColor(type));
-        tint.setAlphaF(0.1);
+        icon->setObjectName(QStringLiteral("notifRowIcon"));
+        icon->setProperty("kind", notif::kind(type));
         icon->setFixedSize(32, 32);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.1); border-radius: 16px;")
-                                .arg(tint.red())
-                                .arg(tint.green())
-                                .arg(tint.blue()));
         icon->setPixmap(Icons::pixmap(notif::icon(type), QColor(notif::iconColor(type)), 16));
         h->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -189,12 +184,10 @@ void NotificationPanel::fill()
         auto *title = new QLabel(r.value(QLatin1String("title")).toString(), row);
         title->setObjectName(QStringLiteral("notifRowTitle"));
         title->setWordWrap(true);
-        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         titleRow->addWidget(title, 1);
         if (unread(r)) {
             auto *dot = new QLabel(QStringLiteral("●"), row);
             dot->setObjectName(QStringLiteral("notifRowUnread"));
-            dot->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(p.accent.name()));
             titleRow->addWidget(dot, 0, Qt::AlignTop);
         }
         texts->addLayout(titleRow);
@@ -210,7 +203,6 @@ void NotificationPanel::fill()
             new QLabel(notif::age(r.value(QLatin1String("created_at")).toString(), now, m_tr), row);
         ageLabel->setObjectName(QStringLiteral("notifRowAge"));
         ageLabel->setProperty("role", QStringLiteral("muted"));
-        ageLabel->setStyleSheet(QStringLiteral("font-size: 11px;"));
         texts->addWidget(ageLabel);
         h->addLayout(texts, 1);
         m_list->addWidget(row);

@@ -146,16 +146,12 @@ QWidget *SettingsScreen::buildProfile()
     auto *count = label(c, QStringLiteral("profileAnimals"));
     count->setFixedSize(64, 64);
     count->setAlignment(Qt::AlignCenter);
-    count->setStyleSheet(
-        QStringLiteral(
-            "border-radius: 32px; font-size: 20px; font-weight: 700; background: %1; color: white;")
-            .arg(Theme::current().accent.name()));
     head->addWidget(count);
     auto *who = new QVBoxLayout;
     who->addWidget(label(c, QStringLiteral("profileName"), QStringLiteral("heading")));
     auto *tags = new QHBoxLayout;
     auto *status = label(c, QStringLiteral("profileStatus"), QStringLiteral("tag"));
-    status->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colors::success)));
+    status->setProperty("state", QStringLiteral("success"));
     tags->addWidget(status);
     tags->addWidget(label(c, QStringLiteral("profileRole"), QStringLiteral("tag")));
     tags->addStretch(1);

@@ -92,7 +92,6 @@ QWidget *SetupScreen::buildForm()
     auto *title = new QLabel(card);
     title->setObjectName(QStringLiteral("setupTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     m_tr->text(title, "nav_dashboard", QStringLiteral("MEVRA "));
     v->addWidget(title);
     auto *subtitle = new QLabel(card);
@@ -297,7 +296,8 @@ void SetupScreen::startDownload()
     m_retry->hide();
     m_offline->hide();
     m_spinner->show();
-    m_pullStatus->setStyleSheet({});
+    m_pullStatus->setProperty("role", QVariant());
+    Theme::repolish(m_pullStatus);
     const QString pulling = (*m_tr)("auth_pulling");
     m_pullStatus->setText(pulling + QStringLiteral(" — ") + entityLabel(QStringLiteral("elevage"), *m_tr) +
                           QStringLiteral("..."));
@@ -326,8 +326,8 @@ void SetupScreen::startDownload()
             self->m_spinner->hide();
             self->m_pullStatus->setText((*self->m_tr)("status_error") + QStringLiteral(" — ") +
                                         (*self->m_tr)("setupscreen_partial"));
-            self->m_pullStatus->setStyleSheet(
-                QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
+            self->m_pullStatus->setProperty("role", QStringLiteral("error"));
+            Theme::repolish(self->m_pullStatus);
             self->m_retry->show();
             self->m_offline->show();
         });

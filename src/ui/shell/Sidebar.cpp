@@ -63,7 +63,6 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     m_brand->setProperty("nav", true);
     m_brand->setIcon(QIcon(Icons::picture(QStringLiteral("logo"), QSize(28, 28))));
     m_brand->setIconSize(QSize(28, 28));
-    m_brand->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; padding: 10px 12px;"));
     connect(m_brand, &QPushButton::clicked, this, [this] { Q_EMIT navigate(QStringLiteral("/dashboard")); });
     outer->addWidget(m_brand);
 

@@ -29,7 +29,6 @@ StartScreen::StartScreen(UiContext &ctx, QWidget *parent)
     auto *brand = new QLabel(QStringLiteral("MEVRA"), this);
     brand->setObjectName(QStringLiteral("splashBrand"));
     brand->setAlignment(Qt::AlignCenter);
-    brand->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700; letter-spacing: 4px;"));
     layout->addWidget(brand);
     layout->addSpacing(24);
     m_bar->setObjectName(QStringLiteral("splashProgress"));
@@ -46,7 +45,6 @@ StartScreen::StartScreen(UiContext &ctx, QWidget *parent)
     auto *version = new QLabel(QStringLiteral("MEVRA v2.0 Beta"), this);
     version->setObjectName(QStringLiteral("splashVersion"));
     version->setAlignment(Qt::AlignCenter);
-    version->setStyleSheet(QStringLiteral("color: #94a3b8; font-size: 12px;"));
     layout->addWidget(version);
 
     m_ticker.setInterval(16);

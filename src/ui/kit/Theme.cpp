@@ -75,6 +75,25 @@ QWidget#scrollBody { background: transparent; }
 QFrame#notificationPanel, QFrame#notificationCard { background: @surface; border: 1px solid @border; border-radius: 12px; }
 QWidget#startScreen { background: #0b1220; }
 QWidget#startScreen QLabel { color: #e5e7eb; }
+/* Input pieces: FilterSelect, SearchBox, EditorDialog, DateField */
+QComboBox { background: @surfaceAlt; border: 1px solid @border; border-radius: 8px; padding: 6px 10px; }
+QComboBox:hover { border-color: @muted; }
+QComboBox:focus { border: 1px solid @focus; }
+QComboBox:disabled { color: @muted; background: @window; }
+QComboBox QAbstractItemView { background: @surface; border: 1px solid @border; selection-background-color: @accentSoft; selection-color: @text; }
+QComboBox[filter="true"][active="true"] { border: 1px solid @accent; color: @accent; background: @accentSoft; font-weight: 600; }
+QLineEdit[invalid="true"], QComboBox[invalid="true"], QPlainTextEdit[invalid="true"] { border: 1px solid @failure; }
+QLineEdit:disabled { color: @muted; }
+QDialog[editor="true"] { background: @surface; }
+QLabel[role="fieldLabel"] { font-weight: 600; }
+QLabel[role="required"] { color: @failure; font-weight: 700; }
+QLabel[role="formSection"] { color: @muted; font-size: 12px; font-weight: 700; letter-spacing: 1px; }
+QLabel[role="saveError"] { color: @failure; background: rgba(220,38,38,0.12); border: 1px solid @failure; border-radius: 8px; padding: 8px 12px; }
+QFrame#dateFieldPopup { background: @surface; border: 1px solid @border; border-radius: 8px; }
+QCalendarWidget QWidget { alternate-background-color: @surfaceAlt; }
+QCalendarWidget QAbstractItemView:enabled { background: @surface; color: @text; selection-background-color: @accent; selection-color: @accentText; }
+QCalendarWidget QAbstractItemView:disabled { color: @muted; }
+QCalendarWidget QToolButton { color: @text; font-weight: 600; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -55,7 +55,8 @@ public:
     void showSaveError(const QString &text);
     [[nodiscard]] QString saveError() const;
 
-    // Texts of the buttons; `busy` replaces `submit` while a submit is pending.
+    // Texts of the buttons; `busy` replaces `submit` while a submit is pending. Screens keep them
+    // in the current language with tr.bind(dialog, …) ("btn_save", "btn_saving", "btn_cancel").
     void setButtonTexts(const QString &submit, const QString &busy, const QString &cancel);
     // The handler answers at once…
     void onSubmit(std::function<SubmitOutcome()> handler);

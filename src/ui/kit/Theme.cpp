@@ -99,6 +99,25 @@ QLabel#notifRowIcon[kind="info"], QLabel#notifCardBadge[kind="info"] { backgroun
 QLabel#notifCardType { font-size: 11px; font-weight: 700; letter-spacing: 1px; color: @pendingInk; }
 QLabel#notifCardType[kind="health"] { color: @failureInk; }
 QLabel#notifCardType[kind="info"] { color: @infoInk; }
+/* Input pieces: FilterSelect, SearchBox, EditorDialog, DateField */
+QComboBox { background: @surfaceAlt; border: 1px solid @border; border-radius: 8px; padding: 6px 10px; }
+QComboBox:hover { border-color: @muted; }
+QComboBox:focus { border: 1px solid @focus; }
+QComboBox:disabled { color: @muted; background: @window; }
+QComboBox QAbstractItemView { background: @surface; border: 1px solid @border; selection-background-color: @accentSoft; selection-color: @text; }
+QComboBox[filter="true"][active="true"] { border: 1px solid @accent; color: @accentInk; background: @accentSoft; font-weight: 600; }
+QLineEdit[invalid="true"], QComboBox[invalid="true"], QPlainTextEdit[invalid="true"] { border: 1px solid @failure; }
+QLineEdit:disabled { color: @muted; }
+QDialog[editor="true"] { background: @surface; }
+QLabel[role="fieldLabel"] { font-weight: 600; }
+QLabel[role="required"] { color: @failureInk; font-weight: 700; }
+QLabel[role="formSection"] { color: @muted; font-size: 12px; font-weight: 700; letter-spacing: 1px; }
+QLabel[role="saveError"] { color: @failureInk; background: rgba(220,38,38,0.12); border: 1px solid @failure; border-radius: 8px; padding: 8px 12px; }
+QFrame#dateFieldPopup { background: @surface; border: 1px solid @border; border-radius: 8px; }
+QCalendarWidget QWidget { alternate-background-color: @surfaceAlt; }
+QCalendarWidget QAbstractItemView:enabled { background: @surface; color: @text; selection-background-color: @accent; selection-color: @accentText; }
+QCalendarWidget QAbstractItemView:disabled { color: @muted; }
+QCalendarWidget QToolButton { color: @text; font-weight: 600; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -29,8 +29,8 @@ class Clock;
 namespace hestal::ui {
 
 struct CsvColumn {
-    QString header;
-    std::function<QString(const Row &)> value;
+    QString header{};
+    std::function<QString(const Row &)> value{};
     bool numeric = false;
 };
 

@@ -28,6 +28,22 @@ enum class CellKind {
 };
 
 struct TableColumn {
+    // A column headed by a fixed text, or by a dictionary key.
+    static TableColumn fixed(const QString &header, std::function<QString(const Row &)> text)
+    {
+        TableColumn c;
+        c.header = header;
+        c.text = std::move(text);
+        return c;
+    }
+    static TableColumn keyed(const char *key, std::function<QString(const Row &)> text)
+    {
+        TableColumn c;
+        c.headerKey = key;
+        c.text = std::move(text);
+        return c;
+    }
+
     QString header;                  // fixed header text, when no key is given
     const char *headerKey = nullptr; // dictionary key of the header
     QString sortKey;                 // handed to the read when sorting on it; empty: not sortable
@@ -104,6 +120,3 @@ private:
 };
 
 } // namespace hestal::ui
-
-// Lets readFailed() cross threads and be recorded by QSignalSpy.
-Q_DECLARE_METATYPE(hestal::Error)

@@ -75,6 +75,19 @@ QWidget#scrollBody { background: transparent; }
 QFrame#notificationPanel, QFrame#notificationCard { background: @surface; border: 1px solid @border; border-radius: 12px; }
 QWidget#startScreen { background: #0b1220; }
 QWidget#startScreen QLabel { color: #e5e7eb; }
+/* Record tables (RecordTableView) and the sync screen (figures, queue, conflicts). */
+QTableView[record="true"] { background: @surface; border: none; alternate-background-color: @surfaceAlt; selection-background-color: @accentSoft; selection-color: @text; }
+QTableView[record="true"]:focus { border: 1px solid @focus; }
+QTableView[record="true"]::item { padding: 0 8px; border: none; }
+QTableView[record="true"] QHeaderView::section { background: @surfaceAlt; color: @muted; border: none; border-bottom: 1px solid @border; padding: 6px 8px; font-weight: 600; }
+QLabel[role="figureValue"] { font-size: 18px; font-weight: 700; }
+QLabel[tone="success"] { color: @success; }
+QLabel[tone="failure"] { color: @failure; }
+QLabel[tone="pending"] { color: @pending; }
+QLabel[tone="gold"] { color: #eab308; }
+QLabel[tone="teal"] { color: #14b8a6; }
+QLabel#syncErrorsTitle { color: @failure; }
+QLabel#syncQueueCheck { font-size: 26px; color: @success; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -114,6 +114,7 @@ int runChild(int argc, char **argv, bool full, const QString &dataDir)
 
     QElapsedTimer t;
     t.start();
+    FirstPaint watcher(t); // outlives the window it watches
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *view = new RecordTableView(&window);
@@ -132,7 +133,6 @@ int runChild(int argc, char **argv, bool full, const QString &dataDir)
     view->setRecordModel(model);
     model->reload();
     layout->addWidget(view);
-    FirstPaint watcher(t);
     view->viewport()->installEventFilter(&watcher);
     window.resize(1280, 800);
     window.show();
@@ -154,6 +154,8 @@ ChildFigures measure(const QString &mode, const QString &dataDir)
 {
     ChildFigures out;
     QProcess p;
+    // The child's warnings go to our stderr: an unread pipe would stall it once full.
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, dataDir});
     p.waitForFinished(60000);
     for (const QByteArray &raw : p.readAllStandardOutput().split('\n')) {

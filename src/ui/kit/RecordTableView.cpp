@@ -17,10 +17,19 @@ CellKind kindOf(const QModelIndex &index)
     return static_cast<CellKind>(index.data(RecordTableModel::KindRole).toInt());
 }
 
+// A font a little smaller than `base`, which the stylesheet sizes in pixels or points.
+void shrink(QFont &f, const QFont &base)
+{
+    if (base.pixelSize() > 0)
+        f.setPixelSize(qMax(1, base.pixelSize() * 9 / 10));
+    else if (base.pointSizeF() > 0)
+        f.setPointSizeF(base.pointSizeF() * 0.9);
+}
+
 QFont monoFont(const QFont &base)
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * 0.9 : f.pointSizeF());
+    shrink(f, base);
     return f;
 }
 } // namespace
@@ -56,7 +65,7 @@ void RecordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     } else {
         QFont f = option.font;
         f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * 0.9 : f.pointSizeF());
+        shrink(f, option.font);
         painter->setFont(f);
         const QFontMetrics fm(f);
         const int w = qMin(fm.horizontalAdvance(text) + 16, cell.width());

@@ -77,7 +77,7 @@ QList<TableColumn> milkColumns()
         return r.value(QLatin1String("session")).toString() == QLatin1String("matin") ? QColor("#3b82f6")
                                                                                       : QColor("#f59e0b");
     };
-    auto quantity = TableColumn::fixed(QStringLiteral("Quantité"), [](const Row &r) {
+    auto quantity = TableColumn::fixed(QStringLiteral("Quantité"), [](const Row &r) -> QString {
         return QString::number(r.value(QLatin1String("quantity")).toDouble(), 'f', 1) + QStringLiteral(" L");
     });
     quantity.alignment = Qt::AlignTrailing | Qt::AlignVCenter;

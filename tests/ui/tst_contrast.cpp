@@ -65,8 +65,7 @@ QString textOf(QWidget *w)
 }
 
 // The texts under `root` that fall below 4.5:1, and the widgets with a stylesheet of their own.
-// `ownStylesAllowed`: widgets styled by their own code are left out with a warning instead.
-QList<Measure> lowContrast(QWidget *root, bool ownStylesAllowed = false)
+QList<Measure> lowContrast(QWidget *root)
 {
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
@@ -78,11 +77,7 @@ QList<Measure> lowContrast(QWidget *root, bool ownStylesAllowed = false)
             const QString what =
                 QStringLiteral("%1 (%2 \"%3\") has its own stylesheet")
                     .arg(w->objectName(), QLatin1String(w->metaObject()->className()), textOf(w).left(40));
-            if (!ownStylesAllowed) {
-                low.append({what, {}, {}, 0});
-                continue;
-            }
-            qWarning().noquote() << what << "- not measured";
+            low.append({what, {}, {}, 0});
             continue;
         }
         if (!w->isVisible() || textOf(w).trimmed().isEmpty())
@@ -220,8 +215,7 @@ void TestContrast::textsAreReadable()
         root = card;
     }
     QCoreApplication::processEvents();
-    // The sync screen still styles some of its figures itself; those are left to its own code.
-    const QList<Measure> low = lowContrast(root, screen == QLatin1String("sync"));
+    const QList<Measure> low = lowContrast(root);
     QVERIFY2(low.isEmpty(), qPrintable(report(low)));
 }
 

@@ -6,7 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 using namespace hestal;
 using namespace hestal::test;
@@ -35,9 +35,9 @@ void addEntry(Database &db, const QString &key, const QString &type, const QStri
         {key, type, id, op, status, attempts, error});
 }
 
-QString cell(QTableWidget *t, int r, int c)
+QVariant cell(QTableView *t, int r, int c, int role = Qt::DisplayRole)
 {
-    return t->item(r, c)->text();
+    return t->model()->index(r, c).data(role);
 }
 } // namespace
 
@@ -146,31 +146,31 @@ void TestSyncScreen::queueTable()
     addEntry(f.database.db(), QStringLiteral("k4"), QStringLiteral("cycle"), QStringLiteral("c1"),
              QStringLiteral("MERGE"), QStringLiteral("pending"), 0, {});
     auto w = f.window(QStringLiteral("/sync"));
-    FIND(QTableWidget, t, w.get(), QStringLiteral("syncQueueTable"));
+    FIND(QTableView, t, w.get(), QStringLiteral("syncQueueTable"));
     FIND(QLabel, syncQueueTitle, w.get(), QStringLiteral("syncQueueTitle"));
     QCOMPARE(syncQueueTitle->text(), QStringLiteral("File d'attente (4)"));
-    QCOMPARE(t->rowCount(), 4);
+    QCOMPARE(t->model()->rowCount(), 4);
     QStringList headers;
-    for (int c = 0; c < t->columnCount(); ++c)
-        headers << t->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < t->model()->columnCount(); ++c)
+        headers << t->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(headers, (QStringList{QStringLiteral("#"), QStringLiteral("Entité"), QStringLiteral("ID"),
                                    QStringLiteral("Opération"), QStringLiteral("Date"),
                                    QStringLiteral("Tentatives"), QStringLiteral("Erreur")}));
-    QCOMPARE(cell(t, 0, 1), QStringLiteral("animal"));
-    QCOMPARE(cell(t, 0, 3), QStringLiteral("Créer"));
-    QCOMPARE(t->item(0, 3)->foreground().color(), QColor("#16a34a"));
-    QCOMPARE(cell(t, 0, 4), QStringLiteral("05 mars 08:00"));
-    QCOMPARE(cell(t, 0, 6), QStringLiteral("—"));
-    QCOMPARE(cell(t, 1, 3), QStringLiteral("Modifier"));
-    QCOMPARE(cell(t, 1, 5), QStringLiteral("2"));
-    QCOMPARE(t->item(1, 5)->foreground().color(), QColor("#d97706"));
-    QCOMPARE(cell(t, 1, 6), QStringLiteral("⚠ Push HTTP 500: boom"));
-    QCOMPARE(t->item(1, 6)->toolTip(), QStringLiteral("Push HTTP 500: boom"));
-    QCOMPARE(cell(t, 2, 3), QStringLiteral("Supprimer"));
+    QCOMPARE(cell(t, 0, 1).toString(), QStringLiteral("animal"));
+    QCOMPARE(cell(t, 0, 3).toString(), QStringLiteral("Créer"));
+    QCOMPARE(cell(t, 0, 3, Qt::ForegroundRole).value<QColor>(), QColor("#16a34a"));
+    QCOMPARE(cell(t, 0, 4).toString(), QStringLiteral("05 mars 08:00"));
+    QCOMPARE(cell(t, 0, 6).toString(), QStringLiteral("—"));
+    QCOMPARE(cell(t, 1, 3).toString(), QStringLiteral("Modifier"));
+    QCOMPARE(cell(t, 1, 5).toString(), QStringLiteral("2"));
+    QCOMPARE(cell(t, 1, 5, Qt::ForegroundRole).value<QColor>(), QColor("#d97706"));
+    QCOMPARE(cell(t, 1, 6).toString(), QStringLiteral("⚠ Push HTTP 500: boom"));
+    QCOMPARE(cell(t, 1, 6, Qt::ToolTipRole).toString(), QStringLiteral("Push HTTP 500: boom"));
+    QCOMPARE(cell(t, 2, 3).toString(), QStringLiteral("Supprimer"));
     // An entry keeps only the server's reason for refusing it, whatever its words.
-    QCOMPARE(cell(t, 2, 6), QStringLiteral("⚠ Failed to fetch"));
-    QCOMPARE(t->item(2, 6)->toolTip(), QStringLiteral("Failed to fetch"));
-    QCOMPARE(cell(t, 3, 3), QStringLiteral("MERGE"));
+    QCOMPARE(cell(t, 2, 6).toString(), QStringLiteral("⚠ Failed to fetch"));
+    QCOMPARE(cell(t, 2, 6, Qt::ToolTipRole).toString(), QStringLiteral("Failed to fetch"));
+    QCOMPARE(cell(t, 3, 3).toString(), QStringLiteral("MERGE"));
     FIND(QWidget, syncQueueEmpty, w.get(), QStringLiteral("syncQueueEmpty"));
     QVERIFY(!syncQueueEmpty->isVisible());
 }
@@ -252,8 +252,8 @@ void TestSyncScreen::refreshFromServer()
     f.backend.pendingPulls.takeFirst()(Error::fromHttpStatus(500, QStringLiteral("Pull HTTP 500")));
     QCOMPARE(pull->text(), QStringLiteral("Rafraîchir depuis serveur"));
     QVERIFY(pull->isEnabled());
-    FIND(QTableWidget, syncQueueTable, w.get(), QStringLiteral("syncQueueTable"));
-    QCOMPARE(syncQueueTable->rowCount(), 1);
+    FIND(QTableView, syncQueueTable, w.get(), QStringLiteral("syncQueueTable"));
+    QCOMPARE(syncQueueTable->model()->rowCount(), 1);
     QCOMPARE(f.state.syncStatus(), QStringLiteral("idle"));
     QVERIFY(f.state.lastSyncErrors().isEmpty());
 }

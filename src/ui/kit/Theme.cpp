@@ -118,6 +118,19 @@ QCalendarWidget QWidget { alternate-background-color: @surfaceAlt; }
 QCalendarWidget QAbstractItemView:enabled { background: @surface; color: @text; selection-background-color: @accent; selection-color: @accentText; }
 QCalendarWidget QAbstractItemView:disabled { color: @muted; }
 QCalendarWidget QToolButton { color: @text; font-weight: 600; }
+/* Record tables (RecordTableView) and the sync screen (figures, queue, conflicts). */
+QTableView[record="true"] { background: @surface; border: none; alternate-background-color: @surfaceAlt; selection-background-color: @accentSoft; selection-color: @text; }
+QTableView[record="true"]:focus { border: 1px solid @focus; }
+QTableView[record="true"]::item { padding: 0 8px; border: none; }
+QTableView[record="true"] QHeaderView::section { background: @surfaceAlt; color: @muted; border: none; border-bottom: 1px solid @border; padding: 6px 8px; font-weight: 600; }
+QLabel[role="figureValue"] { font-size: 18px; font-weight: 700; }
+QLabel[tone="success"] { color: @successInk; }
+QLabel[tone="failure"] { color: @failureInk; }
+QLabel[tone="pending"] { color: @pendingInk; }
+QLabel[tone="gold"] { color: @goldInk; }
+QLabel[tone="teal"] { color: @tealInk; }
+QLabel#syncErrorsTitle { color: @failureInk; }
+QLabel#syncQueueCheck { font-size: 26px; color: @successInk; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);
@@ -139,6 +152,8 @@ QCalendarWidget QToolButton { color: @text; font-weight: 600; }
         {"@successInk", p.successInk.name()},
         {"@pendingInk", p.pendingInk.name()},
         {"@failureInk", p.failureInk.name()},
+        {"@goldInk", QString::fromLatin1(p.name == QLatin1String("light") ? "#a16207" : "#eab308")},
+        {"@tealInk", QString::fromLatin1(p.name == QLatin1String("light") ? "#0f766e" : "#14b8a6")},
         {"@infoInk", QString::fromLatin1(p.name == QLatin1String("light") ? "#2563eb" : "#60a5fa")},
         {"@accent", p.accent.name()},
         {"@hover", p.hover.name()},

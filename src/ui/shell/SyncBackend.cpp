@@ -14,7 +14,6 @@
 #include "core/sync/SyncRunner.h"
 #include "core/util/Error.h"
 
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
@@ -22,18 +21,6 @@
 namespace hestal::ui {
 
 namespace {
-// Runs work that reports failure by throwing (the database, the engines) and hands back the
-// error instead.
-Result<void> attempt(const std::function<void()> &work)
-{
-    try {
-        work();
-        return {};
-    } catch (const Error &e) {
-        return e;
-    }
-}
-
 // What a sign-in stored, carried back to the GUI thread.
 struct SignedIn {
     QString apiUrl, token, userName;
@@ -55,12 +42,7 @@ SyncBackend::SyncBackend(AppState &state, RecordStore &store, const Clock &clock
         clock);
 }
 
-SyncBackend::~SyncBackend()
-{
-    // Threads hold references to this object; they end first.
-    for (auto &t : m_threads)
-        t->wait();
-}
+SyncBackend::~SyncBackend() = default;
 
 void SyncBackend::start()
 {
@@ -68,54 +50,40 @@ void SyncBackend::start()
     m_controller->start(m_network.get());
 }
 
-void SyncBackend::runOffThread(std::function<void()> work)
-{
-    // Finished threads are dropped as new ones start.
-    m_threads.remove_if([](const std::unique_ptr<QThread> &t) { return t->isFinished(); });
-    auto thread = std::unique_ptr<QThread>(QThread::create(std::move(work)));
-    thread->start();
-    m_threads.push_back(std::move(thread));
-}
-
 void SyncBackend::signIn(const QString &baseUrl, const QString &phone, const QString &password, Done done)
 {
-    QPointer<SyncBackend> self(this);
-    runOffThread([self, baseUrl, phone, password, done] {
-        // The sign-in rules run against a scratch state on this thread; the window's state is
-        // only touched back on the GUI thread.
-        SignedIn out;
-        Result<void> outcome;
-        {
+    m_async.run(
+        this,
+        [baseUrl, phone, password]() -> Result<SignedIn> {
+            // The sign-in rules run against a scratch state on this thread; the window's state
+            // is only touched back on the GUI thread.
             QTemporaryDir scratch;
             LocalStorage storage(scratch.filePath(QStringLiteral("storage.json")));
             MemorySecretStore secrets;
             AppState state(storage, secrets, baseUrl);
             QtHttpTransport http;
             const Result<SignInResult> signedIn = hestal::signIn(http, state, baseUrl, phone, password);
-            if (signedIn.ok())
-                out = {state.apiUrl(), state.token(), state.userName(),
-                       QJsonObject{{QStringLiteral("email"), state.email()},
-                                   {QStringLiteral("phoneNumber"), state.phoneNumber()},
-                                   {QStringLiteral("role"), state.role()},
-                                   {QStringLiteral("status"), state.status()}}};
-            else
-                outcome = signedIn.error();
-        }
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, outcome, out, done] {
-                if (self && outcome.ok()) {
-                    AppState &s = self->m_state;
-                    s.setApiUrl(out.apiUrl);
-                    s.setToken(out.token);
-                    s.setUserName(out.userName);
-                    s.setUserProfile(out.profile);
-                    s.setLastApiUrl(out.apiUrl);
-                }
-                done(outcome);
-            },
-            Qt::QueuedConnection);
-    });
+            if (!signedIn.ok())
+                return signedIn.error();
+            return SignedIn{state.apiUrl(), state.token(), state.userName(),
+                            QJsonObject{{QStringLiteral("email"), state.email()},
+                                        {QStringLiteral("phoneNumber"), state.phoneNumber()},
+                                        {QStringLiteral("role"), state.role()},
+                                        {QStringLiteral("status"), state.status()}}};
+        },
+        [this, done](const Result<SignedIn> &outcome) {
+            if (!outcome.ok()) {
+                done(outcome.error());
+                return;
+            }
+            const SignedIn &out = outcome.value();
+            m_state.setApiUrl(out.apiUrl);
+            m_state.setToken(out.token);
+            m_state.setUserName(out.userName);
+            m_state.setUserProfile(out.profile);
+            m_state.setLastApiUrl(out.apiUrl);
+            done({});
+        });
 }
 
 namespace {
@@ -173,29 +141,27 @@ void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress pr
     context.userId = m_state.userId();
     const QString path = m_path;
     const Clock &clock = m_clock;
-    QPointer<SyncBackend> self(this);
-    runOffThread([self, path, &clock, baseUrl, token, deviceId, context, done] {
-        // A run that returns counts as done even when its result lists errors.
-        Result<void> outcome = attempt([&] {
+    m_async.run(
+        this,
+        [path, &clock, baseUrl, token, deviceId, context] {
+            // A run that returns counts as done even when its result lists errors.
             auto db = Database::open(path, localDatabaseOptions());
             QtHttpTransport http;
             (void)SyncEngine(*db, clock, &http, context)
                 .runSyncCycle(ApiClient::normalizeBaseUrl(baseUrl), token, deviceId);
-        });
-        QMetaObject::invokeMethod(
-            self.data(), [done, outcome] { done(outcome); }, Qt::QueuedConnection);
-    });
+        },
+        [done](const Result<void> &outcome) { done(outcome); });
 }
 
 void SyncBackend::checkHealth(const QString &baseUrl, int, std::function<void(bool)> done)
 {
-    QPointer<SyncBackend> self(this);
-    runOffThread([self, baseUrl, done] {
-        QtHttpTransport http;
-        const bool ok = ApiClient(http, ApiClient::normalizeBaseUrl(baseUrl)).health();
-        QMetaObject::invokeMethod(
-            self.data(), [done, ok] { done(ok); }, Qt::QueuedConnection);
-    });
+    m_async.run(
+        this,
+        [baseUrl] {
+            QtHttpTransport http;
+            return ApiClient(http, ApiClient::normalizeBaseUrl(baseUrl)).health();
+        },
+        [done](const Result<bool> &ok) { done(ok.ok() && ok.value()); });
 }
 
 void SyncBackend::syncNow()
@@ -230,16 +196,14 @@ void SyncBackend::resolveConflict(const QString &entityType, const QString &enti
     const Clock &clock = m_clock;
     const QString apiUrl = m_state.apiUrl();
     const QString token = m_state.token();
-    QPointer<SyncBackend> self(this);
-    runOffThread([self, path, &clock, entityType, entityId, resolution, apiUrl, token, done] {
-        Result<void> outcome = attempt([&] {
+    m_async.run(
+        this,
+        [path, &clock, entityType, entityId, resolution, apiUrl, token] {
             auto db = Database::open(path, localDatabaseOptions());
             QtHttpTransport http;
             SyncEngine(*db, clock, &http).resolveConflict(entityType, entityId, resolution, apiUrl, token);
-        });
-        QMetaObject::invokeMethod(
-            self.data(), [done, outcome] { done(outcome); }, Qt::QueuedConnection);
-    });
+        },
+        [done](const Result<void> &outcome) { done(outcome); });
 }
 
 } // namespace hestal::ui

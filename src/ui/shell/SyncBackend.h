@@ -3,11 +3,10 @@
 // conflict resolution each run on a thread of their own with their own connection and transport;
 // synchronisation runs go through the automatic-sync controller. Results come back to the GUI
 // thread as queued calls, so the window never waits on the network.
+#include "ui/kit/Async.h"
 #include "ui/shell/Backend.h"
 
 #include <QObject>
-#include <QThread>
-#include <list>
 #include <memory>
 
 namespace hestal {
@@ -44,9 +43,6 @@ public:
                          Done done) override;
 
 private:
-    // Runs `work` on a new thread; `work` may throw hestal::Error.
-    void runOffThread(std::function<void()> work);
-
     AppState &m_state;
     RecordStore &m_store;
     const Clock &m_clock;
@@ -54,7 +50,8 @@ private:
     std::unique_ptr<NetworkStatus> m_network;
     std::unique_ptr<ThreadedSyncRunner> m_runner;
     std::unique_ptr<AutoSyncController> m_controller;
-    std::list<std::unique_ptr<QThread>> m_threads;
+    // Last member: destroyed first, it waits for the work that refers to the members above.
+    Async m_async;
 };
 
 } // namespace hestal::ui

@@ -4,6 +4,8 @@
 #include "core/i18n/LanguageState.h"
 #include "core/state/AppState.h"
 #include "core/util/Error.h"
+#include "ui/kit/RecordTableModel.h"
+#include "ui/kit/RecordTableView.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/TopBar.h"
 #include "ui/kit/Tr.h"
@@ -20,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace hestal::ui {
@@ -42,6 +43,52 @@ QLabel *named(QLabel *l, const QString &name, const QString &role = {})
     return l;
 }
 } // namespace
+
+QList<TableColumn> SyncScreen::queueColumns()
+{
+    auto field = [](const Row &e, const char *key) { return e.value(QLatin1String(key)); };
+    // The change log keeps one kind of error: the server's reason for refusing the entry (a
+    // request that fails leaves the entries as they were).
+    auto failure = [field](const Row &e) {
+        const QString error = field(e, "last_error").toString();
+        return error.isEmpty() ? std::nullopt : std::optional<Error>(Error(ErrorKind::Rejected, error));
+    };
+    auto id = TableColumn::fixed(QStringLiteral("#"), [field](const Row &e) {
+        return QString::number(field(e, "id").toVariant().toLongLong());
+    });
+    auto entity =
+        TableColumn::keyed("th_entity", [field](const Row &e) { return field(e, "entity").toString(); });
+    auto entityId =
+        TableColumn::keyed("th_id", [field](const Row &e) { return field(e, "entity_id").toString(); });
+    entityId.toolTip = entityId.text;
+    entityId.kind = CellKind::Mono;
+    auto operation = TableColumn::keyed("th_operation", [this, field](const Row &e) {
+        return syncfmt::operationLabel(field(e, "operation").toString(), *m_tr);
+    });
+    operation.kind = CellKind::Badge;
+    operation.color = [field](const Row &e) {
+        return QColor(syncfmt::operationColor(field(e, "operation").toString()));
+    };
+    auto date = TableColumn::keyed("th_date", [this, field](const Row &e) {
+        return syncfmt::dateTime(field(e, "created_at").toString(), m_ctx.lang.language());
+    });
+    auto attempts = TableColumn::keyed(
+        "th_attempts", [field](const Row &e) { return QString::number(field(e, "attempts").toInt()); });
+    attempts.color = [field](const Row &e) {
+        return field(e, "attempts").toInt() > 0 ? QColor(QLatin1String(colors::pending)) : QColor();
+    };
+    auto error = TableColumn::keyed(
+        "th_error", [this, failure](const Row &e) { return syncfmt::errorCell(failure(e), *m_tr); });
+    error.color = [failure](const Row &e) {
+        const std::optional<Error> f = failure(e);
+        return f && f->isNetworkFailure() ? Theme::current().muted : QColor();
+    };
+    error.toolTip = [failure](const Row &e) {
+        const std::optional<Error> f = failure(e);
+        return f && !f->isNetworkFailure() ? f->message() : QString();
+    };
+    return {id, entity, entityId, operation, date, attempts, error};
+}
 
 SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
@@ -86,7 +133,6 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     auto *ev = new QVBoxLayout(errors);
     auto *eh = new QHBoxLayout;
     auto *et = named(new QLabel(errors), QStringLiteral("syncErrorsTitle"), QStringLiteral("heading"));
-    et->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
     m_tr->text(et, "sync_errors");
     auto *dismiss = new QPushButton(errors);
     dismiss->setObjectName(QStringLiteral("syncErrorsDismiss"));
@@ -124,9 +170,8 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     m_queueEmpty = new QWidget(queue);
     m_queueEmpty->setObjectName(QStringLiteral("syncQueueEmpty"));
     auto *emptyLayout = new QVBoxLayout(m_queueEmpty);
-    auto *check = new QLabel(QStringLiteral("✓"), m_queueEmpty);
+    auto *check = named(new QLabel(QStringLiteral("✓"), m_queueEmpty), QStringLiteral("syncQueueCheck"));
     check->setAlignment(Qt::AlignCenter);
-    check->setStyleSheet(QStringLiteral("font-size: 26px; color: %1;").arg(QLatin1String(colors::success)));
     auto *allGood = named(new QLabel(m_queueEmpty), QStringLiteral("syncAllGood"), QStringLiteral("heading"));
     allGood->setAlignment(Qt::AlignCenter);
     m_tr->text(allGood, "sync_all_good");
@@ -137,21 +182,27 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     emptyLayout->addWidget(allGood);
     emptyLayout->addWidget(upToDate);
     qv->addWidget(m_queueEmpty);
-    m_table = new QTableWidget(0, 7, queue);
+    m_table = new RecordTableView(queue);
     m_table->setObjectName(QStringLiteral("syncQueueTable"));
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
-    m_table->setTextElideMode(Qt::ElideRight);
     m_table->setMinimumHeight(160);
-    m_tr->bind(m_table, [this] {
-        m_table->setHorizontalHeaderLabels({QStringLiteral("#"), (*m_tr)("th_entity"), (*m_tr)("th_id"),
-                                            (*m_tr)("th_operation"), (*m_tr)("th_date"),
-                                            (*m_tr)("th_attempts"), (*m_tr)("th_error")});
-    });
+    m_queueModel = new RecordTableModel(
+        queueColumns(),
+        [this](const PageRequest &page) -> Result<Rows> {
+            // The queue is read whole (it is short: what waits to be pushed); pages are slices.
+            Rows rows;
+            for (qsizetype i = page.offset; i < m_queue.size() && rows.size() < page.limit; ++i)
+                rows.append(m_queue.at(i).toObject());
+            return rows;
+        },
+        [this]() -> Result<qint64> { return qint64(m_queue.size()); }, m_table);
+    m_queueModel->setTranslator(m_tr);
+    m_table->setRecordModel(m_queueModel);
+    auto *header = m_table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->setSectionResizeMode(6, QHeaderView::Stretch);
     qv->addWidget(m_table);
     v->addWidget(queue);
 
@@ -226,7 +277,7 @@ QWidget *SyncScreen::figure(const QString &name, const char *labelKey)
     m_tr->text(caption, labelKey);
     auto *value = named(new QLabel(f), name + QStringLiteral("Value"));
     value->setWordWrap(true);
-    value->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    value->setProperty("role", QStringLiteral("figureValue"));
     auto *line = named(new QLabel(f), name + QStringLiteral("Line"), QStringLiteral("muted"));
     line->setWordWrap(true);
     v->addWidget(caption);
@@ -257,27 +308,31 @@ void SyncScreen::refreshButtons()
 void SyncScreen::refreshFigures()
 {
     const AppState &s = m_ctx.state;
-    auto set = [this](const QString &name, const QString &value, const QString &line, const QString &color) {
+    // The value's colour comes from the stylesheet through its "tone".
+    auto set = [this](const QString &name, const QString &value, const QString &line, const char *tone) {
         auto *v = findChild<QLabel *>(name + QStringLiteral("Value"));
         v->setText(value);
-        v->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(color));
+        if (v->property("tone").toString() != QLatin1String(tone)) {
+            v->setProperty("tone", QLatin1String(tone));
+            Theme::repolish(v);
+        }
         findChild<QLabel *>(name + QStringLiteral("Line"))->setText(line);
     };
     const bool online = s.isOnline();
     set(QStringLiteral("figureConnection"),
         QStringLiteral("● ") + (online ? (*m_tr)("sync_online") : (*m_tr)("sync_offline")),
         (*m_tr)(online ? "syncscreen_online_line" : "syncscreen_offline_line"),
-        QLatin1String(online ? colors::success : colors::failure));
+        online ? "success" : "failure");
     const int pending = s.pendingSyncCount();
     set(QStringLiteral("figurePending"), QString::number(pending), (*m_tr)("sync_mutations"),
-        QLatin1String(pending > 0 ? colors::pending : colors::gold));
+        pending > 0 ? "pending" : "gold");
     const bool synced = !s.lastSyncedAt().isEmpty();
     set(QStringLiteral("figureLast"),
         synced ? syncfmt::dateTime(s.lastSyncedAt(), m_ctx.lang.language()) : (*m_tr)("sync_never"),
-        (*m_tr)(synced ? "syncscreen_synced_line" : "syncscreen_never_line"), QLatin1String(colors::teal));
+        (*m_tr)(synced ? "syncscreen_synced_line" : "syncscreen_never_line"), "teal");
     set(QStringLiteral("figureConflicts"), QString::number(m_conflictCount),
         (*m_tr)(m_conflictCount > 0 ? "syncscreen_conflicts_line" : "syncscreen_no_conflict_line"),
-        QLatin1String(m_conflictCount > 0 ? colors::failure : colors::success));
+        m_conflictCount > 0 ? "failure" : "success");
 }
 
 void SyncScreen::refreshErrors()
@@ -309,39 +364,7 @@ void SyncScreen::fillQueue()
     m_clear->setVisible(!empty);
     m_queueEmpty->setVisible(empty);
     m_table->setVisible(!empty);
-    m_table->setRowCount(int(m_queue.size()));
-    const QString language = m_ctx.lang.language();
-    for (int r = 0; r < m_queue.size(); ++r) {
-        const QJsonObject e = m_queue.at(r).toObject();
-        auto cell = [&](int c, const QString &text) {
-            auto *item = new QTableWidgetItem(text);
-            m_table->setItem(r, c, item);
-            return item;
-        };
-        cell(0, QString::number(e.value(QLatin1String("id")).toVariant().toLongLong()));
-        cell(1, e.value(QLatin1String("entity")).toString());
-        QTableWidgetItem *id = cell(2, e.value(QLatin1String("entity_id")).toString());
-        id->setToolTip(id->text());
-        const QString op = e.value(QLatin1String("operation")).toString();
-        QTableWidgetItem *opItem = cell(3, syncfmt::operationLabel(op, *m_tr));
-        if (!syncfmt::operationColor(op).isEmpty())
-            opItem->setForeground(QColor(syncfmt::operationColor(op)));
-        cell(4, syncfmt::dateTime(e.value(QLatin1String("created_at")).toString(), language));
-        const int attempts = e.value(QLatin1String("attempts")).toInt();
-        QTableWidgetItem *att = cell(5, QString::number(attempts));
-        if (attempts > 0)
-            att->setForeground(QColor(QLatin1String(colors::pending)));
-        // The change log keeps one kind of error: the server's reason for refusing the entry (a
-        // request that fails leaves the entries as they were).
-        const QString error = e.value(QLatin1String("last_error")).toString();
-        const std::optional<Error> failure =
-            error.isEmpty() ? std::nullopt : std::optional<Error>(Error(ErrorKind::Rejected, error));
-        QTableWidgetItem *err = cell(6, syncfmt::errorCell(failure, *m_tr));
-        if (failure && failure->isNetworkFailure())
-            err->setForeground(Theme::current().muted);
-        else if (failure)
-            err->setToolTip(error);
-    }
+    m_queueModel->reload();
 }
 
 void SyncScreen::reloadConflicts()
@@ -384,7 +407,7 @@ void SyncScreen::fillConflicts()
             syncfmt::entityIcon(type) + QLatin1Char(' ') + syncfmt::entityLabel(type, *m_tr), row));
         auto *tag = new QLabel((*m_tr)("syncscreen_conflict_tag"), row);
         tag->setProperty("role", QStringLiteral("tag"));
-        tag->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colors::failure)));
+        tag->setProperty("tone", QStringLiteral("failure"));
         h->addWidget(tag);
         auto *idLabel = new QLabel(id, row);
         idLabel->setProperty("role", QStringLiteral("muted"));

@@ -5,12 +5,14 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
 class QVBoxLayout;
 
 namespace hestal::ui {
 
+class RecordTableModel;
+class RecordTableView;
 class Tr;
+struct TableColumn;
 struct UiContext;
 
 // The state of synchronisation: run and refresh buttons, four figures, the last errors, the
@@ -26,6 +28,7 @@ public:
 
 private:
     QWidget *figure(const QString &name, const char *labelKey);
+    QList<TableColumn> queueColumns();
     void refreshButtons();
     void refreshFigures();
     void refreshErrors();
@@ -44,7 +47,8 @@ private:
     QLabel *m_queueTitle = nullptr;
     QPushButton *m_clear = nullptr;
     QWidget *m_queueEmpty = nullptr;
-    QTableWidget *m_table = nullptr;
+    RecordTableView *m_table = nullptr;
+    RecordTableModel *m_queueModel = nullptr;
     QWidget *m_conflictsPanel = nullptr;
     QLabel *m_conflictsTitle = nullptr;
     QVBoxLayout *m_conflictRows = nullptr;

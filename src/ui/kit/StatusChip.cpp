@@ -3,8 +3,8 @@
 #include "ui/kit/Theme.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace hestal::ui {
 

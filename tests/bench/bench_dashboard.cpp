@@ -45,11 +45,18 @@ class PaintWatch : public QObject {
 public:
     QElapsedTimer clock;
     double firstMs = -1, loadedMs = -1;
+    QWidget *window = nullptr;
     ui::DashboardScreen *screen = nullptr;
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && screen && o == screen) {
+        if (e->type() != QEvent::Paint)
+            return QObject::eventFilter(o, e);
+        if (!screen)
+            screen = window->findChild<ui::DashboardScreen *>(QStringLiteral("dashboardScreen"));
+        auto *w = qobject_cast<QWidget *>(o);
+        // Any part of the screen painted: the frame carries the dashboard.
+        if (screen && w && (w == screen || screen->isAncestorOf(w))) {
             const double ms = double(clock.nsecsElapsed()) / 1e6;
             if (firstMs < 0)
                 firstMs = ms;
@@ -82,11 +89,13 @@ int main(int argc, char **argv)
     for (int run = 0; run < 15; ++run) {
         window->open(QStringLiteral("/sync"));
         QApplication::processEvents();
+        // The dashboard left behind is deleted later; drop it so only the new one is watched.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PaintWatch watch;
         app.installEventFilter(&watch);
+        watch.window = window.get();
         watch.clock.start();
         window->open(QStringLiteral("/dashboard"));
-        watch.screen = window->findChild<ui::DashboardScreen *>(QStringLiteral("dashboardScreen"));
         QElapsedTimer limit;
         limit.start();
         while (watch.loadedMs < 0 && limit.elapsed() < 5000)
@@ -97,6 +106,19 @@ int main(int argc, char **argv)
         first.push_back(watch.firstMs);
         loaded.push_back(watch.loadedMs);
     }
+    // The dashboard's reads alone, for comparison.
+    std::vector<double> reads;
+    for (int run = 0; run < 15; ++run) {
+        QElapsedTimer t;
+        t.start();
+        AnimalListOptions recent;
+        recent.limit = 10;
+        (void)f.store.animals.list(recent);
+        (void)f.store.animals.counts();
+        (void)f.store.elevages.list();
+        reads.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("dashboard reads (store only):           %.2f ms\n", median(reads));
     std::printf("dashboard first frame after navigation: %.2f ms (median of %zu)\n", median(first),
                 first.size());
     std::printf("dashboard frame with loaded figures:    %.2f ms (target < 50 ms)\n", median(loaded));

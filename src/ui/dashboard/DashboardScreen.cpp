@@ -139,7 +139,9 @@ void DashboardScreen::buildRecent(QVBoxLayout *into)
     m_table->setItemDelegate(new BadgeDelegate(m_table));
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The name takes what is left; the other columns keep their texts whole.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(RecentAnimalsModel::Name, QHeaderView::Stretch);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -154,6 +156,7 @@ void DashboardScreen::buildRecent(QVBoxLayout *into)
     m_recentStack->addWidget(m_recentEmpty);
     m_recentStack->addWidget(m_table);
     m_recentStack->setCurrentWidget(m_recentLoading);
+    m_recentStack->setFixedHeight(m_recentLoading->sizeHint().height());
     card->body()->addWidget(m_recentStack);
     into->addWidget(card);
 }
@@ -209,12 +212,13 @@ void DashboardScreen::load()
     m_model->setAnimals(animals);
     if (animals.isEmpty()) {
         m_recentStack->setCurrentWidget(m_recentEmpty);
+        m_recentStack->setFixedHeight(m_recentEmpty->sizeHint().height());
     } else {
+        // Every row shows: the table is as tall as its rows, the page scrolls instead.
         const int header = m_table->horizontalHeader()->sizeHint().height();
-        m_table->setFixedHeight(header + kRowHeight * int(animals.size()) + 2);
         m_recentStack->setCurrentWidget(m_table);
+        m_recentStack->setFixedHeight(header + kRowHeight * int(animals.size()) + 2);
     }
-    m_recentStack->setFixedHeight(m_recentStack->currentWidget()->sizeHint().height());
     showFarms(farms);
     Q_EMIT loaded();
 }
@@ -257,6 +261,7 @@ void DashboardScreen::showFarms(const Rows &farms)
                            m_ctx.lang.text(QStringLiteral("animals_count")));
         });
         h->addWidget(badge, 0, Qt::AlignVCenter);
+        row->setMinimumHeight(row->sizeHint().height());
         m_farmsCard->body()->addWidget(row);
     }
     m_farmsCard->show();

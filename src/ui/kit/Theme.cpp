@@ -1,5 +1,7 @@
 #include "ui/kit/Theme.h"
 
+#include "ui/kit/Tone.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
@@ -131,6 +133,22 @@ QLabel[tone="gold"] { color: @goldInk; }
 QLabel[tone="teal"] { color: @tealInk; }
 QLabel#syncErrorsTitle { color: @failureInk; }
 QLabel#syncQueueCheck { font-size: 26px; color: @successInk; }
+/* Display pieces: Card, FigureCard, FilterChipRow, TabStrip, EmptyState; dashboard farm rows */
+QPushButton[link="true"] { background: transparent; border: 1px solid transparent; color: @accentInk; padding: 4px 8px; font-weight: 600; }
+QPushButton[link="true"]:hover { background: @accentSoft; }
+QPushButton[link="true"]:focus { border: 1px solid @focus; }
+QLabel[role="figure"][tone="green"] { color: @toneGreen; }
+QLabel[role="figure"][tone="gold"] { color: @toneGold; }
+QLabel[role="figure"][tone="blue"] { color: @toneBlue; }
+QLabel[role="figure"][tone="red"] { color: @toneRed; }
+QLabel[role="figure"][tone="accent"] { color: @accentInk; }
+QLabel[role="strong"] { font-weight: 600; }
+QToolButton[chip="true"] { background: @accentSoft; color: @accentInk; border: 1px solid @border; border-radius: 12px; padding: 3px 10px; font-size: 12px; }
+QToolButton[chip="true"]:hover { border-color: @accentInk; }
+QToolButton[chip="true"]:focus { border: 1px solid @focus; }
+QLabel[role="tabCount"] { background: @surfaceAlt; color: @muted; border: 1px solid @border; border-radius: 8px; padding: 0 6px; font-size: 11px; font-weight: 600; }
+QTableView#recentTable { background: transparent; border: none; }
+QTableView#recentTable::item { border-bottom: 1px solid @border; padding: 0 8px; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);
@@ -161,6 +179,10 @@ QLabel#syncQueueCheck { font-size: 26px; color: @successInk; }
         {"@success", QString::fromLatin1(colors::success)},
         {"@failure", QString::fromLatin1(colors::failure)},
         {"@pending", QString::fromLatin1(colors::pending)},
+        {"@toneGreen", toneColor(Tone::Green, p).name()},
+        {"@toneGold", toneColor(Tone::Gold, p).name()},
+        {"@toneBlue", toneColor(Tone::Blue, p).name()},
+        {"@toneRed", toneColor(Tone::Red, p).name()},
     };
     for (const auto &[key, value] : vars)
         css.replace(QLatin1String(key), value);

@@ -1,4 +1,5 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
+#include "ui/dashboard/DashboardScreen.h"
 #include "ui/settings/SettingsScreen.h"
 #include "ui/setup/SetupScreen.h"
 #include "ui/shell/PlaceholderScreen.h"
@@ -25,7 +26,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "dashboard_title",
          .navKey = "nav_dashboard",
          .icon = "dashboard",
-         .section = Main},
+         .section = Main,
+         .factory = make<DashboardScreen>},
         {.path = "/elevages",
          .titleKey = "elevage_page_title",
          .navKey = "total_farms",

@@ -117,7 +117,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 765);
+    QCOMPARE(french.size(), 766);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -137,7 +137,7 @@ void TestDictionary::groupSizes_data()
         {"auth_", 14}, // with auth_https_required of the sign-in
         {"profile_", 8},
         {"settings_", 12},
-        {"other", 55}, // with month of the animals screen
+        {"other", 56}, // with month of the animals screen and dashboard_up_to_date
         {"animals_", 12},
         {"milk_", 34},
         {"health_", 20},

@@ -281,7 +281,7 @@ void DashboardScreen::refreshPill()
     const int pending = m_ctx.state.pendingSyncCount();
     const QString state = pending > 0 ? QString::number(pending) + QLatin1Char(' ') +
                                             m_ctx.lang.text(QStringLiteral("status_pending")).toLower()
-                                      : QStringLiteral("À jour");
+                                      : m_ctx.lang.text(QStringLiteral("dashboard_up_to_date"));
     const QString time = DateFormats(m_ctx.lang.language()).time(at);
     m_pill->setText(state + QStringLiteral(" (") + time + QLatin1Char(')'));
     // Pending work: the pending amber; all sent: the app's main colour.

@@ -37,6 +37,13 @@ QWidget#sidebar { background: @sidebar; border: none; border-right: 1px solid @b
 QWidget#sidebar[rtl="true"] { border-right: none; border-left: 1px solid @border; }
 QLabel[role="brand"] { font-size: 15px; font-weight: 700; }
 QLabel[role="section"] { color: @muted; font-size: 11px; font-weight: 600; letter-spacing: 1px; padding: 8px 10px 2px 10px; }
+QWidget#sidebar[rtl="true"] QLabel[role="section"] { letter-spacing: 0px; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
+QScrollBar::handle { background: @border; border-radius: 4px; min-height: 24px; min-width: 24px; margin: 2px; }
+QScrollBar::handle:hover { background: @muted; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QPushButton[nav="true"] { text-align: left; padding: 5px 10px; border: none; border-radius: 8px; background: transparent; color: @text; }
 QPushButton[nav="true"]:hover { background: @hover; }
 QPushButton[nav="true"][active="true"] { background: @accentSoft; color: @accentInk; font-weight: 600; }

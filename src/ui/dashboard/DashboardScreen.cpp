@@ -11,6 +11,7 @@
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/FigureCard.h"
 #include "ui/kit/Placeholder.h"
+#include "ui/kit/ScrollPage.h"
 #include "ui/kit/StatusChip.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/TopBar.h"
@@ -63,20 +64,12 @@ DashboardScreen::DashboardScreen(UiContext &ctx, QWidget *parent)
     top->trailing()->addWidget(m_pill);
     layout->addWidget(top);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("scrollBody"));
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(24, 16, 24, 24);
-    v->setSpacing(16);
+    const ScrollPage page = addScrollPage(layout, this);
+    QVBoxLayout *v = page.column;
     buildFigures(v);
     buildRecent(v);
     buildFarms(v);
     v->addStretch(1);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 
     connect(&ctx.state, &AppState::pendingSyncCountChanged, this, [this] {
         refreshPending();

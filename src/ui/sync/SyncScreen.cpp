@@ -6,6 +6,7 @@
 #include "core/util/Error.h"
 #include "ui/kit/RecordTableModel.h"
 #include "ui/kit/RecordTableView.h"
+#include "ui/kit/ScrollPage.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/TopBar.h"
 #include "ui/kit/Tr.h"
@@ -110,14 +111,9 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     top->trailing()->addWidget(m_push);
     layout->addWidget(top);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("scrollBody"));
-    auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(24, 16, 24, 24);
-    v->setSpacing(16);
+    const ScrollPage page = addScrollPage(layout, this);
+    QWidget *body = page.body;
+    QVBoxLayout *v = page.column;
 
     auto *figures = new QHBoxLayout;
     figures->setSpacing(12);
@@ -220,8 +216,6 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     cv->addLayout(m_conflictRows);
     v->addWidget(conflicts);
     v->addStretch(1);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 
     connect(m_pull, &QPushButton::clicked, this, [this] {
         const AppState &s = m_ctx.state;

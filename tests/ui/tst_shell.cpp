@@ -186,14 +186,30 @@ void TestShell::languageSwitchRetranslatesAndMirrors()
     FIND(QPushButton, animals, w.get(), QStringLiteral("nav/animals"));
     FIND(QLabel, title, w->shell()->screen(), QStringLiteral("topBarTitle"));
     QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+    // Section titles: spaced Latin capitals, joined Arabic letters.
+    QLabel *section = nullptr;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        if (l->property("role").toString() == QLatin1String("section"))
+            section = l;
+    QVERIFY(section);
+    QVERIFY(section->font().letterSpacing() > 0);
+    const QString arabicFace = QStringLiteral("Noto Sans Arabic");
+    QVERIFY(!QApplication::font().families().contains(arabicFace));
     f.state.setLanguage(QStringLiteral("ar"));
     QCOMPARE(animals->text(), QStringLiteral("حيواناتي"));
     QCOMPARE(title->text(), QStringLiteral("حالة المزامنة"));
     QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
     QCOMPARE(w->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(section->font().letterSpacing(), 0.0);
+    // A face drawn for Arabic comes before the system's fallback, and labels keep their sizes.
+    QVERIFY(QApplication::font().families().contains(arabicFace));
+    QCOMPARE(section->font().pixelSize(), 11);
+    QVERIFY(section->font().families().contains(arabicFace));
     f.state.setLanguage(QStringLiteral("en"));
     QCOMPARE(animals->text(), QStringLiteral("My Animals"));
     QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+    QVERIFY(section->font().letterSpacing() > 0);
+    QVERIFY(!QApplication::font().families().contains(arabicFace));
     f.state.setLanguage(QStringLiteral("fr"));
     QCOMPARE(animals->text(), QStringLiteral("Mes Animaux"));
     QCOMPARE(title->text(), QStringLiteral("État de la Synchronisation"));

@@ -3,6 +3,7 @@
 #include "ui/kit/Tone.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -37,7 +38,7 @@ QWidget#sidebar { background: @sidebar; border: none; border-right: 1px solid @b
 QWidget#sidebar[rtl="true"] { border-right: none; border-left: 1px solid @border; }
 QLabel[role="brand"] { font-size: 15px; font-weight: 700; }
 QLabel[role="section"] { color: @muted; font-size: 11px; font-weight: 600; letter-spacing: 1px; padding: 8px 10px 2px 10px; }
-QWidget#sidebar[rtl="true"] QLabel[role="section"] { letter-spacing: 0px; }
+QLabel[role="section"][rtl="true"] { letter-spacing: 0px; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
 QScrollBar::handle { background: @border; border-radius: 4px; min-height: 24px; min-width: 24px; margin: 2px; }
@@ -213,6 +214,28 @@ void Theme::apply(const QString &name)
     pal.setColor(QPalette::LinkVisited, g_current.accentInk);
     qApp->setPalette(pal);
     qApp->setStyleSheet(styleSheet(g_current));
+}
+
+void Theme::applyDirection(Qt::LayoutDirection direction)
+{
+    QApplication::setLayoutDirection(direction);
+    // The faces first tried for Arabic text: Noto's on Linux, the system UI face and Tahoma on
+    // Windows. The default face stays first for every other script.
+    static const QStringList systemFamilies = QApplication::font().families();
+    static const QStringList arabicFamilies = {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Segoe UI"),
+                                               QStringLiteral("Tahoma")};
+    QStringList families =
+        systemFamilies.isEmpty() ? QStringList{QApplication::font().family()} : systemFamilies;
+    if (direction == Qt::RightToLeft)
+        families += arabicFamilies;
+    QFont font = QApplication::font();
+    if (font.families() == families)
+        return;
+    font.setFamilies(families);
+    QApplication::setFont(font);
+    // Fonts set by the stylesheet are merged with the application font when it is applied.
+    if (!qApp->styleSheet().isEmpty())
+        qApp->setStyleSheet(styleSheet(g_current));
 }
 
 const Palette &Theme::current()

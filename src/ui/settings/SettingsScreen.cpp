@@ -3,6 +3,8 @@
 #include "core/i18n/LanguageState.h"
 #include "core/state/AppState.h"
 #include "core/util/BuildConfig.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/TopBar.h"
 #include "ui/kit/Tr.h"
@@ -22,34 +24,6 @@
 #include <QVBoxLayout>
 
 namespace hestal::ui {
-
-namespace {
-QFrame *card(QWidget *parent, const QString &name)
-{
-    auto *f = new QFrame(parent);
-    f->setObjectName(name);
-    f->setProperty("card", true);
-    return f;
-}
-
-// The column of a card, with the cards' margins.
-QVBoxLayout *column(QFrame *card, int spacing)
-{
-    auto *v = new QVBoxLayout(card);
-    v->setContentsMargins(24, 20, 24, 20);
-    v->setSpacing(spacing);
-    return v;
-}
-
-QLabel *label(QWidget *parent, const QString &name, const QString &role = {})
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    if (!role.isEmpty())
-        l->setProperty("role", role);
-    return l;
-}
-} // namespace
 
 SettingsScreen::SettingsScreen(UiContext &ctx, QWidget *parent)
     : Screen(parent), m_ctx(ctx), m_tr(new Tr(ctx.lang, this))
@@ -138,22 +112,23 @@ QString SettingsScreen::firstNameOf(const QString &userName)
 
 QWidget *SettingsScreen::buildProfile()
 {
-    auto *c = card(this, QStringLiteral("profileCard"));
+    auto *c = new Card(QStringLiteral("profileCard"), this);
     m_profile = c;
-    auto *v = column(c, 12);
+    auto *v = c->body();
+    v->setSpacing(12);
     auto *head = new QHBoxLayout;
     head->setSpacing(16);
-    auto *count = label(c, QStringLiteral("profileAnimals"));
+    auto *count = makeLabel(c, QStringLiteral("profileAnimals"));
     count->setFixedSize(64, 64);
     count->setAlignment(Qt::AlignCenter);
     head->addWidget(count);
     auto *who = new QVBoxLayout;
-    who->addWidget(label(c, QStringLiteral("profileName"), QStringLiteral("heading")));
+    who->addWidget(makeLabel(c, QStringLiteral("profileName"), QStringLiteral("heading")));
     auto *tags = new QHBoxLayout;
-    auto *status = label(c, QStringLiteral("profileStatus"), QStringLiteral("tag"));
+    auto *status = makeLabel(c, QStringLiteral("profileStatus"), QStringLiteral("tag"));
     status->setProperty("state", QStringLiteral("success"));
     tags->addWidget(status);
-    tags->addWidget(label(c, QStringLiteral("profileRole"), QStringLiteral("tag")));
+    tags->addWidget(makeLabel(c, QStringLiteral("profileRole"), QStringLiteral("tag")));
     tags->addStretch(1);
     who->addLayout(tags);
     head->addLayout(who, 1);
@@ -167,10 +142,10 @@ QWidget *SettingsScreen::buildProfile()
                                                             {"profile_email", "profileEmail"}};
     int i = 0;
     for (const auto &[key, name] : fields) {
-        auto *caption = label(c, QString(), QStringLiteral("muted"));
+        auto *caption = makeLabel(c, QString(), QStringLiteral("muted"));
         m_tr->text(caption, key);
         grid->addWidget(caption, (i / 2) * 2, i % 2);
-        grid->addWidget(label(c, QString::fromLatin1(name)), (i / 2) * 2 + 1, i % 2);
+        grid->addWidget(makeLabel(c, QString::fromLatin1(name)), (i / 2) * 2 + 1, i % 2);
         ++i;
     }
     v->addLayout(grid);
@@ -204,9 +179,10 @@ void SettingsScreen::refreshProfile()
 
 QWidget *SettingsScreen::buildServer()
 {
-    auto *c = card(this, QStringLiteral("serverCard"));
-    auto *v = column(c, 10);
-    auto *caption = label(c, QStringLiteral("settingsApiUrlLabel"), QStringLiteral("muted"));
+    auto *c = new Card(QStringLiteral("serverCard"), this);
+    auto *v = c->body();
+    v->setSpacing(10);
+    auto *caption = makeLabel(c, QStringLiteral("settingsApiUrlLabel"), QStringLiteral("muted"));
     m_tr->text(caption, "settings_api_url");
     v->addWidget(caption);
     m_apiUrl = new QLineEdit(m_ctx.state.apiUrl(), c);
@@ -224,7 +200,7 @@ QWidget *SettingsScreen::buildServer()
     row->addWidget(m_save);
     row->addStretch(1);
     v->addLayout(row);
-    m_error = label(c, QStringLiteral("settingsError"), QStringLiteral("error"));
+    m_error = makeLabel(c, QStringLiteral("settingsError"), QStringLiteral("error"));
     m_error->setWordWrap(true);
     v->addWidget(m_error);
     v->addStretch(1);
@@ -290,9 +266,10 @@ void SettingsScreen::testConnection()
 
 QWidget *SettingsScreen::buildPreferences()
 {
-    auto *c = card(this, QStringLiteral("preferencesCard"));
-    auto *v = column(c, 10);
-    auto *caption = label(c, QStringLiteral("settingsLanguageLabel"), QStringLiteral("heading"));
+    auto *c = new Card(QStringLiteral("preferencesCard"), this);
+    auto *v = c->body();
+    v->setSpacing(10);
+    auto *caption = makeLabel(c, QStringLiteral("settingsLanguageLabel"), QStringLiteral("heading"));
     m_tr->text(caption, "settings_language");
     v->addWidget(caption);
     auto *row = new QHBoxLayout;
@@ -324,17 +301,18 @@ void SettingsScreen::refreshLanguageButtons()
 
 QWidget *SettingsScreen::buildData()
 {
-    auto *c = card(this, QStringLiteral("dataCard"));
-    auto *v = column(c, 14);
-    auto *desc = label(c, QStringLiteral("settingsDataDesc"), QStringLiteral("muted"));
+    auto *c = new Card(QStringLiteral("dataCard"), this);
+    auto *v = c->body();
+    v->setSpacing(14);
+    auto *desc = makeLabel(c, QStringLiteral("settingsDataDesc"), QStringLiteral("muted"));
     m_tr->text(desc, "settings_data_desc");
     v->addWidget(desc);
     auto addRow = [&](const char *titleKey, const char *descKey, const char *buttonKey, const QString &name) {
         auto *row = new QHBoxLayout;
         auto *texts = new QVBoxLayout;
-        auto *t = label(c, QString(), QStringLiteral("heading"));
+        auto *t = makeLabel(c, QString(), QStringLiteral("heading"));
         m_tr->text(t, titleKey);
-        auto *d = label(c, QString(), QStringLiteral("muted"));
+        auto *d = makeLabel(c, QString(), QStringLiteral("muted"));
         d->setWordWrap(true);
         m_tr->text(d, descKey);
         texts->addWidget(t);
@@ -381,9 +359,9 @@ void SettingsScreen::pull()
 
 QWidget *SettingsScreen::buildAbout()
 {
-    auto *c = card(this, QStringLiteral("aboutCard"));
-    auto *grid = new QGridLayout(c);
-    grid->setContentsMargins(24, 20, 24, 20);
+    auto *c = new Card(QStringLiteral("aboutCard"), this);
+    auto *grid = new QGridLayout;
+    c->body()->addLayout(grid);
     grid->setHorizontalSpacing(32);
     grid->setVerticalSpacing(10);
     // The version and the framework read the same in every language.
@@ -401,9 +379,9 @@ QWidget *SettingsScreen::buildAbout()
     };
     int r = 0;
     for (const Row &row : rows) {
-        auto *n = label(c, QStringLiteral("aboutLabel%1").arg(r), QStringLiteral("muted"));
+        auto *n = makeLabel(c, QStringLiteral("aboutLabel%1").arg(r), QStringLiteral("muted"));
         m_tr->text(n, row.labelKey);
-        auto *val = label(c, QStringLiteral("aboutValue%1").arg(r));
+        auto *val = makeLabel(c, QStringLiteral("aboutValue%1").arg(r));
         if (row.valueKey)
             m_tr->text(val, row.valueKey);
         else

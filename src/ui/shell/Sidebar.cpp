@@ -262,6 +262,13 @@ void Sidebar::refreshDirection()
     }
     m_brand->setProperty("rtl", rtl);
     Theme::repolish(m_brand);
+    // Arabic letters are joined: section titles drop the letter spacing of the Latin ones.
+    for (QLabel *title : findChildren<QLabel *>()) {
+        if (title->property("role").toString() == QLatin1String("section")) {
+            title->setProperty("rtl", rtl);
+            Theme::repolish(title);
+        }
+    }
 }
 
 void Sidebar::changeEvent(QEvent *event)

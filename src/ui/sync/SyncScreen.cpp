@@ -4,6 +4,8 @@
 #include "core/i18n/LanguageState.h"
 #include "core/state/AppState.h"
 #include "core/util/Error.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/RecordTableModel.h"
 #include "ui/kit/RecordTableView.h"
 #include "ui/kit/ScrollPage.h"
@@ -26,24 +28,6 @@
 #include <QVBoxLayout>
 
 namespace hestal::ui {
-
-namespace {
-QFrame *panel(QWidget *parent, const QString &name)
-{
-    auto *f = new QFrame(parent);
-    f->setObjectName(name);
-    f->setProperty("card", true);
-    return f;
-}
-
-QLabel *named(QLabel *l, const QString &name, const QString &role = {})
-{
-    l->setObjectName(name);
-    if (!role.isEmpty())
-        l->setProperty("role", role);
-    return l;
-}
-} // namespace
 
 QList<TableColumn> SyncScreen::queueColumns()
 {
@@ -99,7 +83,7 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *top = new TopBar(*m_tr, QStringLiteral("sync"), "sync_title", {}, this);
-    m_runningTag = named(new QLabel(top), QStringLiteral("syncRunningTag"), QStringLiteral("tag"));
+    m_runningTag = makeLabel(top, QStringLiteral("syncRunningTag"), QStringLiteral("tag"));
     m_tr->text(m_runningTag, "syncscreen_running");
     m_pull = new QPushButton(top);
     m_pull->setObjectName(QStringLiteral("syncPullButton"));
@@ -124,11 +108,11 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     v->addLayout(figures);
 
     // Errors of the last run.
-    auto *errors = panel(body, QStringLiteral("syncErrorsPanel"));
+    auto *errors = new Card(QStringLiteral("syncErrorsPanel"), body);
     m_errorsPanel = errors;
-    auto *ev = new QVBoxLayout(errors);
+    auto *ev = errors->body();
     auto *eh = new QHBoxLayout;
-    auto *et = named(new QLabel(errors), QStringLiteral("syncErrorsTitle"), QStringLiteral("heading"));
+    auto *et = makeLabel(errors, QStringLiteral("syncErrorsTitle"), QStringLiteral("heading"));
     m_tr->text(et, "sync_errors");
     auto *dismiss = new QPushButton(errors);
     dismiss->setObjectName(QStringLiteral("syncErrorsDismiss"));
@@ -137,17 +121,17 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     eh->addWidget(et, 1);
     eh->addWidget(dismiss);
     ev->addLayout(eh);
-    m_errorLines = named(new QLabel(errors), QStringLiteral("syncErrorLines"));
+    m_errorLines = makeLabel(errors, QStringLiteral("syncErrorLines"));
     m_errorLines->setWordWrap(true);
     m_errorLines->setTextFormat(Qt::PlainText);
     ev->addWidget(m_errorLines);
     v->addWidget(errors);
 
     // The queue of unsent changes.
-    auto *queue = panel(body, QStringLiteral("syncQueuePanel"));
-    auto *qv = new QVBoxLayout(queue);
+    auto *queue = new Card(QStringLiteral("syncQueuePanel"), body);
+    auto *qv = queue->body();
     auto *qh = new QHBoxLayout;
-    m_queueTitle = named(new QLabel(queue), QStringLiteral("syncQueueTitle"), QStringLiteral("heading"));
+    m_queueTitle = makeLabel(queue, QStringLiteral("syncQueueTitle"), QStringLiteral("heading"));
     m_clear = new QPushButton(queue);
     m_clear->setObjectName(QStringLiteral("syncClearQueue"));
     m_clear->setProperty("danger", true);
@@ -166,12 +150,13 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     m_queueEmpty = new QWidget(queue);
     m_queueEmpty->setObjectName(QStringLiteral("syncQueueEmpty"));
     auto *emptyLayout = new QVBoxLayout(m_queueEmpty);
-    auto *check = named(new QLabel(QStringLiteral("✓"), m_queueEmpty), QStringLiteral("syncQueueCheck"));
+    auto *check = makeLabel(m_queueEmpty, QStringLiteral("syncQueueCheck"));
+    check->setText(QStringLiteral("✓"));
     check->setAlignment(Qt::AlignCenter);
-    auto *allGood = named(new QLabel(m_queueEmpty), QStringLiteral("syncAllGood"), QStringLiteral("heading"));
+    auto *allGood = makeLabel(m_queueEmpty, QStringLiteral("syncAllGood"), QStringLiteral("heading"));
     allGood->setAlignment(Qt::AlignCenter);
     m_tr->text(allGood, "sync_all_good");
-    auto *upToDate = named(new QLabel(m_queueEmpty), QStringLiteral("syncUpToDate"), QStringLiteral("muted"));
+    auto *upToDate = makeLabel(m_queueEmpty, QStringLiteral("syncUpToDate"), QStringLiteral("muted"));
     m_tr->text(upToDate, "syncscreen_up_to_date");
     upToDate->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(check);
@@ -203,13 +188,12 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     v->addWidget(queue);
 
     // Records in conflict.
-    auto *conflicts = panel(body, QStringLiteral("syncConflictsPanel"));
+    auto *conflicts = new Card(QStringLiteral("syncConflictsPanel"), body);
     m_conflictsPanel = conflicts;
-    auto *cv = new QVBoxLayout(conflicts);
-    m_conflictsTitle =
-        named(new QLabel(conflicts), QStringLiteral("syncConflictsTitle"), QStringLiteral("heading"));
+    auto *cv = conflicts->body();
+    m_conflictsTitle = makeLabel(conflicts, QStringLiteral("syncConflictsTitle"), QStringLiteral("heading"));
     cv->addWidget(m_conflictsTitle);
-    auto *hint = named(new QLabel(conflicts), QStringLiteral("syncConflictsHint"), QStringLiteral("muted"));
+    auto *hint = makeLabel(conflicts, QStringLiteral("syncConflictsHint"), QStringLiteral("muted"));
     m_tr->text(hint, "syncscreen_conflicts_hint");
     cv->addWidget(hint);
     m_conflictRows = new QVBoxLayout;
@@ -263,16 +247,16 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
 
 QWidget *SyncScreen::figure(const QString &name, const char *labelKey)
 {
-    auto *f = panel(this, name);
+    auto *f = new Card(name, this);
     f->setMinimumWidth(150);
-    auto *v = new QVBoxLayout(f);
-    v->setContentsMargins(16, 12, 16, 12);
-    auto *caption = named(new QLabel(f), name + QStringLiteral("Label"), QStringLiteral("muted"));
+    auto *v = f->body();
+    v->setSpacing(4);
+    auto *caption = makeLabel(f, name + QStringLiteral("Label"), QStringLiteral("muted"));
     m_tr->text(caption, labelKey);
-    auto *value = named(new QLabel(f), name + QStringLiteral("Value"));
+    auto *value = makeLabel(f, name + QStringLiteral("Value"));
     value->setWordWrap(true);
     value->setProperty("role", QStringLiteral("figureValue"));
-    auto *line = named(new QLabel(f), name + QStringLiteral("Line"), QStringLiteral("muted"));
+    auto *line = makeLabel(f, name + QStringLiteral("Line"), QStringLiteral("muted"));
     line->setWordWrap(true);
     v->addWidget(caption);
     v->addWidget(value);

@@ -19,19 +19,6 @@ using test::EventLog;
 
 namespace {
 
-PollerTimings fastTimings()
-{
-    PollerTimings t;
-    t.afterOpen = 150ms;
-    t.afterCollar = 50ms;
-    t.afterReconnect = 100ms;
-    t.afterFailedReconnect = 150ms;
-    t.intervalUnit = 20ms; // the shortest interval, 5 s, becomes 100 ms
-    t.exchange.promptWindow = 500ms;
-    t.exchange.pauseAfterNumber = 100ms;
-    return t;
-}
-
 SessionConfig sessionOn(const QString &port, const QStringList &animals, const QString &databasePath,
                         quint64 answerWindowSecs = 1)
 {
@@ -94,7 +81,7 @@ void CollarPollingTest::roundsEmitFramesAndStoreThem()
                                QStringLiteral("mixed"), QStringLiteral("--noise")});
     Session s(
         sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, tdb.path()),
-        fastTimings());
+        test::fastPollerTimings(150ms));
     QVERIFY(s.log.waitFor(EventLog::frame(), 6));
     s.stop->stop();
     s.poller.join();
@@ -147,7 +134,8 @@ void CollarPollingTest::parseErrorsAreReportedNotCounted()
 {
     test::TempDatabase tdb;
     test::CollarSimulator sim({QStringLiteral("--garbage"), QStringLiteral("2")});
-    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()), fastTimings());
+    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()),
+              test::fastPollerTimings(150ms));
     QVERIFY(s.log.waitFor(EventLog::named("sensor:raw"), 3));
     s.stop->stop();
     s.poller.join();
@@ -176,7 +164,8 @@ void CollarPollingTest::oversizeAnswersStoreNothing()
     test::TempDatabase tdb;
     test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("2"), QStringLiteral("--oversize"),
                                QStringLiteral("2")});
-    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()), fastTimings());
+    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()),
+              test::fastPollerTimings(150ms));
     // Collar 2 is asked between every two readings of collar 1.
     QVERIFY(s.log.waitFor(EventLog::frame(QStringLiteral("1")), 3));
     s.stop->stop();
@@ -198,7 +187,7 @@ void CollarPollingTest::reconnectsAfterThreeFailures()
 {
     test::TempDatabase tdb;
     test::CollarSimulator sim({QStringLiteral("--silent"), QStringLiteral("1")});
-    Session s(sessionOn(sim.port(), {QStringLiteral("1")}, tdb.path()), fastTimings());
+    Session s(sessionOn(sim.port(), {QStringLiteral("1")}, tdb.path()), test::fastPollerTimings(150ms));
     QVERIFY(s.log.waitFor(EventLog::log("SYS", QStringLiteral("Reconnected successfully"))));
     const QString noResponse = QStringLiteral("No response from device on ") + sim.port();
     // The session goes on after reconnecting: the next exchange runs on the new port.
@@ -224,7 +213,8 @@ void CollarPollingTest::aSuccessResetsTheFailureCount()
 {
     test::TempDatabase tdb;
     test::CollarSimulator sim({QStringLiteral("--silent"), QStringLiteral("1")});
-    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()), fastTimings());
+    Session s(sessionOn(sim.port(), {QStringLiteral("1"), QStringLiteral("2")}, tdb.path()),
+              test::fastPollerTimings(150ms));
     QVERIFY(s.log.waitFor(EventLog::error(QStringLiteral("No response from device on ")), 4));
     QVERIFY(s.log.waitFor(EventLog::frame(QStringLiteral("2")), 4));
     s.stop->stop();
@@ -238,7 +228,7 @@ void CollarPollingTest::failedReconnectionRetries()
     auto sim = std::make_unique<test::CollarSimulator>(
         QStringList{QStringLiteral("--collars"), QStringLiteral("1")});
     const QString port = sim->port();
-    Session s(sessionOn(port, {QStringLiteral("1")}, tdb.path()), fastTimings());
+    Session s(sessionOn(port, {QStringLiteral("1")}, tdb.path()), test::fastPollerTimings(150ms));
     QVERIFY(s.log.waitFor(EventLog::frame(QStringLiteral("1"))));
     sim->kill(); // the device goes away, and its link with it
     QVERIFY(s.log.waitFor(EventLog::error(QStringLiteral("Reconnect failed — retrying in 10s")), 2));
@@ -266,7 +256,7 @@ void CollarPollingTest::stopDuringEachWait()
 {
     QFETCH(QString, wait);
     test::TempDatabase tdb;
-    PollerTimings t = fastTimings();
+    PollerTimings t = test::fastPollerTimings(150ms);
     QStringList simArgs{QStringLiteral("--collars"), QStringLiteral("2")};
     QStringList animals{QStringLiteral("1")};
     EventLog::Match reached;
@@ -329,7 +319,7 @@ void CollarPollingTest::replacingASessionReusesThePort()
     HostEvents events;
     EventLog log(events);
     {
-        PollingRegistry registry(events, SystemClock::instance(), fastTimings());
+        PollingRegistry registry(events, SystemClock::instance(), test::fastPollerTimings(150ms));
         registry.start(sessionOn(sim.port(), {QStringLiteral("1")}, tdb.path()));
         QVERIFY(log.waitFor(EventLog::frame(QStringLiteral("1"))));
         // The monitor restarts the port's session with the new collar list.
@@ -349,7 +339,7 @@ void CollarPollingTest::manualCommandsUseTheSessionsPort()
     test::CollarSimulator sim({QStringLiteral("--collars"), QStringLiteral("1"), QStringLiteral("--echo")});
     HostEvents events;
     EventLog log(events);
-    PollingRegistry registry(events, SystemClock::instance(), fastTimings());
+    PollingRegistry registry(events, SystemClock::instance(), test::fastPollerTimings(150ms));
 
     QCOMPARE(registry.sendManualCommand(sim.port(), QStringLiteral("1")).text,
              sim.port() + QStringLiteral(" is not an active polling session"));
@@ -388,7 +378,7 @@ void CollarPollingTest::aManualCommandLosingItsSessionOpensNothing()
         {QStringLiteral("--prompt"), QStringLiteral("never"), QStringLiteral("--echo")});
     HostEvents events;
     EventLog log(events);
-    PollerTimings t = fastTimings();
+    PollerTimings t = test::fastPollerTimings(150ms);
     t.exchange.promptWindow = 60s; // the session sits in its exchange, never in a pause
     PollingRegistry registry(events, SystemClock::instance(), t);
     registry.start(sessionOn(sim.port(), {QStringLiteral("1")}, tdb.path()));
@@ -410,7 +400,7 @@ void CollarPollingTest::shutdownClosesEveryPortAndStartsNoMore()
     test::CollarSimulator simB({QStringLiteral("--silent"), QStringLiteral("1")}); // in its answer window
     HostEvents events;
     EventLog log(events);
-    PollingRegistry registry(events, SystemClock::instance(), fastTimings());
+    PollingRegistry registry(events, SystemClock::instance(), test::fastPollerTimings(150ms));
     registry.start(sessionOn(simA.port(), {QStringLiteral("1")}, tdb.path()));
     registry.start(sessionOn(simB.port(), {QStringLiteral("1")}, tdb.path(), 60));
     QVERIFY(log.waitFor(EventLog::frame()));
@@ -443,7 +433,7 @@ void CollarPollingTest::twoPortsInsertWhileRecordsAreWritten()
                                 QStringLiteral("csv")});
     HostEvents events;
     EventLog log(events);
-    PollerTimings t = fastTimings();
+    PollerTimings t = test::fastPollerTimings(150ms);
     t.afterCollar = 0ms;
 
     std::atomic<bool> writing{true};

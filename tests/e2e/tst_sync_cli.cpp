@@ -81,6 +81,23 @@ QJsonObject rule(const QString &path, const QString &action, int delayMs)
             {QStringLiteral("count"), -1}};
 }
 
+// Renames the server's first animal locally ("Locale") and on the server ("Serveur"), so the
+// next sync meets a conflict on it; returns its id.
+QString editOnBothSides(RefServerProcess &server, const TempDataDir &dir)
+{
+    const QString id =
+        server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
+    {
+        auto db = openLocalDatabase(dir.paths());
+        RecordStore store(*db, SystemClock::instance());
+        store.animals.update(
+            {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
+    }
+    server.upsert(QStringLiteral("animal"),
+                  {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+    return id;
+}
+
 } // namespace
 
 class TestSyncCli : public QObject {
@@ -156,16 +173,7 @@ private Q_SLOTS:
             cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token)
                 .exitCode,
             0);
-        const QString id =
-            server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
-        {
-            auto db = openLocalDatabase(dir.paths());
-            RecordStore store(*db, SystemClock::instance());
-            store.animals.update(
-                {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
-        }
-        server.upsert(QStringLiteral("animal"),
-                      {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        const QString id = editOnBothSides(server, dir);
         const CliRun run =
             cli(dir.path(), {QStringLiteral("sync"), QStringLiteral("--api-url"), server.apiUrl()}, token);
         QCOMPARE(run.json().toObject().value(QLatin1String("conflicts")).toInt(), 2);
@@ -208,16 +216,7 @@ private Q_SLOTS:
             state.setApiUrl(server.apiUrl());
         }
         QCOMPARE(cli(dir.path(), {QStringLiteral("sync")}, token).exitCode, 0);
-        const QString id =
-            server.records(QStringLiteral("animal")).first().toObject().value(QLatin1String("id")).toString();
-        {
-            auto db = openLocalDatabase(dir.paths());
-            RecordStore store(*db, SystemClock::instance());
-            store.animals.update(
-                {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Locale")}});
-        }
-        server.upsert(QStringLiteral("animal"),
-                      {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Serveur")}});
+        const QString id = editOnBothSides(server, dir);
         QCOMPARE(cli(dir.path(), {QStringLiteral("sync")}, token)
                      .json()
                      .toObject()

@@ -7,6 +7,20 @@
 
 namespace hestal::test {
 
+PollerTimings fastPollerTimings(std::chrono::milliseconds afterOpen)
+{
+    using namespace std::chrono_literals;
+    PollerTimings t;
+    t.afterOpen = afterOpen;
+    t.afterCollar = 50ms;
+    t.afterReconnect = 100ms;
+    t.afterFailedReconnect = 150ms;
+    t.intervalUnit = 20ms;
+    t.exchange.promptWindow = 500ms;
+    t.exchange.pauseAfterNumber = 100ms;
+    return t;
+}
+
 CollarSimulator::CollarSimulator(const QStringList &args)
     : m_link(m_dir.filePath(QStringLiteral("collar-port")))
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures of the collar tests: the collar simulator on a real pseudo-terminal, and a
 // thread-safe record of the host events a poller emits.
+#include "core/collar/CollarPoller.h"
 #include "core/collar/HostEvents.h"
 
 #include <QJsonObject>
@@ -31,6 +32,10 @@ private:
     QString m_link;
     QString m_device;
 };
+
+// The poller's waits shortened for tests: the shortest interval, 5 s, becomes 100 ms.
+// `afterOpen` is the wait after a port opens.
+PollerTimings fastPollerTimings(std::chrono::milliseconds afterOpen);
 
 struct RecordedEvent {
     QString name;

@@ -22,19 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-PollerTimings fastTimings()
-{
-    PollerTimings t;
-    t.afterOpen = 100ms;
-    t.afterCollar = 50ms;
-    t.afterReconnect = 100ms;
-    t.afterFailedReconnect = 150ms;
-    t.intervalUnit = 20ms; // the shortest interval, 5 s, becomes 100 ms
-    t.exchange.promptWindow = 500ms;
-    t.exchange.pauseAfterNumber = 100ms;
-    return t;
-}
-
 // What one command call answered, and on which thread.
 struct Answer {
     bool arrived = false;
@@ -167,7 +154,7 @@ void TestCollarBridge::pollingThroughTheBridge()
 {
     test::TempDatabase tdb;
     test::CollarSimulator sim({u"--collars"_s, u"2"_s});
-    ui::CollarBridge bridge(tdb.paths(), SystemClock::instance(), fastTimings());
+    ui::CollarBridge bridge(tdb.paths(), SystemClock::instance(), test::fastPollerTimings(100ms));
     QList<QPair<QJsonObject, QThread *>> frames;
     connect(
         &bridge, &ui::CollarBridge::sensorFrame, this,
@@ -300,7 +287,7 @@ void TestCollarBridge::quittingWithThreePollersRunning()
     test::CollarSimulator simB({u"--collars"_s, u"2"_s, u"--format"_s, u"kv"_s});
     test::CollarSimulator simC({u"--collars"_s, u"2"_s, u"--format"_s, u"csv"_s});
     const QStringList ports{simA.port(), simB.port(), simC.port()};
-    ui::CollarBridge bridge(tdb.paths(), SystemClock::instance(), fastTimings());
+    ui::CollarBridge bridge(tdb.paths(), SystemClock::instance(), test::fastPollerTimings(100ms));
     QList<QJsonObject> frames;
     int storeErrors = 0;
     connect(&bridge, &ui::CollarBridge::sensorFrame, this, [&](const QJsonObject &p) { frames.append(p); });

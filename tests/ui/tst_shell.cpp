@@ -194,7 +194,6 @@ void TestShell::languageSwitchRetranslatesAndMirrors()
     QVERIFY(section);
     QVERIFY(section->font().letterSpacing() > 0);
     const QString arabicFace = QStringLiteral("Noto Sans Arabic");
-    QVERIFY(!QApplication::font().families().contains(arabicFace));
     f.state.setLanguage(QStringLiteral("ar"));
     QCOMPARE(animals->text(), QStringLiteral("حيواناتي"));
     QCOMPARE(title->text(), QStringLiteral("حالة المزامنة"));
@@ -202,14 +201,12 @@ void TestShell::languageSwitchRetranslatesAndMirrors()
     QCOMPARE(w->layoutDirection(), Qt::RightToLeft);
     QCOMPARE(section->font().letterSpacing(), 0.0);
     // A face drawn for Arabic comes before the system's fallback, and labels keep their sizes.
-    QVERIFY(QApplication::font().families().contains(arabicFace));
     QCOMPARE(section->font().pixelSize(), 11);
     QVERIFY(section->font().families().contains(arabicFace));
     f.state.setLanguage(QStringLiteral("en"));
     QCOMPARE(animals->text(), QStringLiteral("My Animals"));
     QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
     QVERIFY(section->font().letterSpacing() > 0);
-    QVERIFY(!QApplication::font().families().contains(arabicFace));
     f.state.setLanguage(QStringLiteral("fr"));
     QCOMPARE(animals->text(), QStringLiteral("Mes Animaux"));
     QCOMPARE(title->text(), QStringLiteral("État de la Synchronisation"));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -197,6 +198,27 @@ QTableView#recentTable::item { border-bottom: 1px solid @border; padding: 0 8px;
     return css;
 }
 
+namespace {
+// Faces drawn for Arabic come right after the system's face, ahead of the system's own fallback
+// (which on some systems is a face whose Arabic is cramped and clipped at small sizes): Noto's
+// on Linux, the UI face and Tahoma on Windows. The system face is named by its real family, not
+// a generic alias, so Latin text keeps its metrics.
+void preferArabicFaces()
+{
+    QFont font = QApplication::font();
+    const QString primary = QFontInfo(font).family();
+    QStringList families{primary};
+    for (const QString &face :
+         {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Segoe UI"), QStringLiteral("Tahoma")})
+        if (face != primary)
+            families.append(face);
+    if (font.families() == families)
+        return;
+    font.setFamilies(families);
+    QApplication::setFont(font);
+}
+} // namespace
+
 void Theme::apply(const QString &name)
 {
     g_current = palette(name);
@@ -213,29 +235,9 @@ void Theme::apply(const QString &name)
     pal.setColor(QPalette::Link, g_current.accentInk);
     pal.setColor(QPalette::LinkVisited, g_current.accentInk);
     qApp->setPalette(pal);
+    // Fonts set by the stylesheet are merged with the application font when the sheet is applied.
+    preferArabicFaces();
     qApp->setStyleSheet(styleSheet(g_current));
-}
-
-void Theme::applyDirection(Qt::LayoutDirection direction)
-{
-    QApplication::setLayoutDirection(direction);
-    // The faces first tried for Arabic text: Noto's on Linux, the system UI face and Tahoma on
-    // Windows. The default face stays first for every other script.
-    static const QStringList systemFamilies = QApplication::font().families();
-    static const QStringList arabicFamilies = {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Segoe UI"),
-                                               QStringLiteral("Tahoma")};
-    QStringList families =
-        systemFamilies.isEmpty() ? QStringList{QApplication::font().family()} : systemFamilies;
-    if (direction == Qt::RightToLeft)
-        families += arabicFamilies;
-    QFont font = QApplication::font();
-    if (font.families() == families)
-        return;
-    font.setFamilies(families);
-    QApplication::setFont(font);
-    // Fonts set by the stylesheet are merged with the application font when it is applied.
-    if (!qApp->styleSheet().isEmpty())
-        qApp->setStyleSheet(styleSheet(g_current));
 }
 
 const Palette &Theme::current()

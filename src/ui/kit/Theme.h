@@ -1,7 +1,6 @@
 #pragma once
 #include <QColor>
 #include <QString>
-#include <Qt>
 
 class QWidget;
 
@@ -32,10 +31,6 @@ public:
     // Applies the palette and stylesheet to the whole application.
     static void apply(const QString &name);
     static const Palette &current();
-    // Sets the application's direction. Right to left also puts faces drawn for Arabic ahead of the
-    // system's fallback (which on some systems is a face whose Arabic is cramped and clipped at
-    // small sizes), and restyles the open widgets when that choice changes.
-    static void applyDirection(Qt::LayoutDirection direction);
     // Re-reads the dynamic properties the stylesheet selects on (active, state…).
     static void repolish(QWidget *w);
 };

@@ -146,8 +146,9 @@ void TestContrast::textsAreReadable_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("theme");
-    const char *screens[] = {"start", "setup",    "setup download failed", "dashboard",
-                             "sync",  "settings", "notification panel",    "notification card"};
+    const char *screens[] = {
+        "start",    "setup",          "setup download failed", "dashboard",        "sync",
+        "settings", "heat-detection", "notification panel",    "notification card"};
     for (const char *theme : {"dark", "light"})
         for (const char *screen : screens)
             QTest::addRow("%s, %s", screen, theme)

@@ -158,6 +158,33 @@ QToolButton[chip="true"]:focus { border: 1px solid @focus; }
 QLabel[role="tabCount"] { background: @surfaceAlt; color: @muted; border: 1px solid @border; border-radius: 8px; padding: 0 6px; font-size: 11px; font-weight: 600; }
 QTableView#recentTable { background: transparent; border: none; }
 QTableView#recentTable::item { border-bottom: 1px solid @border; padding: 0 8px; }
+/* Heat detection: preset buttons, score card, feature sliders */
+QPushButton[preset="true"] { text-align: left; padding: 0; border-radius: 10px; background: @surfaceAlt; }
+QPushButton[preset="true"][active="true"] { border: 2px solid @accent; background: @accentSoft; }
+QPushButton[preset="true"]:focus { border: 2px solid @focus; }
+QFrame#heatScoreCard[alert="true"] { background: rgba(239,68,68,0.10); border: 1px solid rgba(239,68,68,0.55); }
+QLabel#presetIcon { font-size: 20px; }
+QSlider::groove:horizontal { height: 6px; background: @border; border-radius: 3px; }
+QSlider::sub-page:horizontal { background: @accent; border-radius: 3px; }
+QSlider::handle:horizontal { background: @surface; border: 2px solid @muted; width: 12px; height: 12px; margin: -5px 0; border-radius: 8px; }
+QSlider::handle:horizontal:focus { border-color: @focus; }
+QSlider[feature="activity_index"]::sub-page:horizontal { background: #3b82f6; }
+QSlider[feature="mount_count"]::sub-page:horizontal { background: #8b5cf6; }
+QSlider[feature="posture_ratio"]::sub-page:horizontal { background: #06b6d4; }
+QSlider[feature="delta_t"]::sub-page:horizontal { background: #ef4444; }
+QSlider[feature="gps_distance"]::sub-page:horizontal { background: #f59e0b; }
+QSlider[feature="thermal_gradient"]::sub-page:horizontal { background: #ec4899; }
+QSlider[feature="entropy"]::sub-page:horizontal { background: #6b7280; }
+/* Right to left, a slider fills from the right edge: the part after the handle on screen. */
+QSlider[rtl="true"]::sub-page:horizontal { background: @border; }
+QSlider[rtl="true"]::add-page:horizontal { background: @accent; border-radius: 3px; }
+QSlider[rtl="true"][feature="activity_index"]::add-page:horizontal { background: #3b82f6; }
+QSlider[rtl="true"][feature="mount_count"]::add-page:horizontal { background: #8b5cf6; }
+QSlider[rtl="true"][feature="posture_ratio"]::add-page:horizontal { background: #06b6d4; }
+QSlider[rtl="true"][feature="delta_t"]::add-page:horizontal { background: #ef4444; }
+QSlider[rtl="true"][feature="gps_distance"]::add-page:horizontal { background: #f59e0b; }
+QSlider[rtl="true"][feature="thermal_gradient"]::add-page:horizontal { background: #ec4899; }
+QSlider[rtl="true"][feature="entropy"]::add-page:horizontal { background: #6b7280; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -1,5 +1,6 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
 #include "ui/dashboard/DashboardScreen.h"
+#include "ui/heat/HeatDetectionScreen.h"
 #include "ui/settings/SettingsScreen.h"
 #include "ui/setup/SetupScreen.h"
 #include "ui/shell/PlaceholderScreen.h"
@@ -74,7 +75,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "heat_title",
          .navKey = "heat_title",
          .icon = "flame",
-         .section = Main},
+         .section = Main,
+         .factory = make<HeatDetectionScreen>},
         {.path = "/sync",
          .titleKey = "sync_title",
          .navKey = "nav_sync",

@@ -146,14 +146,15 @@ void TestCsvExport::writesBomAndFormat()
     int reads = 0;
     const QString paged = dir.filePath(QStringLiteral("paged.csv"));
     const Rows many(5, rows.first());
-    QVERIFY(CsvExport::write(
-                paged, format, milkColumns(),
-                [&](int offset, int limit) -> Result<Rows> {
-                    ++reads;
-                    return many.mid(offset, limit);
-                },
-                2)
-                .ok());
+    const Result<qint64> written = CsvExport::write(
+        paged, format, milkColumns(),
+        [&](int offset, int limit) -> Result<Rows> {
+            ++reads;
+            return many.mid(offset, limit);
+        },
+        2);
+    QVERIFY(written.ok());
+    QCOMPARE(written.value(), 5);
     QCOMPARE(reads, 3);
     QCOMPARE(readAll(paged), bom() + CsvExport::text(format, milkColumns(), many).toUtf8());
 }
@@ -169,7 +170,7 @@ void TestCsvExport::failedExportKeepsOldFile()
     }
     const Row row = milkRow(QStringLiteral("Noiraude"), 1, {});
     // The second page fails: nothing of the new export reaches the disk.
-    const Result<void> written = CsvExport::write(
+    const Result<qint64> written = CsvExport::write(
         path, CsvFormat{}, milkColumns(),
         [&](int offset, int limit) -> Result<Rows> {
             if (offset > 0)

@@ -34,12 +34,19 @@ struct ElevageListOptions {
 
 struct MilkListOptions {
     QString animalId, elevageId, session, search;
+    // The class of the session as the screens show it: "morning" (MORNING, matin), "evening"
+    // (EVENING, soir) or "total" (anything else, none included); empty: every record.
+    QString sessionClass;
+    QString from, to; // YYYY-MM-DD, both inclusive; empty: open
     int limit = 200;
     int offset = 0;
 };
 
 struct SanteListOptions {
-    QString animalId, type, search;
+    QString animalId, elevageId, type, search;
+    // Contained in the animal's name or tag, the veterinarian or the description.
+    QString text;
+    QString from, to; // YYYY-MM-DD, both inclusive; empty: open
     int limit = 200;
     int offset = 0;
 };

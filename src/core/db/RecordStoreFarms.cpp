@@ -128,6 +128,20 @@ Rows MilkSection::list(const MilkListOptions &o)
         params << store::likePattern(o.search);
         where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
     }
+    if (o.sessionClass == QLatin1String("morning"))
+        where << QStringLiteral("COALESCE(mp.session, '') IN ('MORNING', 'matin')");
+    else if (o.sessionClass == QLatin1String("evening"))
+        where << QStringLiteral("COALESCE(mp.session, '') IN ('EVENING', 'soir')");
+    else if (o.sessionClass == QLatin1String("total"))
+        where << QStringLiteral("COALESCE(mp.session, '') NOT IN ('MORNING', 'matin', 'EVENING', 'soir')");
+    if (!o.from.isEmpty()) {
+        params << o.from;
+        where << QStringLiteral("mp.date >= ?%1").arg(params.size());
+    }
+    if (!o.to.isEmpty()) {
+        params << o.to;
+        where << QStringLiteral("mp.date <= ?%1").arg(params.size());
+    }
     QString sql =
         QStringLiteral("SELECT mp.*, a.name AS animal_name, a.boucle_number FROM milk_productions mp "
                        "JOIN animals a ON a.id = mp.animal_id WHERE ") +
@@ -184,6 +198,24 @@ Rows SanteSection::list(const SanteListOptions &o)
     if (!o.search.isEmpty()) {
         params << store::likePattern(o.search);
         where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
+    }
+    if (!o.elevageId.isEmpty()) {
+        params << o.elevageId;
+        where << QStringLiteral("a.elevage_id = ?%1").arg(params.size());
+    }
+    if (!o.text.isEmpty()) {
+        params << store::likePattern(o.text);
+        where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1 OR sr.vet_name LIKE ?%1 OR "
+                                "sr.description LIKE ?%1)")
+                     .arg(params.size());
+    }
+    if (!o.from.isEmpty()) {
+        params << o.from;
+        where << QStringLiteral("sr.date >= ?%1").arg(params.size());
+    }
+    if (!o.to.isEmpty()) {
+        params << o.to;
+        where << QStringLiteral("sr.date <= ?%1").arg(params.size());
     }
     QString sql = QStringLiteral("SELECT sr.*, a.name AS animal_name, a.boucle_number FROM sante_records sr "
                                  "JOIN animals a ON a.id = sr.animal_id WHERE ") +

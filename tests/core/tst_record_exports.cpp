@@ -78,6 +78,7 @@ private Q_SLOTS:
     void santeFilters_data();
     void santeFilters();
     void everyRecordPastOnePage();
+    void santeCountsOverTheWholeTable();
 };
 
 void TestRecordExports::milkFile()
@@ -255,6 +256,35 @@ void TestRecordExports::everyRecordPastOnePage()
     QVERIFY(written.ok());
     QCOMPARE(written.value(), 1234);
     QCOMPARE(linesOf(path).size(), 1235);
+}
+
+void TestRecordExports::santeCountsOverTheWholeTable()
+{
+    Herd h;
+    h.sante(h.lola, QStringLiteral("2024-03-09"), QStringLiteral("VACCINATION"), {}, {});
+    h.sante(h.lola, QStringLiteral("2024-03-08"), QStringLiteral("VACCINATION"), {},
+            QStringLiteral("rappel"));
+    h.sante(h.bent, QStringLiteral("2024-03-07"), QStringLiteral("TREATMENT"), {}, {});
+    h.sante(h.bent, QStringLiteral("2024-03-06"), {}, {}, {});
+    h.sante(h.other, QStringLiteral("2024-03-05"), QStringLiteral("TREATMENT"), {}, {});
+    h.database.db().execute(
+        QStringLiteral("UPDATE sante_records SET is_synced = 1 WHERE type = 'TREATMENT'"));
+    // An event of an animal the server deleted is gone from every figure.
+    h.database.db().execute(QStringLiteral("UPDATE animals SET deleted_at = '2024-03-01' WHERE id = ?1"),
+                            {h.other});
+    const SanteCounts counts = h.f.store.sante.counts();
+    QCOMPARE(counts.total, 4);
+    QCOMPARE(counts.unsynced, 3);
+    QCOMPARE(counts.byType.value(QStringLiteral("VACCINATION")), 2);
+    QCOMPARE(counts.byType.value(QStringLiteral("TREATMENT")), 1);
+    QCOMPARE(counts.byType.value(QString()), 1);
+    SanteListOptions vaccinations;
+    vaccinations.type = QStringLiteral("VACCINATION");
+    QCOMPARE(h.f.store.sante.count(vaccinations), 2);
+    SanteListOptions text;
+    text.text = QStringLiteral("RAPPEL");
+    QCOMPARE(h.f.store.sante.count(text), 1);
+    QCOMPARE(h.f.store.sante.count(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestRecordExports)

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void failingReadKeepsRowsAndReportsOnce_data();
     void failingReadKeepsRowsAndReportsOnce();
     void headersFollowLanguage();
+    void actionButtons_data();
+    void actionButtons();
 };
 
 void TestRecordTable::pagesFollowScrolling()
@@ -199,6 +201,60 @@ void TestRecordTable::headersFollowLanguage()
     QVERIFY(!headers.isEmpty());
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), tr("th_date"));
     QCOMPARE_NE(tr("th_date"), QStringLiteral("Date"));
+}
+
+void TestRecordTable::actionButtons_data()
+{
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+void TestRecordTable::actionButtons()
+{
+    QFETCH(bool, rightToLeft);
+    FakeRead fake{5};
+    QList<TableColumn> cols = columns();
+    cols << TableColumn::buttons(
+        QStringLiteral("Actions"),
+        {{QStringLiteral("edit"), QStringLiteral("edit"), QStringLiteral("Modifier")},
+         {QStringLiteral("delete"), QStringLiteral("trash"), QStringLiteral("Supprimer"), true}});
+    RecordTableModel model(cols, fake.read(), fake.count());
+    RecordTableView view;
+    view.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    view.resize(500, 300);
+    view.setRecordModel(&model);
+    model.reload();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy triggered(&view, &RecordTableView::actionTriggered);
+    const QModelIndex cell = model.index(2, 2);
+    const QRect rect = view.visualRect(cell);
+    // The buttons start at the cell's leading edge: the right one in right to left.
+    const QRect edit = RecordTableDelegate::actionRect(rect, 0, view.layoutDirection());
+    const QRect remove = RecordTableDelegate::actionRect(rect, 1, view.layoutDirection());
+    QVERIFY(rect.contains(edit) && rect.contains(remove));
+    QCOMPARE(edit.center().x() > remove.center().x(), rightToLeft);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, remove.center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, edit.center());
+    // Beside the buttons, in the same cell, nothing happens.
+    const QPoint beside = rightToLeft ? QPoint(rect.left() + 2, rect.center().y())
+                                      : QPoint(rect.right() - 2, rect.center().y());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, beside);
+    QCOMPARE(triggered.size(), 2);
+    QCOMPARE(triggered.at(0), (QVariantList{QStringLiteral("delete"), 2}));
+    QCOMPARE(triggered.at(1), (QVariantList{QStringLiteral("edit"), 2}));
+    // From the keyboard: Enter on the Actions cell runs its first action, Delete on any cell
+    // of a row its delete action.
+    view.setFocus();
+    view.setCurrentIndex(model.index(4, 2));
+    QTest::keyClick(&view, Qt::Key_Return);
+    view.setCurrentIndex(model.index(1, 0));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QCOMPARE(triggered.size(), 4);
+    QCOMPARE(triggered.at(2), (QVariantList{QStringLiteral("edit"), 4}));
+    QCOMPARE(triggered.at(3), (QVariantList{QStringLiteral("delete"), 1}));
+    QCOMPARE(model.data(cell).toString(), QStringLiteral("Modifier · Supprimer"));
 }
 
 QTEST_MAIN(TestRecordTable)

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -122,10 +123,20 @@ private:
     StoreContext &c;
 };
 
+// Health events over the whole table: the screen's counters and the share of each type.
+struct SanteCounts {
+    int total = 0;
+    int unsynced = 0;            // is_synced false
+    QMap<QString, int> byType{}; // stored type ("" for none) → events
+};
+
 class SanteSection {
 public:
     explicit SanteSection(StoreContext &c) : c(c) {}
     Rows list(const SanteListOptions &options = {});
+    // The events `options` selects, all of them (its limit and offset are ignored).
+    qint64 count(const SanteListOptions &options = {});
+    SanteCounts counts();
     Row create(const QJsonObject &record);
     Row update(const QString &id, const QJsonObject &patch);
     void remove(const QString &id);

@@ -183,10 +183,12 @@ void MilkSection::remove(const QString &id)
 
 // ---- sante -----------------------------------------------------------------------------------
 
-Rows SanteSection::list(const SanteListOptions &o)
+namespace {
+// The WHERE clause of a health read (events and animals the server did not delete), its values
+// appended to `params`.
+QString santeWhere(const SanteListOptions &o, Params &params)
 {
     QStringList where{QStringLiteral("sr.deleted_at IS NULL"), QStringLiteral("a.deleted_at IS NULL")};
-    Params params;
     if (!o.animalId.isEmpty()) {
         params << o.animalId;
         where << QStringLiteral("sr.animal_id = ?%1").arg(params.size());
@@ -217,14 +219,54 @@ Rows SanteSection::list(const SanteListOptions &o)
         params << o.to;
         where << QStringLiteral("sr.date <= ?%1").arg(params.size());
     }
+    return where.join(QStringLiteral(" AND "));
+}
+} // namespace
+
+Rows SanteSection::list(const SanteListOptions &o)
+{
+    Params params;
+    const QString where = santeWhere(o, params);
     QString sql = QStringLiteral("SELECT sr.*, a.name AS animal_name, a.boucle_number FROM sante_records sr "
                                  "JOIN animals a ON a.id = sr.animal_id WHERE ") +
-                  where.join(QStringLiteral(" AND "));
+                  where;
     params << o.limit << o.offset;
     sql += QStringLiteral(" ORDER BY sr.date DESC LIMIT ?%1 OFFSET ?%2")
                .arg(params.size() - 1)
                .arg(params.size());
     return c.db.select(sql, params);
+}
+
+qint64 SanteSection::count(const SanteListOptions &o)
+{
+    Params params;
+    const QString where = santeWhere(o, params);
+    return c.db
+        .scalar(QStringLiteral(
+                    "SELECT COUNT(*) FROM sante_records sr JOIN animals a ON a.id = sr.animal_id WHERE ") +
+                    where,
+                params)
+        .toLongLong();
+}
+
+SanteCounts SanteSection::counts()
+{
+    SanteCounts out;
+    Params params;
+    const QString where = santeWhere({}, params);
+    const Rows rows = c.db.select(
+        QStringLiteral(
+            "SELECT COALESCE(sr.type, '') AS type, COUNT(*) AS n, COALESCE(SUM(sr.is_synced = 0), 0) "
+            "AS unsynced FROM sante_records sr JOIN animals a ON a.id = sr.animal_id WHERE ") +
+            where + QStringLiteral(" GROUP BY COALESCE(sr.type, '')"),
+        params);
+    for (const Row &r : rows) {
+        const int n = r.value(QLatin1String("n")).toInt();
+        out.total += n;
+        out.unsynced += r.value(QLatin1String("unsynced")).toInt();
+        out.byType[r.value(QLatin1String("type")).toString()] += n;
+    }
+    return out;
 }
 
 Row SanteSection::create(const QJsonObject &r)

@@ -23,6 +23,8 @@ const char *toneName(Tone tone)
         return "red";
     case Tone::Accent:
         return "accent";
+    case Tone::Teal:
+        return "teal";
     case Tone::Muted:
         break;
     }

@@ -22,9 +22,19 @@ class Tr;
 
 // How the view's delegate paints a cell.
 enum class CellKind {
-    Text,  // plain text, in the column's colour when it gives one
-    Badge, // the text on a rounded tag tinted with the cell's colour
-    Mono,  // small monospace text (ear tags, ids)
+    Text,    // plain text, in the column's colour when it gives one
+    Badge,   // the text on a rounded tag tinted with the cell's colour
+    Mono,    // small monospace text (ear tags, ids)
+    Actions, // a row of icon buttons (the column's actions); the view emits actionTriggered
+};
+
+// A button of an Actions column: the key the view hands back, an icon of the kit, a tooltip, and
+// whether it destroys something (painted in the failure colour).
+struct TableAction {
+    QString key;
+    QString icon;
+    QString toolTip;
+    bool danger = false;
 };
 
 struct TableColumn {
@@ -43,6 +53,22 @@ struct TableColumn {
         c.text = std::move(text);
         return c;
     }
+    // A column of icon buttons under a fixed header; its text (for screen readers and the
+    // keyboard) names the actions.
+    static TableColumn buttons(const QString &header, QList<TableAction> actions)
+    {
+        TableColumn c;
+        c.header = header;
+        c.kind = CellKind::Actions;
+        c.actions = std::move(actions);
+        c.text = [names = c.actions](const Row &) {
+            QStringList tips;
+            for (const TableAction &a : names)
+                tips << a.toolTip;
+            return tips.join(QStringLiteral(" · "));
+        };
+        return c;
+    }
 
     QString header;                  // fixed header text, when no key is given
     const char *headerKey = nullptr; // dictionary key of the header
@@ -53,6 +79,7 @@ struct TableColumn {
     // Optional, asked at paint time so a theme switch takes effect at once.
     std::function<QColor(const Row &)> color;
     std::function<QString(const Row &)> toolTip;
+    QList<TableAction> actions; // CellKind::Actions only
 };
 
 struct PageRequest {

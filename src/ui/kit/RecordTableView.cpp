@@ -1,17 +1,23 @@
 #include "ui/kit/RecordTableView.h"
 
+#include "ui/kit/Icons.h"
 #include "ui/kit/RecordTableModel.h"
 #include "ui/kit/Theme.h"
 
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace hestal::ui {
 
 namespace {
+constexpr int kActionSlot = 28;
+
 CellKind kindOf(const QModelIndex &index)
 {
     return static_cast<CellKind>(index.data(RecordTableModel::KindRole).toInt());
@@ -38,6 +44,28 @@ void RecordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                                 const QModelIndex &index) const
 {
     const CellKind kind = kindOf(index);
+    if (kind == CellKind::Actions) {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget *widget = option.widget;
+        if (QStyle *style = widget ? widget->style() : nullptr)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const auto *model = qobject_cast<const RecordTableModel *>(index.model());
+        if (!model)
+            return;
+        const Palette &p = Theme::current();
+        const QList<TableAction> &actions = model->columns().at(index.column()).actions;
+        for (int i = 0; i < actions.size(); ++i) {
+            const QRect r = actionRect(option.rect, i, option.direction);
+            const QColor ink = actions.at(i).danger ? p.failureInk : p.muted;
+            const int icon = 16;
+            painter->drawPixmap(
+                QRect(r.center().x() - icon / 2 + 1, r.center().y() - icon / 2 + 1, icon, icon),
+                Icons::pixmap(actions.at(i).icon, ink, icon));
+        }
+        return;
+    }
     if (kind == CellKind::Text) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -94,7 +122,21 @@ QSize RecordTableDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     if (kindOf(index) == CellKind::Badge)
         s.setWidth(s.width() + 16);
+    if (kindOf(index) == CellKind::Actions) {
+        const auto *model = qobject_cast<const RecordTableModel *>(index.model());
+        const int n = model ? int(model->columns().at(index.column()).actions.size()) : 0;
+        s.setWidth(8 + n * kActionSlot + 8);
+    }
     return s;
+}
+
+QRect RecordTableDelegate::actionRect(const QRect &cell, int slot, Qt::LayoutDirection direction)
+{
+    const int top = cell.top() + (cell.height() - kActionSlot) / 2;
+    const int offset = 8 + slot * kActionSlot;
+    const int left =
+        direction == Qt::RightToLeft ? cell.right() + 1 - offset - kActionSlot : cell.left() + offset;
+    return {left, top, kActionSlot, kActionSlot};
 }
 
 RecordTableView::RecordTableView(QWidget *parent) : QTableView(parent)
@@ -111,6 +153,7 @@ RecordTableView::RecordTableView(QWidget *parent) : QTableView(parent)
     setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setItemDelegate(new RecordTableDelegate(this));
+    setMouseTracking(true);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
@@ -130,6 +173,78 @@ void RecordTableView::setRecordModel(RecordTableModel *model)
         sortable = sortable || !c.sortKey.isEmpty();
     setSortingEnabled(sortable);
     horizontalHeader()->setSortIndicatorShown(sortable);
+}
+
+std::pair<QString, int> RecordTableView::actionAt(const QPoint &pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!m_model || !index.isValid())
+        return {};
+    const TableColumn &column = m_model->columns().at(index.column());
+    if (column.kind != CellKind::Actions)
+        return {};
+    const QRect cell = visualRect(index);
+    for (int i = 0; i < column.actions.size(); ++i)
+        if (RecordTableDelegate::actionRect(cell, i, layoutDirection()).contains(pos))
+            return {column.actions.at(i).key, index.row()};
+    return {};
+}
+
+void RecordTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto [key, row] = actionAt(event->position().toPoint());
+    if (!key.isEmpty())
+        Q_EMIT actionTriggered(key, row);
+}
+
+void RecordTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTableView::mouseMoveEvent(event);
+    // A hand over a button.
+    const bool onButton = !actionAt(event->position().toPoint()).first.isEmpty();
+    viewport()->setCursor(onButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool RecordTableView::viewportEvent(QEvent *event)
+{
+    // Each button of an Actions cell has its own tooltip.
+    if (event->type() == QEvent::ToolTip && m_model) {
+        const QPoint pos = static_cast<QHelpEvent *>(event)->pos();
+        const auto [key, row] = actionAt(pos);
+        if (!key.isEmpty()) {
+            for (const TableAction &a : m_model->columns().at(indexAt(pos).column()).actions)
+                if (a.key == key)
+                    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), a.toolTip, viewport());
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void RecordTableView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if (m_model && current.isValid()) {
+        const QList<TableColumn> &columns = m_model->columns();
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            columns.at(current.column()).kind == CellKind::Actions &&
+            !columns.at(current.column()).actions.isEmpty()) {
+            Q_EMIT actionTriggered(columns.at(current.column()).actions.first().key, current.row());
+            return;
+        }
+        if (event->key() == Qt::Key_Delete) {
+            for (const TableColumn &c : columns)
+                for (const TableAction &a : c.actions)
+                    if (a.key == QLatin1String("delete")) {
+                        Q_EMIT actionTriggered(a.key, current.row());
+                        return;
+                    }
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void RecordTableView::fitRowHeight()

@@ -22,6 +22,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Where the `slot`th button of an Actions cell lies: square slots from the cell's leading edge.
+    [[nodiscard]] static QRect actionRect(const QRect &cell, int slot, Qt::LayoutDirection direction);
 };
 
 class RecordTableView : public QTableView {
@@ -33,11 +36,22 @@ public:
     void setRecordModel(RecordTableModel *model);
     [[nodiscard]] RecordTableModel *recordModel() const { return m_model; }
 
+Q_SIGNALS:
+    // A button of an Actions column was clicked, or chosen from the keyboard: Enter on an Actions
+    // cell runs its first action, Delete on any cell of a row runs the row's "delete" action.
+    void actionTriggered(const QString &key, int row);
+
 protected:
     void changeEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void fitRowHeight();
+    // The action under `pos` (viewport coordinates), and its row; empty key when none.
+    [[nodiscard]] std::pair<QString, int> actionAt(const QPoint &pos) const;
 
     RecordTableModel *m_model = nullptr;
 };

@@ -151,6 +151,7 @@ QLabel[role="figure"][tone="gold"] { color: @toneGold; }
 QLabel[role="figure"][tone="blue"] { color: @toneBlue; }
 QLabel[role="figure"][tone="red"] { color: @toneRed; }
 QLabel[role="figure"][tone="accent"] { color: @accentInk; }
+QLabel[role="figure"][tone="teal"] { color: @toneTeal; }
 QLabel[role="strong"] { font-weight: 600; }
 QToolButton[chip="true"] { background: @accentSoft; color: @accentInk; border: 1px solid @border; border-radius: 12px; padding: 3px 10px; font-size: 12px; }
 QToolButton[chip="true"]:hover { border-color: @accentInk; }
@@ -185,6 +186,10 @@ QSlider[rtl="true"][feature="delta_t"]::add-page:horizontal { background: #ef444
 QSlider[rtl="true"][feature="gps_distance"]::add-page:horizontal { background: #f59e0b; }
 QSlider[rtl="true"][feature="thermal_gradient"]::add-page:horizontal { background: #ec4899; }
 QSlider[rtl="true"][feature="entropy"]::add-page:horizontal { background: #6b7280; }
+/* Kit: choice chips */
+QPushButton[choice="true"] { background: @surfaceAlt; border: 1px solid @border; border-radius: 14px; padding: 4px 12px; font-size: 12px; }
+QPushButton[choice="true"]:focus { border: 1px solid @focus; }
+QPushButton[choice="true"][active="true"] { background: @accent; color: @accentText; border-color: @accent; font-weight: 600; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);
@@ -219,6 +224,7 @@ QSlider[rtl="true"][feature="entropy"]::add-page:horizontal { background: #6b728
         {"@toneGold", toneColor(Tone::Gold, p).name()},
         {"@toneBlue", toneColor(Tone::Blue, p).name()},
         {"@toneRed", toneColor(Tone::Red, p).name()},
+        {"@toneTeal", toneColor(Tone::Teal, p).name()},
     };
     for (const auto &[key, value] : vars)
         css.replace(QLatin1String(key), value);

@@ -21,6 +21,8 @@ QColor toneColor(Tone tone, const Palette &p)
         return QColor(light ? "#b91c1c" : "#f87171");
     case Tone::Accent:
         return p.accent;
+    case Tone::Teal:
+        return QColor(light ? "#0f766e" : "#2dd4bf");
     case Tone::Muted:
         break;
     }

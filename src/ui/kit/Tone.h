@@ -7,7 +7,7 @@ namespace hestal::ui {
 
 struct Palette;
 
-enum class Tone { Green, Gold, Blue, Red, Muted, Accent };
+enum class Tone { Green, Gold, Blue, Red, Muted, Accent, Teal };
 
 // The tone as text or a dot on the given palette's surface (a lighter shade on the dark theme).
 [[nodiscard]] QColor toneColor(Tone tone, const Palette &palette);

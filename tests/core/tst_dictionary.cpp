@@ -117,7 +117,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 766);
+    QCOMPARE(french.size(), 768);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -131,50 +131,29 @@ void TestDictionary::groupSizes_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<int>("count");
     const QList<std::pair<const char *, int>> sizes{
-        {"nav_", 10},
-        {"status_", 22}, // with status_pregnant of the animals screen
-        {"action_", 11},
-        {"auth_", 14}, // with auth_https_required of the sign-in
-        {"profile_", 8},
-        {"settings_", 12},
+        {"nav_", 10},         {"status_", 22}, // with status_pregnant of the animals screen
+        {"action_", 11},      {"auth_", 14},   // with auth_https_required of the sign-in
+        {"profile_", 8},      {"settings_", 12},
         {"other", 56}, // with month of the animals screen and dashboard_up_to_date
-        {"animals_", 12},
-        {"milk_", 34},
-        {"health_", 20},
-        {"cycles_", 8},
-        {"sync_", 17},
-        {"total_", 4},
-        {"unsynced_", 2},
-        {"no_", 3},
-        {"th_", 32},
-        {"days_", 4},
-        {"sante_", 13},
-        {"filter_", 9},
-        {"cal_", 49},
-        {"sex_", 2},
-        {"animal_", 5},
-        {"field_", 32},
-        {"btn_", 6},
-        {"elevage_", 30},
-        {"badge_", 2},
-        {"insem_", 64},
-        {"iot_", 50},
-        {"map_", 16},
-        {"session_", 3},
-        {"error_", 9},
-        {"method_", 2},
-        {"result_", 3},
-        {"calving_", 3},
-        {"eventTypes_", 7},
-        {"alertTypes_", 14},
-        {"wiz_", 35},
-        {"err_", 6},
-        {"notif_", 19},
-        {"heat_", 55},
-        {"shell_", 15},
-        {"syncscreen_", 25},
-        {"setupscreen_", 13},
-        {"settingsscreen_", 10},
+        {"animals_", 12},     {"milk_", 34},
+        {"health_", 22}, // with the form's two required-field messages
+        {"cycles_", 8},       {"sync_", 17},
+        {"total_", 4},        {"unsynced_", 2},
+        {"no_", 3},           {"th_", 32},
+        {"days_", 4},         {"sante_", 13},
+        {"filter_", 9},       {"cal_", 49},
+        {"sex_", 2},          {"animal_", 5},
+        {"field_", 32},       {"btn_", 6},
+        {"elevage_", 30},     {"badge_", 2},
+        {"insem_", 64},       {"iot_", 50},
+        {"map_", 16},         {"session_", 3},
+        {"error_", 9},        {"method_", 2},
+        {"result_", 3},       {"calving_", 3},
+        {"eventTypes_", 7},   {"alertTypes_", 14},
+        {"wiz_", 35},         {"err_", 6},
+        {"notif_", 19},       {"heat_", 55},
+        {"shell_", 15},       {"syncscreen_", 25},
+        {"setupscreen_", 13}, {"settingsscreen_", 10},
     };
     for (const auto &[group, count] : sizes)
         QTest::newRow(group) << QString::fromLatin1(group) << count;

@@ -147,8 +147,8 @@ void TestContrast::textsAreReadable_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("theme");
     const char *screens[] = {
-        "start",    "setup",          "setup download failed", "dashboard",        "sync",
-        "settings", "heat-detection", "notification panel",    "notification card"};
+        "start",          "setup", "setup download failed", "dashboard",        "sync", "settings",
+        "heat-detection", "sante", "notification panel",    "notification card"};
     for (const char *theme : {"dark", "light"})
         for (const char *screen : screens)
             QTest::addRow("%s, %s", screen, theme)

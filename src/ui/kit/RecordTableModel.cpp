@@ -96,6 +96,8 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
         return row;
     case KindRole:
         return int(column.kind);
+    case DetailRole:
+        return column.detail ? column.detail(row) : QString();
     default:
         return {};
     }

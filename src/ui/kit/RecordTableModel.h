@@ -80,6 +80,8 @@ struct TableColumn {
     std::function<QColor(const Row &)> color;
     std::function<QString(const Row &)> toolTip;
     QList<TableAction> actions; // CellKind::Actions only
+    // Text cells: a second, smaller monospace text after the main one (an animal's tag).
+    std::function<QString(const Row &)> detail;
 };
 
 struct PageRequest {
@@ -100,6 +102,8 @@ public:
     static constexpr int RowRole = Qt::UserRole + 1;
     // The column's CellKind, as int.
     static constexpr int KindRole = Qt::UserRole + 2;
+    // The column's detail text of the row (Text cells), empty when none.
+    static constexpr int DetailRole = Qt::UserRole + 3;
 
     RecordTableModel(QList<TableColumn> columns, PageRead read, CountRead count = {},
                      QObject *parent = nullptr);

@@ -66,7 +66,8 @@ void RecordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         }
         return;
     }
-    if (kind == CellKind::Text) {
+    const QString detail = index.data(RecordTableModel::DetailRole).toString();
+    if (kind == CellKind::Text && detail.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -85,7 +86,32 @@ void RecordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const Qt::Alignment align = QStyle::visualAlignment(option.direction, opt.displayAlignment);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (kind == CellKind::Mono) {
+    if (kind == CellKind::Text) {
+        // The main text, then the detail in small monospace, both on the reading side.
+        const QFontMetrics fm(option.font);
+        const QFont mono = monoFont(option.font);
+        const int detailWidth = qMin(QFontMetrics(mono).horizontalAdvance(detail), cell.width() / 2);
+        const int mainWidth = qMin(fm.horizontalAdvance(text), cell.width() - detailWidth - 8);
+        const bool rtl = option.direction == Qt::RightToLeft;
+        QRect mainRect = cell, detailRect = cell;
+        if (rtl) {
+            mainRect.setLeft(cell.right() - mainWidth);
+            detailRect.setRight(mainRect.left() - 8);
+            detailRect.setLeft(detailRect.right() - detailWidth);
+        } else {
+            mainRect.setWidth(mainWidth + 1);
+            detailRect.setLeft(mainRect.right() + 8);
+            detailRect.setWidth(detailWidth);
+        }
+        painter->setFont(option.font);
+        painter->setPen(fg.isValid() ? colour : Theme::current().text);
+        painter->drawText(mainRect, int(Qt::AlignVCenter | Qt::AlignLeading),
+                          fm.elidedText(text, Qt::ElideRight, mainRect.width()));
+        painter->setFont(mono);
+        painter->setPen(Theme::current().muted);
+        painter->drawText(detailRect, int(Qt::AlignVCenter | Qt::AlignLeading),
+                          painter->fontMetrics().elidedText(detail, Qt::ElideRight, detailRect.width()));
+    } else if (kind == CellKind::Mono) {
         painter->setFont(monoFont(option.font));
         painter->setPen(fg.isValid() ? colour : Theme::current().muted);
         const QString elided = painter->fontMetrics().elidedText(text, Qt::ElideRight, cell.width());
@@ -122,6 +148,8 @@ QSize RecordTableDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     if (kindOf(index) == CellKind::Badge)
         s.setWidth(s.width() + 16);
+    if (const QString detail = index.data(RecordTableModel::DetailRole).toString(); !detail.isEmpty())
+        s.setWidth(s.width() + 8 + QFontMetrics(monoFont(option.font)).horizontalAdvance(detail));
     if (kindOf(index) == CellKind::Actions) {
         const auto *model = qobject_cast<const RecordTableModel *>(index.model());
         const int n = model ? int(model->columns().at(index.column()).actions.size()) : 0;

@@ -1,5 +1,6 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
 #include "ui/dashboard/DashboardScreen.h"
+#include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
 #include "ui/settings/SettingsScreen.h"
 #include "ui/setup/SetupScreen.h"
@@ -65,7 +66,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "health_page_title",
          .navKey = "nav_health",
          .icon = "heart",
-         .section = Main},
+         .section = Main,
+         .factory = make<HealthScreen>},
         {.path = "/iot-monitor",
          .titleText = "Ruvana",
          .navText = "Ruvana",

@@ -1,0 +1,72 @@
+#pragma once
+// The health screen: counters and the share of each event type over the whole register, the
+// searchable and filterable history (a paged table), its CSV export, and the add/edit form.
+// objectNames: "healthScreen", "healthPending", "healthAdd", "healthFigure{Total,Vaccinations,
+// Treatments,Unsynced}", "healthShareCard", "healthShareBar", "healthLegend_<TYPE>",
+// "healthSearch", "healthTypeChips" (chips "choiceChip_all", "choiceChip_<TYPE>"),
+// "healthExport", "healthHistoryCard", "healthHistoryCount", "healthTable", "healthEmpty".
+#include "core/db/RecordStore.h"
+#include "ui/kit/Screen.h"
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace hestal::ui {
+
+class ChoiceChips;
+class FigureCard;
+class RecordTableModel;
+class RecordTableView;
+class SearchBox;
+class ShareBar;
+class Tr;
+struct UiContext;
+
+class HealthScreen : public Screen {
+    Q_OBJECT
+public:
+    explicit HealthScreen(UiContext &ctx, QWidget *parent = nullptr);
+
+    // The filter the history, its count and the export use now.
+    [[nodiscard]] SanteListOptions filter() const;
+    // Reads the counters, the share and the history again.
+    void reload();
+    void exportCsv();
+
+private:
+    QWidget *buildFigures();
+    QWidget *buildShare();
+    QWidget *buildFilters();
+    QWidget *buildHistory();
+    void refreshCounts();
+    void refreshHistory();
+    void refreshPending();
+    void openEditor(const std::optional<Row> &event);
+    void removeEvent(const Row &event);
+    void afterWrite();
+
+    UiContext &m_ctx;
+    Tr *m_tr;
+    SanteCounts m_counts;
+    qint64 m_shown = 0;
+    QLabel *m_pending = nullptr;
+    FigureCard *m_total = nullptr;
+    FigureCard *m_vaccinations = nullptr;
+    FigureCard *m_treatments = nullptr;
+    FigureCard *m_unsynced = nullptr;
+    QWidget *m_shareCard = nullptr;
+    ShareBar *m_share = nullptr;
+    QList<QLabel *> m_legend;
+    SearchBox *m_search = nullptr;
+    ChoiceChips *m_types = nullptr;
+    QPushButton *m_export = nullptr;
+    QLabel *m_historyCount = nullptr;
+    QStackedWidget *m_historyPages = nullptr;
+    RecordTableModel *m_model = nullptr;
+    RecordTableView *m_table = nullptr;
+};
+
+} // namespace hestal::ui

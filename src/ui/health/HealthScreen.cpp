@@ -139,25 +139,29 @@ QWidget *HealthScreen::buildShare()
 
 QWidget *HealthScreen::buildFilters()
 {
+    // The search and the export on one line, the type chips under them: both fit a narrow window.
     auto *row = new QWidget(this);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
+    auto *v = new QVBoxLayout(row);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    auto *h = new QHBoxLayout;
     h->setSpacing(12);
+    v->addLayout(h);
     m_search = new SearchBox(kSearchDebounceMs, row);
     m_search->setObjectName(QStringLiteral("healthSearch"));
     m_search->setPlaceholderText(QStringLiteral("Animal, vétérinaire, description…"));
     m_search->setMinimumWidth(220);
     h->addWidget(m_search, 1);
+    m_export = new QPushButton(row);
+    m_export->setObjectName(QStringLiteral("healthExport"));
+    m_tr->text(m_export, "health_export_csv");
+    h->addWidget(m_export);
     m_types = new ChoiceChips(QStringLiteral("healthTypeChips"), row);
     m_types->setToggles(true);
     m_types->addChip(QStringLiteral("all"));
     for (const HealthType &t : healthTypes())
         m_types->addChip(QString::fromLatin1(t.value));
-    h->addWidget(m_types, 2);
-    m_export = new QPushButton(row);
-    m_export->setObjectName(QStringLiteral("healthExport"));
-    m_tr->text(m_export, "health_export_csv");
-    h->addWidget(m_export);
+    v->addWidget(m_types);
     connect(m_search, &SearchBox::debouncedTextChanged, this, [this] {
         m_model->reload();
         refreshHistory();

@@ -87,6 +87,8 @@ QString ChoiceChips::text(const QString &key) const
 void ChoiceChips::refresh(Chip &chip)
 {
     chip.button->setText(chip.count ? QStringLiteral("%1  %2").arg(chip.label).arg(*chip.count) : chip.label);
+    // One height for every chip, whatever face an emoji of its label comes from.
+    chip.button->setFixedHeight(chip.button->fontMetrics().height() + 14);
 }
 
 void ChoiceChips::select(const QString &key)

@@ -90,7 +90,7 @@ void RecordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         // The main text, then the detail in small monospace, both on the reading side.
         const QFontMetrics fm(option.font);
         const QFont mono = monoFont(option.font);
-        const int detailWidth = qMin(QFontMetrics(mono).horizontalAdvance(detail), cell.width() / 2);
+        const int detailWidth = qMin(QFontMetrics(mono).horizontalAdvance(detail) + 2, cell.width() / 2);
         const int mainWidth = qMin(fm.horizontalAdvance(text), cell.width() - detailWidth - 8);
         const bool rtl = option.direction == Qt::RightToLeft;
         QRect mainRect = cell, detailRect = cell;
@@ -149,7 +149,7 @@ QSize RecordTableDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     if (kindOf(index) == CellKind::Badge)
         s.setWidth(s.width() + 16);
     if (const QString detail = index.data(RecordTableModel::DetailRole).toString(); !detail.isEmpty())
-        s.setWidth(s.width() + 8 + QFontMetrics(monoFont(option.font)).horizontalAdvance(detail));
+        s.setWidth(s.width() + 12 + QFontMetrics(monoFont(option.font)).horizontalAdvance(detail));
     if (kindOf(index) == CellKind::Actions) {
         const auto *model = qobject_cast<const RecordTableModel *>(index.model());
         const int n = model ? int(model->columns().at(index.column()).actions.size()) : 0;

@@ -1,5 +1,6 @@
 #include "ui/kit/Theme.h"
 
+#include "ui/kit/LabelDirection.h"
 #include "ui/kit/Tone.h"
 
 #include <QApplication>
@@ -157,6 +158,9 @@ QToolButton[chip="true"]:focus { border: 1px solid @focus; }
 QLabel[role="tabCount"] { background: @surfaceAlt; color: @muted; border: 1px solid @border; border-radius: 8px; padding: 0 6px; font-size: 11px; font-weight: 600; }
 QTableView#recentTable { background: transparent; border: none; }
 QTableView#recentTable::item { border-bottom: 1px solid @border; padding: 0 8px; }
+/* Bell count badge (small, in the bell's corner); account status that is not active */
+QLabel[role="bellBadge"] { border-radius: 6px; padding: 0 3px; font-size: 9px; }
+QLabel[state="pending"] { color: @pendingInk; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);
@@ -218,6 +222,8 @@ void Theme::apply(const QString &name)
 
 void Theme::applyDirection(Qt::LayoutDirection direction)
 {
+    // Labels follow the window's direction, whatever the script of their text.
+    LabelDirection::install();
     QApplication::setLayoutDirection(direction);
     // The faces first tried for Arabic text: Noto's on Linux, the system UI face and Tahoma on
     // Windows. The default face stays first for every other script.

@@ -19,6 +19,8 @@ class TestNotifications : public QObject {
 private Q_SLOTS:
     void ages_data();
     void ages();
+    void countedTexts_data();
+    void countedTexts();
     void badgeText_data();
     void badgeText();
     void bellRunsGeneratorAndCounts();
@@ -85,6 +87,62 @@ void TestNotifications::ages()
     UiFixture f;
     ui::Tr tr(f.lang, nullptr);
     QCOMPARE(ui::notif::age(createdAt, f.clock.now(), tr), shown);
+}
+
+void TestNotifications::countedTexts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("minutes");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("footer");
+    struct Arabic {
+        int n;
+        const char *minutes, *days, *footer;
+    };
+    // Arabic: zero, one, two, few (3..10), many (11..99), other (100).
+    const Arabic arabic[] = {
+        {0, "منذ 0 دقيقة", "منذ 0 يوم", "0 إشعار"},         {1, "منذ دقيقة", "منذ يوم", "1 إشعار"},
+        {2, "منذ دقيقتين", "منذ يومين", "إشعاران"},         {3, "منذ 3 دقائق", "منذ 3 أيام", "3 إشعارات"},
+        {7, "منذ 7 دقائق", "منذ 7 أيام", "7 إشعارات"},      {10, "منذ 10 دقائق", "منذ 10 أيام", "10 إشعارات"},
+        {11, "منذ 11 دقيقة", "منذ 11 يومًا", "11 إشعارًا"},   {26, "منذ 26 دقيقة", "منذ 26 يومًا", "26 إشعارًا"},
+        {100, "منذ 100 دقيقة", "منذ 100 يوم", "100 إشعار"},
+    };
+    for (const Arabic &a : arabic) {
+        const QString n = QString::number(a.n);
+        QTest::addRow("ar %d", a.n) << "ar" << a.n << QString::fromUtf8(a.minutes)
+                                    << QString::fromUtf8(a.days) << QString::fromUtf8(a.footer);
+        // French counts 0 and 1 in the singular, English only 1.
+        QTest::addRow("fr %d", a.n) << "fr" << a.n << QStringLiteral("Il y a %1 min").arg(n)
+                                    << QStringLiteral("Il y a %1j").arg(n)
+                                    << n + (a.n <= 1 ? QStringLiteral(" notification")
+                                                     : QStringLiteral(" notifications"));
+        QTest::addRow("en %d", a.n) << "en" << a.n << QStringLiteral("%1 min ago").arg(n)
+                                    << QStringLiteral("%1d ago").arg(n)
+                                    << n + (a.n == 1 ? QStringLiteral(" notification")
+                                                     : QStringLiteral(" notifications"));
+    }
+}
+
+void TestNotifications::countedTexts()
+{
+    QFETCH(QString, language);
+    QFETCH(int, n);
+    QFETCH(QString, minutes);
+    QFETCH(QString, days);
+    QFETCH(QString, footer);
+    UiFixture f;
+    f.state.setLanguage(language);
+    ui::Tr tr(f.lang, nullptr);
+    QCOMPARE(tr.count(n, "notif_ago_min"), minutes);
+    QCOMPARE(tr.count(n, "notif_ago_d"), days);
+    QCOMPARE(tr.count(n, "notif_footer", "notif_footer_plural"), footer);
+    // The rows' ages go through the same forms.
+    const QDateTime now = f.clock.now();
+    if (n > 0 && n < 60)
+        QCOMPARE(ui::notif::age(now.addSecs(-60 * n).toString(Qt::ISODateWithMs), now, tr), minutes);
+    if (n > 0)
+        QCOMPARE(ui::notif::age(now.addDays(-n).toString(Qt::ISODateWithMs), now, tr), days);
 }
 
 void TestNotifications::badgeText_data()

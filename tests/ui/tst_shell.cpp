@@ -324,8 +324,19 @@ void TestShell::offlineBanner()
     f.state.setOnline(online);
     FIND(ui::OfflineBanner, banner, w.get(), QStringLiteral("offlineBanner"));
     QCOMPARE(banner->isVisible(), !online);
-    if (!online)
-        QCOMPARE(banner->text(), text);
+    if (online)
+        return;
+    QCOMPARE(banner->text(), text);
+    // Across the whole window, above the sidebar as well as the screen.
+    QCoreApplication::processEvents();
+    FIND(QWidget, sidebar, w.get(), QStringLiteral("sidebar"));
+    const QRect bannerRect(banner->mapTo(w.get(), QPoint(0, 0)), banner->size());
+    const QRect sidebarRect(sidebar->mapTo(w.get(), QPoint(0, 0)), sidebar->size());
+    QCOMPARE(bannerRect.width(), w->width());
+    QVERIFY2(
+        bannerRect.bottom() < sidebarRect.top(),
+        qPrintable(
+            QStringLiteral("banner %1, sidebar top %2").arg(bannerRect.bottom()).arg(sidebarRect.top())));
 }
 
 void TestShell::userRow_data()

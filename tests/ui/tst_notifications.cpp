@@ -34,6 +34,8 @@ private Q_SLOTS:
     void cardViewAndLater();
     void previewShortcut();
     void cardCornerFollowsDirection();
+    void cardFitsItsTextsInEveryLanguage_data();
+    void cardFitsItsTextsInEveryLanguage();
 };
 
 namespace {
@@ -439,6 +441,41 @@ void TestNotifications::cardCornerFollowsDirection()
     QCOMPARE(notifCardView->text(), QStringLiteral("عرض التنبيه"));
     f.state.setLanguage(QStringLiteral("fr"));
     QTRY_VERIFY(card->geometry().right() > shellWidth / 2);
+}
+
+void TestNotifications::cardFitsItsTextsInEveryLanguage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::newRow("960x600") << QSize(960, 600);
+}
+
+void TestNotifications::cardFitsItsTextsInEveryLanguage()
+{
+    QFETCH(QSize, size);
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/dashboard"));
+    w->resize(size);
+    ui::NotificationCard *card = w->shell()->card();
+    card->showPreview();
+    FIND(QLabel, title, card, QStringLiteral("notifCardTitle"));
+    FIND(QLabel, message, card, QStringLiteral("notifCardMessage"));
+    for (const char *language : {"fr", "en", "ar", "fr"}) {
+        f.state.setLanguage(QString::fromLatin1(language));
+        QCoreApplication::processEvents();
+        const QString where = QStringLiteral("%1: card %2 px high, message %3 of %4 px, title %5 of %6 px")
+                                  .arg(QLatin1String(language))
+                                  .arg(card->height())
+                                  .arg(message->height())
+                                  .arg(message->heightForWidth(message->width()))
+                                  .arg(title->height())
+                                  .arg(title->heightForWidth(title->width()));
+        // Every line of the title and the message shows, and no empty band is left around them.
+        QVERIFY2(message->heightForWidth(message->width()) <= message->height(), qPrintable(where));
+        QVERIFY2(title->heightForWidth(title->width()) <= title->height(), qPrintable(where));
+        QVERIFY2(card->height() <= card->heightForWidth(card->width()), qPrintable(where));
+        QVERIFY2(w->shell()->rect().contains(card->geometry()), qPrintable(where));
+    }
 }
 
 QTEST_MAIN(TestNotifications)

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void badgeText_data();
     void badgeText();
     void bellRunsGeneratorAndCounts();
+    void bellBadgeLeavesIconReadable_data();
+    void bellBadgeLeavesIconReadable();
     void failingGeneratorKeepsLastCount();
     void panelTabsRowsAndFooter();
     void panelEmptyTexts();
@@ -162,6 +164,54 @@ void TestNotifications::badgeText()
     QFETCH(int, count);
     QFETCH(QString, text);
     QCOMPARE(ui::notif::badgeText(count), text);
+}
+
+void TestNotifications::bellBadgeLeavesIconReadable_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    for (const char *language : {"fr", "ar"}) {
+        QTest::addRow("%s 7", language) << QString::fromLatin1(language) << 7 << "7";
+        QTest::addRow("%s 26", language) << QString::fromLatin1(language) << 26 << "26";
+        QTest::addRow("%s 150", language) << QString::fromLatin1(language) << 150 << "99+";
+    }
+}
+
+void TestNotifications::bellBadgeLeavesIconReadable()
+{
+    QFETCH(QString, language);
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    UiFixture f;
+    f.state.setLanguage(language);
+    auto w = f.window(QStringLiteral("/dashboard"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
+    for (int i = 0; i < count; ++i)
+        addNotification(f.database.db(), QStringLiteral("n%1").arg(i), QStringLiteral("info"),
+                        QStringLiteral("2024-03-05T08:00:00.000Z"));
+    bell->cycle();
+    QCoreApplication::processEvents();
+    FIND(QLabel, badge, bell, QStringLiteral("notificationBadge"));
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->text(), text);
+    // The badge is whole inside the button, its text fits, and it covers at most a quarter of
+    // the bell icon.
+    QVERIFY(bell->rect().contains(badge->geometry()));
+    QVERIFY(badge->sizeHint().width() <= badge->width());
+    QVERIFY(badge->height() <= ui::NotificationBell::kBadgeHeight);
+    const QRect icon = bell->iconRect();
+    const QRect covered = icon.intersected(badge->geometry());
+    const int coveredArea = covered.isEmpty() ? 0 : covered.width() * covered.height();
+    QVERIFY2(coveredArea * 4 <= icon.width() * icon.height(),
+             qPrintable(QStringLiteral("badge %1x%2 at %3,%4 covers %5 px of the icon")
+                            .arg(badge->width())
+                            .arg(badge->height())
+                            .arg(badge->x())
+                            .arg(badge->y())
+                            .arg(coveredArea)));
+    // In a right-to-left window the badge sits in the other top corner.
+    QCOMPARE(badge->geometry().center().x() < bell->width() / 2, language == QLatin1String("ar"));
 }
 
 void TestNotifications::bellRunsGeneratorAndCounts()

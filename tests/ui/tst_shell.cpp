@@ -350,6 +350,9 @@ void TestShell::userRow_data()
     QTest::newRow("a name") << "karim Benali"
                             << "K"
                             << "karim Benali";
+    QTest::newRow("first and last name") << "Éleveur Démo"
+                                         << "É"
+                                         << "Éleveur Démo";
     QTest::newRow("Arabic name") << "كريم"
                                  << "ك"
                                  << "كريم";
@@ -373,6 +376,12 @@ void TestShell::userRow()
     w.markRestored();
     QCOMPARE(avatar->text(), letter);
     QCOMPARE(userName->text(), shown);
+    // A usual name fits the sidebar whole, without an ellipsis.
+    QCoreApplication::processEvents();
+    QVERIFY2(userName->fontMetrics().horizontalAdvance(shown) <= userName->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 px for a name of %2 px")
+                            .arg(userName->contentsRect().width())
+                            .arg(userName->fontMetrics().horizontalAdvance(shown))));
     FIND(QToolButton, logoutButton, &w, QStringLiteral("logoutButton"));
     QCOMPARE(logoutButton->toolTip(), QStringLiteral("Déconnexion"));
 }

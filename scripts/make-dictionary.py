@@ -16,6 +16,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 SOURCE = ROOT / "src/core/i18n/dictionary.txt"
 DATA = ROOT / "src/core/i18n/data"
 LANGUAGES = ("fr", "en", "ar")
+CATEGORIES = ("zero", "one", "two", "few", "many", "other")
 
 
 def fail(line_no, message):
@@ -30,6 +31,16 @@ def parse_cell(line_no, cell):
             fail(line_no, f"bad list: {e}")
         if not value or not all(isinstance(v, str) and v.strip() for v in value):
             fail(line_no, "a list must hold non-empty texts")
+        return value
+    if cell.startswith("{\""):
+        try:
+            value = json.loads(cell)
+        except json.JSONDecodeError as e:
+            fail(line_no, f"bad plural forms: {e}")
+        if "other" not in value or not set(value) <= set(CATEGORIES):
+            fail(line_no, f"plural forms are named {', '.join(CATEGORIES)} and include other")
+        if not all(isinstance(v, str) and v.strip() for v in value.values()):
+            fail(line_no, "plural forms must be non-empty texts")
         return value
     if not cell.strip():
         fail(line_no, "empty text")
@@ -62,7 +73,8 @@ def read_source():
 
 
 def encode(value):
-    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+    # Plural forms sorted by name, as the C++ side writes an object back.
+    return json.dumps(value, ensure_ascii=False, separators=(",", ":"), sort_keys=True)
 
 
 def table_text(rows, index):

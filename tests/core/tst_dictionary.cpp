@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -69,8 +70,11 @@ QString groupOf(const QString &key)
     return kGroups.contains(prefix) ? prefix : QStringLiteral("other");
 }
 
+// The placeholders of a text, of a list, or of the general ("other") form of a counted text.
 QStringList placeholdersIn(const QJsonValue &value)
 {
+    if (value.isObject())
+        return placeholdersIn(value.toObject().value(QLatin1String("other")));
     static const QRegularExpression token(QStringLiteral("\\{[A-Za-z]+\\}"));
     QStringList found;
     const QString text =
@@ -102,6 +106,10 @@ private Q_SLOTS:
     void lookupFallbacks_data();
     void lookupFallbacks();
     void builtInLookup();
+    void pluralCategory_data();
+    void pluralCategory();
+    void pluralForms_data();
+    void pluralForms();
     void unknownLanguageReadsFrench();
     void direction_data();
     void direction();
@@ -181,8 +189,15 @@ void TestDictionary::everyValueIsFilled()
             const QJsonValue value = table.value(key);
             const QString where = language + QLatin1Char(':') + key;
             QVERIFY2(value.isArray() == lists.contains(key), qPrintable(where));
-            const QStringList texts =
+            QStringList texts =
                 value.isArray() ? value.toVariant().toStringList() : QStringList{value.toString()};
+            if (value.isObject()) {
+                const QJsonObject forms = value.toObject();
+                QVERIFY2(forms.contains(QLatin1String("other")), qPrintable(where));
+                texts.clear();
+                for (auto it = forms.begin(); it != forms.end(); ++it)
+                    texts << it.value().toString();
+            }
             for (const QString &text : texts)
                 QVERIFY2(!text.trimmed().isEmpty(), qPrintable(where));
         }
@@ -350,7 +365,8 @@ void TestDictionary::quotedFrenchTexts()
 
 void TestDictionary::placeholdersAgree()
 {
-    // Only these texts carry a placeholder; the Arabic plural needs no {s}.
+    // Only these texts carry a placeholder; the Arabic plural needs no {s}. Plural forms may place
+    // the count themselves: their only placeholder is {n}.
     const QHash<QString, QStringList> expected{
         {QStringLiteral("insem_days_ago"), {QStringLiteral("{n}")}},
         {QStringLiteral("map_validate_pts"), {QStringLiteral("{n}")}},
@@ -366,7 +382,18 @@ void TestDictionary::placeholdersAgree()
             QStringList want = expected.value(key);
             if (language == QLatin1String("ar") && key == QLatin1String("iot_breach_badge"))
                 want.clear();
-            QVERIFY2(placeholdersIn(table.value(key)) == want, qPrintable(language + QLatin1Char(':') + key));
+            const QJsonValue value = table.value(key);
+            const QString where = language + QLatin1Char(':') + key;
+            if (value.isObject()) {
+                for (const QJsonValue &form : value.toObject())
+                    QVERIFY2(placeholdersIn(form).removeAll(QStringLiteral("{n}")) ==
+                                 placeholdersIn(form).size(),
+                             qPrintable(where));
+                if (!want.isEmpty())
+                    QVERIFY2(placeholdersIn(value) == want, qPrintable(where));
+                continue;
+            }
+            QVERIFY2(placeholdersIn(value) == want, qPrintable(where));
         }
     }
 }
@@ -435,6 +462,96 @@ void TestDictionary::builtInLookup()
              QStringLiteral("Janvier"));
 }
 
+void TestDictionary::pluralCategory_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("category");
+    const QList<qint64> counts{0, 1, 2, 3, 7, 10, 11, 26, 100};
+    const QStringList arabic{QStringLiteral("zero"), QStringLiteral("one"),  QStringLiteral("two"),
+                             QStringLiteral("few"),  QStringLiteral("few"),  QStringLiteral("few"),
+                             QStringLiteral("many"), QStringLiteral("many"), QStringLiteral("other")};
+    const QString one = QStringLiteral("one");
+    const QString other = QStringLiteral("other");
+    for (int i = 0; i < counts.size(); ++i) {
+        const qint64 n = counts[i];
+        QTest::addRow("ar %lld", n) << "ar" << n << arabic[i];
+        QTest::addRow("fr %lld", n) << "fr" << n << (n <= 1 ? one : other);
+        QTest::addRow("en %lld", n) << "en" << n << (n == 1 ? one : other);
+    }
+    // Arabic looks at the last two digits past a hundred.
+    QTest::newRow("ar 103") << "ar" << qint64(103) << "few";
+    QTest::newRow("ar 111") << "ar" << qint64(111) << "many";
+    QTest::newRow("ar 102") << "ar" << qint64(102) << "other";
+    QTest::newRow("unknown code follows French") << "de" << qint64(0) << "one";
+}
+
+void TestDictionary::pluralCategory()
+{
+    QFETCH(QString, language);
+    QFETCH(qint64, n);
+    QFETCH(QString, category);
+    QCOMPARE(Dictionary::pluralCategory(language, n), category);
+}
+
+void TestDictionary::pluralForms_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("general");
+    QTest::newRow("French one for zero") << "fr"
+                                         << "cows" << qint64(0) << "{n} vache"
+                                         << "{n} vaches";
+    QTest::newRow("French other") << "fr"
+                                  << "cows" << qint64(2) << "{n} vaches"
+                                  << "{n} vaches";
+    QTest::newRow("English other for zero") << "en"
+                                            << "cows" << qint64(0) << "{n} cows"
+                                            << "{n} cows";
+    QTest::newRow("English one") << "en"
+                                 << "cows" << qint64(1) << "{n} cow"
+                                 << "{n} cows";
+    QTest::newRow("Arabic two") << "ar"
+                                << "cows" << qint64(2) << "بقرتان"
+                                << "{n} بقرة";
+    QTest::newRow("Arabic few missing, other") << "ar"
+                                               << "cows" << qint64(5) << "{n} بقرة"
+                                               << "{n} بقرة";
+    QTest::newRow("plain text for any count") << "en"
+                                              << "title" << qint64(5) << "Herd"
+                                              << "Herd";
+    QTest::newRow("French forms, French rule") << "ar"
+                                               << "farms" << qint64(0) << "{n} élevage"
+                                               << "{n} élevages";
+}
+
+void TestDictionary::pluralForms()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, key);
+    QFETCH(qint64, n);
+    QFETCH(QString, text);
+    QFETCH(QString, general);
+    const Dictionary d({
+        {QStringLiteral("fr"),
+         TranslationTable::fromJson(R"({"cows": {"one": "{n} vache", "other": "{n} vaches"},
+                                                              "title": "Troupeau",
+                                                              "farms": {"one": "{n} élevage", "other": "{n} élevages"}})")},
+        {QStringLiteral("en"),
+         TranslationTable::fromJson(R"({"cows": {"one": "{n} cow", "other": "{n} cows"}, "title": "Herd"})")},
+        {QStringLiteral("ar"),
+         TranslationTable::fromJson(R"({"cows": {"two": "بقرتان", "other": "{n} بقرة"}, "title": "قطيع"})")},
+    });
+    if (key == QLatin1String("farms")) // twice: plural() and text()
+        for (int i = 0; i < 2; ++i)
+            QTest::ignoreMessage(QtWarningMsg, "Missing translation key: farms for language: ar");
+    QCOMPARE(d.plural(key, n, language), text);
+    // Read without a count, a counted text shows its general form.
+    QCOMPARE(d.text(key, language), general);
+}
+
 void TestDictionary::unknownLanguageReadsFrench()
 {
     const Dictionary &d = Dictionary::builtIn();
@@ -488,17 +605,24 @@ void TestDictionary::malformedTables_data()
     QTest::newRow("duplicate key") << QByteArray(R"({"a": "x", "b": "y", "a": "z"})")
                                    << "dictionary: duplicate key a";
     QTest::newRow("empty text") << QByteArray(R"({"a": ""})")
-                                << "dictionary: a must be a non-empty text or list of texts";
+                                << "dictionary: a must be a non-empty text, list of texts or plural forms";
     QTest::newRow("blank text") << QByteArray(R"({"a": "  "})")
-                                << "dictionary: a must be a non-empty text or list of texts";
+                                << "dictionary: a must be a non-empty text, list of texts or plural forms";
     QTest::newRow("number") << QByteArray(R"({"a": 3})")
-                            << "dictionary: a must be a non-empty text or list of texts";
+                            << "dictionary: a must be a non-empty text, list of texts or plural forms";
     QTest::newRow("empty list") << QByteArray(R"({"a": []})")
-                                << "dictionary: a must be a non-empty text or list of texts";
+                                << "dictionary: a must be a non-empty text, list of texts or plural forms";
     QTest::newRow("list with a number")
-        << QByteArray(R"({"a": ["x", 1]})") << "dictionary: a must be a non-empty text or list of texts";
+        << QByteArray(R"({"a": ["x", 1]})")
+        << "dictionary: a must be a non-empty text, list of texts or plural forms";
     QTest::newRow("nested object") << QByteArray(R"({"a": {"b": "c"}})")
-                                   << "dictionary: a must be a non-empty text or list of texts";
+                                   << "dictionary: a must be a non-empty text, list of texts or plural forms";
+    QTest::newRow("plural forms without other")
+        << QByteArray(R"({"a": {"one": "x", "few": "y"}})")
+        << "dictionary: a must be a non-empty text, list of texts or plural forms";
+    QTest::newRow("plural form empty")
+        << QByteArray(R"({"a": {"one": "", "other": "y"}})")
+        << "dictionary: a must be a non-empty text, list of texts or plural forms";
     QTest::newRow("not an object") << QByteArray(R"(["a"])") << "dictionary: the table is not a JSON object";
 }
 

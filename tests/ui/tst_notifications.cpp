@@ -19,9 +19,13 @@ class TestNotifications : public QObject {
 private Q_SLOTS:
     void ages_data();
     void ages();
+    void countedTexts_data();
+    void countedTexts();
     void badgeText_data();
     void badgeText();
     void bellRunsGeneratorAndCounts();
+    void bellBadgeLeavesIconReadable_data();
+    void bellBadgeLeavesIconReadable();
     void failingGeneratorKeepsLastCount();
     void panelTabsRowsAndFooter();
     void panelEmptyTexts();
@@ -32,6 +36,8 @@ private Q_SLOTS:
     void cardViewAndLater();
     void previewShortcut();
     void cardCornerFollowsDirection();
+    void cardFitsItsTextsInEveryLanguage_data();
+    void cardFitsItsTextsInEveryLanguage();
 };
 
 namespace {
@@ -87,6 +93,62 @@ void TestNotifications::ages()
     QCOMPARE(ui::notif::age(createdAt, f.clock.now(), tr), shown);
 }
 
+void TestNotifications::countedTexts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("minutes");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("footer");
+    struct Arabic {
+        int n;
+        const char *minutes, *days, *footer;
+    };
+    // Arabic: zero, one, two, few (3..10), many (11..99), other (100).
+    const Arabic arabic[] = {
+        {0, "منذ 0 دقيقة", "منذ 0 يوم", "0 إشعار"},         {1, "منذ دقيقة", "منذ يوم", "1 إشعار"},
+        {2, "منذ دقيقتين", "منذ يومين", "إشعاران"},         {3, "منذ 3 دقائق", "منذ 3 أيام", "3 إشعارات"},
+        {7, "منذ 7 دقائق", "منذ 7 أيام", "7 إشعارات"},      {10, "منذ 10 دقائق", "منذ 10 أيام", "10 إشعارات"},
+        {11, "منذ 11 دقيقة", "منذ 11 يومًا", "11 إشعارًا"},   {26, "منذ 26 دقيقة", "منذ 26 يومًا", "26 إشعارًا"},
+        {100, "منذ 100 دقيقة", "منذ 100 يوم", "100 إشعار"},
+    };
+    for (const Arabic &a : arabic) {
+        const QString n = QString::number(a.n);
+        QTest::addRow("ar %d", a.n) << "ar" << a.n << QString::fromUtf8(a.minutes)
+                                    << QString::fromUtf8(a.days) << QString::fromUtf8(a.footer);
+        // French counts 0 and 1 in the singular, English only 1.
+        QTest::addRow("fr %d", a.n) << "fr" << a.n << QStringLiteral("Il y a %1 min").arg(n)
+                                    << QStringLiteral("Il y a %1j").arg(n)
+                                    << n + (a.n <= 1 ? QStringLiteral(" notification")
+                                                     : QStringLiteral(" notifications"));
+        QTest::addRow("en %d", a.n) << "en" << a.n << QStringLiteral("%1 min ago").arg(n)
+                                    << QStringLiteral("%1d ago").arg(n)
+                                    << n + (a.n == 1 ? QStringLiteral(" notification")
+                                                     : QStringLiteral(" notifications"));
+    }
+}
+
+void TestNotifications::countedTexts()
+{
+    QFETCH(QString, language);
+    QFETCH(int, n);
+    QFETCH(QString, minutes);
+    QFETCH(QString, days);
+    QFETCH(QString, footer);
+    UiFixture f;
+    f.state.setLanguage(language);
+    ui::Tr tr(f.lang, nullptr);
+    QCOMPARE(tr.count(n, "notif_ago_min"), minutes);
+    QCOMPARE(tr.count(n, "notif_ago_d"), days);
+    QCOMPARE(tr.count(n, "notif_footer", "notif_footer_plural"), footer);
+    // The rows' ages go through the same forms.
+    const QDateTime now = f.clock.now();
+    if (n > 0 && n < 60)
+        QCOMPARE(ui::notif::age(now.addSecs(-60 * n).toString(Qt::ISODateWithMs), now, tr), minutes);
+    if (n > 0)
+        QCOMPARE(ui::notif::age(now.addDays(-n).toString(Qt::ISODateWithMs), now, tr), days);
+}
+
 void TestNotifications::badgeText_data()
 {
     QTest::addColumn<int>("count");
@@ -102,6 +164,54 @@ void TestNotifications::badgeText()
     QFETCH(int, count);
     QFETCH(QString, text);
     QCOMPARE(ui::notif::badgeText(count), text);
+}
+
+void TestNotifications::bellBadgeLeavesIconReadable_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    for (const char *language : {"fr", "ar"}) {
+        QTest::addRow("%s 7", language) << QString::fromLatin1(language) << 7 << "7";
+        QTest::addRow("%s 26", language) << QString::fromLatin1(language) << 26 << "26";
+        QTest::addRow("%s 150", language) << QString::fromLatin1(language) << 150 << "99+";
+    }
+}
+
+void TestNotifications::bellBadgeLeavesIconReadable()
+{
+    QFETCH(QString, language);
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    UiFixture f;
+    f.state.setLanguage(language);
+    auto w = f.window(QStringLiteral("/dashboard"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
+    for (int i = 0; i < count; ++i)
+        addNotification(f.database.db(), QStringLiteral("n%1").arg(i), QStringLiteral("info"),
+                        QStringLiteral("2024-03-05T08:00:00.000Z"));
+    bell->cycle();
+    QCoreApplication::processEvents();
+    FIND(QLabel, badge, bell, QStringLiteral("notificationBadge"));
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->text(), text);
+    // The badge is whole inside the button, its text fits, and it covers at most a quarter of
+    // the bell icon.
+    QVERIFY(bell->rect().contains(badge->geometry()));
+    QVERIFY(badge->sizeHint().width() <= badge->width());
+    QVERIFY(badge->height() <= ui::NotificationBell::kBadgeHeight);
+    const QRect icon = bell->iconRect();
+    const QRect covered = icon.intersected(badge->geometry());
+    const int coveredArea = covered.isEmpty() ? 0 : covered.width() * covered.height();
+    QVERIFY2(coveredArea * 4 <= icon.width() * icon.height(),
+             qPrintable(QStringLiteral("badge %1x%2 at %3,%4 covers %5 px of the icon")
+                            .arg(badge->width())
+                            .arg(badge->height())
+                            .arg(badge->x())
+                            .arg(badge->y())
+                            .arg(coveredArea)));
+    // In a right-to-left window the badge sits in the other top corner.
+    QCOMPARE(badge->geometry().center().x() < bell->width() / 2, language == QLatin1String("ar"));
 }
 
 void TestNotifications::bellRunsGeneratorAndCounts()
@@ -381,6 +491,41 @@ void TestNotifications::cardCornerFollowsDirection()
     QCOMPARE(notifCardView->text(), QStringLiteral("عرض التنبيه"));
     f.state.setLanguage(QStringLiteral("fr"));
     QTRY_VERIFY(card->geometry().right() > shellWidth / 2);
+}
+
+void TestNotifications::cardFitsItsTextsInEveryLanguage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::newRow("960x600") << QSize(960, 600);
+}
+
+void TestNotifications::cardFitsItsTextsInEveryLanguage()
+{
+    QFETCH(QSize, size);
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/dashboard"));
+    w->resize(size);
+    ui::NotificationCard *card = w->shell()->card();
+    card->showPreview();
+    FIND(QLabel, title, card, QStringLiteral("notifCardTitle"));
+    FIND(QLabel, message, card, QStringLiteral("notifCardMessage"));
+    for (const char *language : {"fr", "en", "ar", "fr"}) {
+        f.state.setLanguage(QString::fromLatin1(language));
+        QCoreApplication::processEvents();
+        const QString where = QStringLiteral("%1: card %2 px high, message %3 of %4 px, title %5 of %6 px")
+                                  .arg(QLatin1String(language))
+                                  .arg(card->height())
+                                  .arg(message->height())
+                                  .arg(message->heightForWidth(message->width()))
+                                  .arg(title->height())
+                                  .arg(title->heightForWidth(title->width()));
+        // Every line of the title and the message shows, and no empty band is left around them.
+        QVERIFY2(message->heightForWidth(message->width()) <= message->height(), qPrintable(where));
+        QVERIFY2(title->heightForWidth(title->width()) <= title->height(), qPrintable(where));
+        QVERIFY2(card->height() <= card->heightForWidth(card->width()), qPrintable(where));
+        QVERIFY2(w->shell()->rect().contains(card->geometry()), qPrintable(where));
+    }
 }
 
 QTEST_MAIN(TestNotifications)

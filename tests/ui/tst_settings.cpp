@@ -76,6 +76,7 @@ void TestSettings::profileTab()
     QCOMPARE(emptyAnimals->text(), QStringLiteral("0"));
     FIND(QLabel, emptyStatus, empty.w.get(), QStringLiteral("profileStatus"));
     QCOMPARE(emptyStatus->text(), QStringLiteral("Compte Actif"));
+    QCOMPARE(emptyStatus->palette().color(emptyStatus->foregroundRole()), ui::Theme::current().successInk);
     FIND(QLabel, emptyRole, empty.w.get(), QStringLiteral("profileRole"));
     QCOMPARE(emptyRole->text(), QStringLiteral("Breeder"));
     for (const char *field : {"profileLastName", "profileFirstName", "profilePhone", "profileEmail"}) {
@@ -102,6 +103,8 @@ void TestSettings::profileTab()
     QCOMPARE(email->text(), QStringLiteral("k@example.dz"));
     FIND(QLabel, status, p.w.get(), QStringLiteral("profileStatus"));
     QCOMPARE(status->text(), QStringLiteral("suspended"));
+    // Any status but an active account reads as a warning, not in the active green.
+    QCOMPARE(status->palette().color(status->foregroundRole()), ui::Theme::current().pendingInk);
     FIND(QLabel, role, p.w.get(), QStringLiteral("profileRole"));
     QCOMPARE(role->text(), QStringLiteral("Veterinaire"));
 }

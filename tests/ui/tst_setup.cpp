@@ -1,9 +1,11 @@
 // First-run setup: the form, the error texts, the HTTPS rule and the first download.
 #include "UiFixture.h"
+#include "ui/kit/Theme.h"
 #include "ui/kit/Tr.h"
 #include "ui/setup/SetupScreen.h"
 
 #include <QDebug>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void trailingSlashStrippedAndDownloadUsesIt();
     void failedDownloadThenRetry();
     void continueOffline();
+    void registerLinkFollowsTheme();
 };
 
 namespace {
@@ -268,6 +271,42 @@ void TestSetup::continueOffline()
     QTest::mouseClick(setupContinueOffline, Qt::LeftButton);
     QCOMPARE(s.w->router().current().path, QStringLiteral("/dashboard"));
     QCOMPARE(s.w->router().history(), QStringList{QStringLiteral("/dashboard")});
+}
+
+namespace {
+// How many of the label's pixels are drawn in exactly this colour (a link's underline is).
+int pixelsOf(QLabel *label, const QColor &color)
+{
+    QImage image(label->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == color.rgb())
+                ++count;
+    return count;
+}
+} // namespace
+
+void TestSetup::registerLinkFollowsTheme()
+{
+    UiFixture f;
+    auto w = f.window(QStringLiteral("/setup"));
+    FIND(QLabel, setupRegister, w.get(), QStringLiteral("setupRegister"));
+    FIND(QToolButton, setupThemeSwitch, w.get(), QStringLiteral("setupThemeSwitch"));
+    // The link is drawn in the theme's link ink, and changes with the theme.
+    for (const char *theme : {"dark", "light", "dark"}) {
+        if (f.state.theme() != QLatin1String(theme))
+            QTest::mouseClick(setupThemeSwitch, Qt::LeftButton);
+        QCOMPARE(f.state.theme(), QString::fromLatin1(theme));
+        QCoreApplication::processEvents();
+        const QColor ink = ui::Theme::current().accentInk;
+        QVERIFY2(pixelsOf(setupRegister, ink) >= 20, qPrintable(QStringLiteral("%1: %2 pixels in %3")
+                                                                    .arg(QLatin1String(theme))
+                                                                    .arg(pixelsOf(setupRegister, ink))
+                                                                    .arg(ink.name())));
+    }
 }
 
 QTEST_MAIN(TestSetup)

@@ -321,8 +321,19 @@ void TestShell::offlineBanner()
     f.state.setOnline(online);
     FIND(ui::OfflineBanner, banner, w.get(), QStringLiteral("offlineBanner"));
     QCOMPARE(banner->isVisible(), !online);
-    if (!online)
-        QCOMPARE(banner->text(), text);
+    if (online)
+        return;
+    QCOMPARE(banner->text(), text);
+    // Across the whole window, above the sidebar as well as the screen.
+    QCoreApplication::processEvents();
+    FIND(QWidget, sidebar, w.get(), QStringLiteral("sidebar"));
+    const QRect bannerRect(banner->mapTo(w.get(), QPoint(0, 0)), banner->size());
+    const QRect sidebarRect(sidebar->mapTo(w.get(), QPoint(0, 0)), sidebar->size());
+    QCOMPARE(bannerRect.width(), w->width());
+    QVERIFY2(
+        bannerRect.bottom() < sidebarRect.top(),
+        qPrintable(
+            QStringLiteral("banner %1, sidebar top %2").arg(bannerRect.bottom()).arg(sidebarRect.top())));
 }
 
 void TestShell::userRow_data()
@@ -336,6 +347,9 @@ void TestShell::userRow_data()
     QTest::newRow("a name") << "karim Benali"
                             << "K"
                             << "karim Benali";
+    QTest::newRow("first and last name") << "Éleveur Démo"
+                                         << "É"
+                                         << "Éleveur Démo";
     QTest::newRow("Arabic name") << "كريم"
                                  << "ك"
                                  << "كريم";
@@ -359,6 +373,12 @@ void TestShell::userRow()
     w.markRestored();
     QCOMPARE(avatar->text(), letter);
     QCOMPARE(userName->text(), shown);
+    // A usual name fits the sidebar whole, without an ellipsis.
+    QCoreApplication::processEvents();
+    QVERIFY2(userName->fontMetrics().horizontalAdvance(shown) <= userName->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 px for a name of %2 px")
+                            .arg(userName->contentsRect().width())
+                            .arg(userName->fontMetrics().horizontalAdvance(shown))));
     FIND(QToolButton, logoutButton, &w, QStringLiteral("logoutButton"));
     QCOMPARE(logoutButton->toolTip(), QStringLiteral("Déconnexion"));
 }

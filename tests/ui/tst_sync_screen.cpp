@@ -6,6 +6,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace hestal;
@@ -17,6 +19,8 @@ private Q_SLOTS:
     void buttonRules_data();
     void buttonRules();
     void figures();
+    void figuresFoldOnNarrowWindows_data();
+    void figuresFoldOnNarrowWindows();
     void openingClearsErrorsAndIgnoreButton();
     void queueTable();
     void clearQueueKeepsConflicts();
@@ -256,6 +260,54 @@ void TestSyncScreen::refreshFromServer()
     QCOMPARE(syncQueueTable->model()->rowCount(), 1);
     QCOMPARE(f.state.syncStatus(), QStringLiteral("idle"));
     QVERIFY(f.state.lastSyncErrors().isEmpty());
+}
+
+void TestSyncScreen::figuresFoldOnNarrowWindows_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("oneRow");
+    for (const char *language : {"fr", "en", "ar"}) {
+        QTest::addRow("%s 1280x800", language) << QString::fromLatin1(language) << QSize(1280, 800) << true;
+        QTest::addRow("%s 960x600", language) << QString::fromLatin1(language) << QSize(960, 600) << false;
+    }
+}
+
+void TestSyncScreen::figuresFoldOnNarrowWindows()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    QFETCH(bool, oneRow);
+    UiFixture f;
+    f.state.setLanguage(language);
+    auto w = f.window(QStringLiteral("/sync"));
+    w->resize(size);
+    QCoreApplication::processEvents();
+    FIND(ui::SyncScreen, screen, w.get(), QStringLiteral("syncScreen"));
+    // Nothing runs past the window's edge.
+    for (QScrollArea *area : screen->findChildren<QScrollArea *>())
+        QVERIFY2(!area->horizontalScrollBar()->isVisible(),
+                 qPrintable(QStringLiteral("overflow by %1 px").arg(area->horizontalScrollBar()->maximum())));
+    QList<QRect> cards;
+    for (const char *name : {"figureConnection", "figurePending", "figureLast", "figureConflicts"}) {
+        FIND(QWidget, card, screen, QString::fromLatin1(name));
+        QVERIFY(card->isVisible());
+        cards << QRect(card->mapTo(w.get(), QPoint(0, 0)), card->size());
+    }
+    if (oneRow) {
+        for (const QRect &card : std::as_const(cards))
+            QCOMPARE(card.top(), cards[0].top());
+        return;
+    }
+    // Two rows of two, the cards of a row of equal height and the columns lined up.
+    QCOMPARE(cards[1].top(), cards[0].top());
+    QCOMPARE(cards[3].top(), cards[2].top());
+    QVERIFY(cards[2].top() > cards[0].bottom());
+    QCOMPARE(cards[1].height(), cards[0].height());
+    QCOMPARE(cards[3].height(), cards[2].height());
+    QCOMPARE(cards[2].left(), cards[0].left());
+    QCOMPARE(cards[3].left(), cards[1].left());
+    QCOMPARE(cards[0].width(), cards[1].width());
 }
 
 QTEST_MAIN(TestSyncScreen)

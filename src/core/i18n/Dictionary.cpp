@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QtDebug>
 
 namespace hestal {
@@ -69,9 +70,16 @@ QJsonValue Dictionary::lookup(const QString &key, const QString &language) const
     return french.contains(key) ? french.value(key) : QJsonValue(key);
 }
 
-QString Dictionary::text(const QString &key, const QString &language) const
+namespace {
+// A key with plural forms read without a count shows its general form.
+QJsonValue withoutCount(const QJsonValue &value)
 {
-    const QJsonValue value = lookup(key, language);
+    return value.isObject() ? value.toObject().value(QLatin1String("other")) : value;
+}
+
+QString joined(const QJsonValue &looked)
+{
+    const QJsonValue value = withoutCount(looked);
     if (!value.isArray())
         return value.toString();
     QStringList items;
@@ -79,10 +87,58 @@ QString Dictionary::text(const QString &key, const QString &language) const
         items << item.toString();
     return items.join(QStringLiteral(", "));
 }
+} // namespace
+
+QString Dictionary::pluralCategory(const QString &language, qint64 n)
+{
+    const qint64 count = n < 0 ? -n : n;
+    if (language == QLatin1String(kArabic)) {
+        const qint64 tail = count % 100;
+        if (count == 0)
+            return QStringLiteral("zero");
+        if (count == 1)
+            return QStringLiteral("one");
+        if (count == 2)
+            return QStringLiteral("two");
+        if (tail >= 3 && tail <= 10)
+            return QStringLiteral("few");
+        if (tail >= 11)
+            return QStringLiteral("many");
+        return QStringLiteral("other");
+    }
+    if (language == QLatin1String(kEnglish))
+        return count == 1 ? QStringLiteral("one") : QStringLiteral("other");
+    return count <= 1 ? QStringLiteral("one") : QStringLiteral("other");
+}
+
+QString Dictionary::plural(const QString &key, qint64 n, const QString &language) const
+{
+    const QJsonValue value = lookup(key, language);
+    if (!value.isObject())
+        return joined(value);
+    const QJsonObject forms = value.toObject();
+    const QString lang = effectiveLanguage(language);
+    // A form read from the French fallback table follows the French rule.
+    const QString rulesOf =
+        hasLanguage(lang) && table(lang).contains(key) ? lang : QString::fromLatin1(kFrench);
+    const QJsonValue form = forms.value(pluralCategory(rulesOf, n));
+    return (form.isString() ? form : forms.value(QLatin1String("other"))).toString();
+}
+
+bool Dictionary::hasForms(const QString &key, const QString &language) const
+{
+    const TranslationTable &own = table(effectiveLanguage(language));
+    return own.contains(key) && own.value(key).isObject();
+}
+
+QString Dictionary::text(const QString &key, const QString &language) const
+{
+    return joined(lookup(key, language));
+}
 
 QStringList Dictionary::list(const QString &key, const QString &language) const
 {
-    const QJsonValue value = lookup(key, language);
+    const QJsonValue value = withoutCount(lookup(key, language));
     if (!value.isArray())
         return {value.toString()};
     QStringList items;

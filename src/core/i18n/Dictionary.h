@@ -48,6 +48,17 @@ public:
     // lookup() as a list; a text comes back as a one-item list.
     QStringList list(const QString &key, const QString &language) const;
 
+    // The plural category of the count n in the language (CLDR cardinal rules): French "one" for
+    // 0 and 1, English "one" for 1 only, "other" otherwise; Arabic "zero", "one", "two", "few"
+    // (n % 100 in 3..10), "many" (n % 100 in 11..99) or "other". Other codes follow French.
+    static QString pluralCategory(const QString &language, qint64 n);
+    // The text of the key for the count n: a key that carries plural forms ({"one": …, "other": …})
+    // answers the form of n's category, or its "other" form when it lacks that one; a plain text
+    // comes back as text() gives it. {n} is left for the caller.
+    QString plural(const QString &key, qint64 n, const QString &language) const;
+    // Whether the key carries plural forms in the language.
+    bool hasForms(const QString &key, const QString &language) const;
+
 private:
     QHash<QString, TranslationTable> m_tables;
     TranslationTable m_empty;

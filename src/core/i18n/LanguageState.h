@@ -36,6 +36,8 @@ public:
     QJsonValue lookup(const QString &key) const { return m_dictionary.lookup(key, m_language); }
     QString text(const QString &key) const { return m_dictionary.text(key, m_language); }
     QStringList list(const QString &key) const { return m_dictionary.list(key, m_language); }
+    QString plural(const QString &key, qint64 n) const { return m_dictionary.plural(key, n, m_language); }
+    bool hasForms(const QString &key) const { return m_dictionary.hasForms(key, m_language); }
     const Dictionary &dictionary() const { return m_dictionary; }
 
 Q_SIGNALS:

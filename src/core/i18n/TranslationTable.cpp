@@ -76,6 +76,23 @@ bool isText(const QJsonValue &v)
     return v.isString() && !v.toString().trimmed().isEmpty();
 }
 
+// Plural forms of a counted text: named by CLDR categories, each a text, "other" always present.
+bool isForms(const QJsonValue &v)
+{
+    static const QStringList categories{QStringLiteral("zero"), QStringLiteral("one"),
+                                        QStringLiteral("two"),  QStringLiteral("few"),
+                                        QStringLiteral("many"), QStringLiteral("other")};
+    if (!v.isObject())
+        return false;
+    const QJsonObject forms = v.toObject();
+    if (!forms.contains(QLatin1String("other")))
+        return false;
+    for (auto it = forms.begin(); it != forms.end(); ++it)
+        if (!categories.contains(it.key()) || !isText(it.value()))
+            return false;
+    return true;
+}
+
 // Compact JSON of one value, as QJsonDocument writes it.
 QByteArray encode(const QJsonValue &value)
 {
@@ -106,13 +123,15 @@ TranslationTable TranslationTable::fromJson(const QByteArray &json)
         seen.insert(key);
 
         const QJsonValue value = object.value(key);
-        bool ok = isText(value);
+        bool ok = isText(value) || isForms(value);
         if (value.isArray()) {
             const QJsonArray list = value.toArray();
             ok = !list.isEmpty() && std::all_of(list.begin(), list.end(), isText);
         }
         if (!ok)
-            throw Error(QStringLiteral("dictionary: %1 must be a non-empty text or list of texts").arg(key));
+            throw Error(
+                QStringLiteral("dictionary: %1 must be a non-empty text, list of texts or plural forms")
+                    .arg(key));
         table.m_keys.append(key);
         table.m_values.insert(key, value);
     }

@@ -7,8 +7,9 @@
 
 namespace hestal {
 
-// One language's texts: every key in its fixed order, each with a text or (months, days_short)
-// a list of texts. QJsonObject sorts its members, so the order is read from the file text itself.
+// One language's texts: every key in its fixed order, each with a text, (months, days_short) a
+// list of texts, or, for a counted text, its plural forms as an object {"one": …, "other": …}. QJsonObject
+// sorts its members, so the order is read from the file text itself.
 class TranslationTable {
 public:
     TranslationTable() = default;

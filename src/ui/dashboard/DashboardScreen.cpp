@@ -250,8 +250,7 @@ void DashboardScreen::showFarms(const Rows &farms)
         badge->setObjectName(QStringLiteral("farmBadge"));
         const int count = farm.value(QLatin1String("animals_count")).toInt();
         m_tr->bind(badge, [this, badge, count] {
-            badge->setText(QString::number(count) + QLatin1Char(' ') +
-                           m_ctx.lang.text(QStringLiteral("animals_count")));
+            badge->setText(m_tr->count(count, "animals_count", "animals_count"));
         });
         h->addWidget(badge, 0, Qt::AlignVCenter);
         row->setMinimumHeight(row->sizeHint().height());

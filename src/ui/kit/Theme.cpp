@@ -1,5 +1,6 @@
 #include "ui/kit/Theme.h"
 
+#include "ui/kit/LabelDirection.h"
 #include "ui/kit/Tone.h"
 
 #include <QApplication>
@@ -190,6 +191,9 @@ QSlider[rtl="true"][feature="entropy"]::add-page:horizontal { background: #6b728
 QPushButton[choice="true"] { background: @surfaceAlt; border: 1px solid @border; border-radius: 14px; padding: 4px 12px; font-size: 12px; }
 QPushButton[choice="true"]:focus { border: 1px solid @focus; }
 QPushButton[choice="true"][active="true"] { background: @accent; color: @accentText; border-color: @accent; font-weight: 600; }
+/* Bell count badge (small, in the bell's corner); account status that is not active */
+QLabel[role="bellBadge"] { border-radius: 6px; padding: 0 3px; font-size: 9px; }
+QLabel[state="pending"] { color: @pendingInk; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);
@@ -271,6 +275,13 @@ void Theme::apply(const QString &name)
     // Fonts set by the stylesheet are merged with the application font when the sheet is applied.
     preferArabicFaces();
     qApp->setStyleSheet(styleSheet(g_current));
+}
+
+void Theme::applyDirection(Qt::LayoutDirection direction)
+{
+    // Labels follow the window's direction, whatever the script of their text.
+    LabelDirection::install();
+    QApplication::setLayoutDirection(direction);
 }
 
 const Palette &Theme::current()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QString>
+#include <Qt>
 
 class QWidget;
 
@@ -31,6 +32,9 @@ public:
     // Applies the palette and stylesheet to the whole application.
     static void apply(const QString &name);
     static const Palette &current();
+    // Sets the application's direction; labels then align to the window's reading side whatever
+    // the script of their text.
+    static void applyDirection(Qt::LayoutDirection direction);
     // Re-reads the dynamic properties the stylesheet selects on (active, state…).
     static void repolish(QWidget *w);
 };

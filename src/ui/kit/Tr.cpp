@@ -18,6 +18,21 @@ QString Tr::operator()(const QString &key) const
     return m_lang.text(key);
 }
 
+QString Tr::count(qint64 n, const char *key) const
+{
+    return m_lang.plural(QString::fromLatin1(key), n).replace(QLatin1String("{n}"), QString::number(n));
+}
+
+QString Tr::count(qint64 n, const char *oneKey, const char *otherKey) const
+{
+    const bool one = Dictionary::pluralCategory(m_lang.language(), n) == QLatin1String("one");
+    const QString key = QString::fromLatin1(one ? oneKey : otherKey);
+    const QString form = m_lang.plural(key, n);
+    if (m_lang.hasForms(key))
+        return QString(form).replace(QLatin1String("{n}"), QString::number(n));
+    return QString::number(n) + QLatin1Char(' ') + form;
+}
+
 void Tr::text(QLabel *label, const char *key, const QString &prefix, const QString &suffix)
 {
     const QString k = QString::fromLatin1(key);

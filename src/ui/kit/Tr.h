@@ -26,6 +26,13 @@ public:
     QString operator()(const QString &key) const;
     QString operator()(const char *key) const { return (*this)(QString::fromLatin1(key)); }
     LanguageState &language() const { return m_lang; }
+    // A counted text: the key's form for n in the current language with {n} replaced by n
+    // ("Il y a {n} min", "منذ {n} دقائق").
+    QString count(qint64 n, const char *key) const;
+    // The word after a count, chosen from a singular and a plural key by the language's rule
+    // ("1 notification", "0 notification", "26 notifications"). A plain text follows the number;
+    // plural forms place it themselves through {n} ("26 إشعارًا", "إشعاران").
+    QString count(qint64 n, const char *oneKey, const char *otherKey) const;
 
     void text(QLabel *label, const char *key, const QString &prefix = {}, const QString &suffix = {});
     void text(QAbstractButton *button, const char *key, const QString &prefix = {},

@@ -23,6 +23,8 @@ NotificationBell::NotificationBell(UiContext &ctx, Tr &tr, QWidget *parent)
     setObjectName(QStringLiteral("notificationBell"));
     tr.toolTip(this, "shell_notifications");
     setIconSize(QSize(18, 18));
+    // Room around the icon for the count in the corner.
+    setFixedSize(40, 32);
     setIcon(Icons::icon(QStringLiteral("bell"), Theme::current().muted, 18));
     m_badge->setObjectName(QStringLiteral("notificationBadge"));
     m_badge->setProperty("role", QStringLiteral("bellBadge"));
@@ -94,12 +96,20 @@ void NotificationBell::togglePanel()
 
 void NotificationBell::placeBadge()
 {
+    // A small pill in the top corner, beside the bell's top rather than over it.
+    m_badge->ensurePolished();
     m_badge->adjustSize();
-    const int w = qMax(16, m_badge->width());
-    m_badge->resize(w, 16);
+    const int w = qMax(kBadgeHeight, m_badge->sizeHint().width());
+    m_badge->resize(w, kBadgeHeight);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     m_badge->move(rtl ? 0 : width() - w, 0);
     m_badge->raise();
+}
+
+QRect NotificationBell::iconRect() const
+{
+    const QSize icon = iconSize();
+    return QRect(QPoint((width() - icon.width()) / 2, (height() - icon.height()) / 2), icon);
 }
 
 void NotificationBell::resizeEvent(QResizeEvent *event)

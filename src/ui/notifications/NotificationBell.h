@@ -18,6 +18,9 @@ class NotificationBell : public QToolButton {
 public:
     NotificationBell(UiContext &ctx, Tr &tr, QWidget *parent = nullptr);
     int count() const { return m_count; }
+    // Where the bell icon is drawn, in the button's coordinates.
+    QRect iconRect() const;
+    static constexpr int kBadgeHeight = 13;
     NotificationPanel *panel() const;
     void cycle();
     void togglePanel();

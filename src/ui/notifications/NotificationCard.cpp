@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -147,10 +148,31 @@ void NotificationCard::present(const QJsonObject &row)
 {
     m_current = row;
     refreshTexts();
-    adjustSize();
-    place();
     show();
+    fit();
     raise();
+}
+
+void NotificationCard::fit()
+{
+    // Sized with the fonts and margins the stylesheet gives, which only apply once polished.
+    ensurePolished();
+    for (QWidget *child : findChildren<QWidget *>())
+        child->ensurePolished();
+    if (QLayout *l = layout())
+        l->activate();
+    const int h = heightForWidth(width());
+    resize(width(), h > 0 ? h : sizeHint().height());
+    place();
+}
+
+bool NotificationCard::event(QEvent *e)
+{
+    const bool done = QFrame::event(e);
+    // New texts, another language's face or a theme change: the card takes its content's height.
+    if (e->type() == QEvent::LayoutRequest && isVisible())
+        fit();
+    return done;
 }
 
 void NotificationCard::refreshTexts()
@@ -172,6 +194,8 @@ void NotificationCard::refreshTexts()
     m_view->setText(m_tr("notif_card_view"));
     m_later->setText(m_tr("notif_card_dismiss"));
     m_close->setIcon(Icons::icon(QStringLiteral("close"), Theme::current().muted, 14));
+    if (isVisible())
+        fit();
 }
 
 void NotificationCard::place()

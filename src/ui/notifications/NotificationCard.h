@@ -30,6 +30,9 @@ public:
     // Keeps the card in its corner of the parent.
     void place();
 
+protected:
+    bool event(QEvent *e) override;
+
 Q_SIGNALS:
     void openLink(const QString &link);
 
@@ -38,6 +41,8 @@ private:
     void view();
     void dismiss();
     void refreshTexts();
+    // Takes the height its texts need at its width, then its corner.
+    void fit();
 
     UiContext &m_ctx;
     Tr &m_tr;

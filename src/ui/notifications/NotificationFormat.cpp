@@ -18,9 +18,7 @@ QString age(const QString &createdAt, const QDateTime &now, const Tr &tr)
 {
     const QDateTime t = parse(createdAt);
     const qint64 seconds = t.isValid() ? qMax<qint64>(0, t.secsTo(now)) : 0;
-    auto with = [&](const char *key, qint64 n) {
-        return tr(key).replace(QLatin1String("{n}"), QString::number(n));
-    };
+    auto with = [&](const char *key, qint64 n) { return tr.count(n, key); };
     if (seconds < 60)
         return tr("notif_ago_now");
     if (seconds < 3600)

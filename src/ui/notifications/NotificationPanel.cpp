@@ -220,8 +220,7 @@ void NotificationPanel::fill()
         m_list->addWidget(empty);
         m_footer->hide();
     } else {
-        m_footer->setText(QString::number(shown) + QLatin1Char(' ') +
-                          m_tr(shown == 1 ? "notif_footer" : "notif_footer_plural"));
+        m_footer->setText(m_tr.count(shown, "notif_footer", "notif_footer_plural"));
         m_footer->show();
     }
     m_list->addStretch(1);

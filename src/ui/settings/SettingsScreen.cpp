@@ -142,7 +142,8 @@ QWidget *SettingsScreen::buildProfile()
                                                             {"profile_email", "profileEmail"}};
     int i = 0;
     for (const auto &[key, name] : fields) {
-        auto *caption = makeLabel(c, QString(), QStringLiteral("muted"));
+        auto *caption =
+            makeLabel(c, QString::fromLatin1(name) + QStringLiteral("Label"), QStringLiteral("muted"));
         m_tr->text(caption, key);
         grid->addWidget(caption, (i / 2) * 2, i % 2);
         grid->addWidget(makeLabel(c, QString::fromLatin1(name)), (i / 2) * 2 + 1, i % 2);
@@ -166,9 +167,14 @@ void SettingsScreen::refreshProfile()
     const QString name = s.userName();
     set("profileAnimals", QString::number(qint64(s.animalsCount())));
     set("profileName", name.isEmpty() ? QStringLiteral("0550000000") : name);
-    set("profileStatus", s.status().isEmpty() || s.status() == QLatin1String("granted")
-                             ? (*m_tr)("profile_active_account")
-                             : s.status());
+    const bool active = s.status().isEmpty() || s.status() == QLatin1String("granted");
+    set("profileStatus", active ? (*m_tr)("profile_active_account") : s.status());
+    // Only an active account reads in green; any other status is a warning.
+    if (auto *status = m_profile->findChild<QLabel *>(QStringLiteral("profileStatus"));
+        status && status->property("state").toString() != QLatin1String(active ? "success" : "pending")) {
+        status->setProperty("state", QLatin1String(active ? "success" : "pending"));
+        Theme::repolish(status);
+    }
     // The role the server calls "Eleveur" reads in its English form, as in the English profile title.
     set("profileRole", s.role() == QLatin1String("Eleveur") ? QStringLiteral("Breeder") : s.role());
     set("profileLastName", name.trimmed().isEmpty() ? notProvided : lastNameOf(name));

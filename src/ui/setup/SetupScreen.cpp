@@ -164,18 +164,14 @@ QWidget *SetupScreen::buildForm()
     notice->setWordWrap(true);
     m_tr->text(notice, "auth_offline_notice");
     v->addWidget(notice);
-    auto *register_ = new QLabel(card);
-    register_->setObjectName(QStringLiteral("setupRegister"));
-    register_->setAlignment(Qt::AlignCenter);
-    register_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    m_tr->bind(register_, [this, register_] {
-        register_->setText((*m_tr)("auth_no_account") +
-                           QStringLiteral(" <a href=\"%1\">%2</a>")
-                               .arg(QLatin1String(kRegisterUrl), (*m_tr)("auth_register").toHtmlEscaped()));
-    });
-    connect(register_, &QLabel::linkActivated, this,
+    m_register = new QLabel(card);
+    m_register->setObjectName(QStringLiteral("setupRegister"));
+    m_register->setAlignment(Qt::AlignCenter);
+    m_register->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_tr->bind(m_register, [this] { refreshRegister(); });
+    connect(m_register, &QLabel::linkActivated, this,
             [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
-    v->addWidget(register_);
+    v->addWidget(m_register);
     updateSubmit();
     return card;
 }
@@ -331,6 +327,24 @@ void SetupScreen::startDownload()
             self->m_retry->show();
             self->m_offline->show();
         });
+}
+
+void SetupScreen::refreshRegister()
+{
+    // A rich text link takes its colour when the text is set: the theme's link ink is written
+    // into it, and the text is set again when the theme changes.
+    m_register->setText((*m_tr)("auth_no_account") +
+                        QStringLiteral(" <a href=\"%1\" style=\"color: %2\">%3</a>")
+                            .arg(QLatin1String(kRegisterUrl), Theme::current().accentInk.name(),
+                                 (*m_tr)("auth_register").toHtmlEscaped()));
+}
+
+void SetupScreen::changeEvent(QEvent *event)
+{
+    // The theme sets the application's palette, then its stylesheet.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_register)
+        refreshRegister();
+    Screen::changeEvent(event);
 }
 
 void SetupScreen::refreshThemeSwitch()

@@ -30,6 +30,9 @@ public:
     static QString messageFor(const Error &error, const Tr &tr);
     QString mode() const { return m_mode; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *buildForm();
     QWidget *buildPulling();
@@ -39,6 +42,7 @@ private:
     void setError(const QString &message);
     void refreshThemeSwitch();
     void refreshEye();
+    void refreshRegister();
 
     UiContext &m_ctx;
     Tr *m_tr;
@@ -54,6 +58,7 @@ private:
     QLineEdit *m_password = nullptr;
     QToolButton *m_eye = nullptr;
     QLabel *m_error = nullptr;
+    QLabel *m_register = nullptr;
     QPushButton *m_submit = nullptr;
     QProgressBar *m_spinner = nullptr;
     QLabel *m_pullStatus = nullptr;

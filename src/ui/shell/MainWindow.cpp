@@ -31,7 +31,7 @@ MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
     // Theme and direction change for the whole window at once, before any screen redraws.
     connect(&ctx.state, &AppState::themeChanged, this, [](const QString &theme) { Theme::apply(theme); });
     connect(&ctx.lang, &LanguageState::languageChanged, this, [this] {
-        QApplication::setLayoutDirection(m_ctx.lang.layoutDirection());
+        Theme::applyDirection(m_ctx.lang.layoutDirection());
         setWindowTitle(m_ctx.lang.text(QStringLiteral("shell_window_title")));
     });
     connect(m_router, &Router::routeChanged, this, &MainWindow::showRoute);
@@ -46,7 +46,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::applyAppearance(UiContext &ctx)
 {
-    QApplication::setLayoutDirection(ctx.lang.layoutDirection());
+    Theme::applyDirection(ctx.lang.layoutDirection());
     Theme::apply(ctx.state.theme());
 }
 

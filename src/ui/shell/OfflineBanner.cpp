@@ -21,9 +21,8 @@ QString OfflineBanner::textFor(int pending, const Tr &tr)
 {
     QString text = tr("shell_offline_mode").toHtmlEscaped();
     if (pending > 0)
-        text += QStringLiteral("\u00a0—\u00a0<b>%1 %2</b> %3")
-                    .arg(pending)
-                    .arg(tr(pending > 1 ? "shell_offline_changes" : "shell_offline_change").toHtmlEscaped(),
+        text += QStringLiteral("\u00a0—\u00a0<b>%1</b> %2")
+                    .arg(tr.count(pending, "shell_offline_change", "shell_offline_changes").toHtmlEscaped(),
                          tr("shell_offline_waiting").toHtmlEscaped());
     return text;
 }

@@ -28,7 +28,13 @@ ShellFrame::ShellFrame(UiContext &ctx, QWidget *parent)
       m_banner(new OfflineBanner(ctx.state, *m_tr))
 {
     setObjectName(QStringLiteral("shell"));
-    auto *row = new QHBoxLayout(this);
+    // The offline banner runs across the whole window, above the sidebar and the screen.
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    m_banner->setParent(this);
+    frame->addWidget(m_banner);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(m_sidebar);
@@ -38,9 +44,8 @@ ShellFrame::ShellFrame(UiContext &ctx, QWidget *parent)
     m_content = new QVBoxLayout(main);
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(0);
-    m_banner->setParent(main);
-    m_content->addWidget(m_banner);
     row->addWidget(main, 1);
+    frame->addLayout(row, 1);
     connect(m_sidebar, &Sidebar::navigate, this, &ShellFrame::navigate);
     connect(m_sidebar, &Sidebar::logoutRequested, this, &ShellFrame::logoutRequested);
 

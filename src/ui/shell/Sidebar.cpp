@@ -135,9 +135,15 @@ Sidebar::Sidebar(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx),
     m_logout->setIconSize(QSize(18, 18));
     m_tr->toolTip(m_logout, "nav_logout");
     connect(m_logout, &QToolButton::clicked, this, &Sidebar::logoutRequested);
+    // The user on a row of their own, so the name has the sidebar's width before it is elided;
+    // the theme switch, the bell and sign-out below.
+    auto *userRow = new QHBoxLayout;
+    userRow->setSpacing(8);
+    userRow->addWidget(m_avatar);
+    userRow->addWidget(m_userName, 1);
+    foot->addLayout(userRow);
     m_footerRow->addWidget(m_themeSwitch);
-    m_footerRow->addWidget(m_avatar);
-    m_footerRow->addWidget(m_userName, 1);
+    m_footerRow->addStretch(1);
     m_footerRow->addWidget(m_logout);
     foot->addLayout(m_footerRow);
     outer->addWidget(footer);

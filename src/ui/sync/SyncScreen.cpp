@@ -5,6 +5,7 @@
 #include "core/state/AppState.h"
 #include "core/util/Error.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/FigureGrid.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/RecordTableModel.h"
 #include "ui/kit/RecordTableView.h"
@@ -99,13 +100,14 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
     QWidget *body = page.body;
     QVBoxLayout *v = page.column;
 
-    auto *figures = new QHBoxLayout;
-    figures->setSpacing(12);
+    // One row of four on a wide window, two rows of two below that.
+    auto *figures = new FigureGrid(kFiguresOneRowWidth, body);
+    figures->setObjectName(QStringLiteral("syncFigures"));
     figures->addWidget(figure(QStringLiteral("figureConnection"), "sync_connection"));
     figures->addWidget(figure(QStringLiteral("figurePending"), "status_pending"));
     figures->addWidget(figure(QStringLiteral("figureLast"), "sync_last"));
     figures->addWidget(figure(QStringLiteral("figureConflicts"), "syncscreen_conflicts"));
-    v->addLayout(figures);
+    v->addWidget(figures);
 
     // Errors of the last run.
     auto *errors = new Card(QStringLiteral("syncErrorsPanel"), body);

@@ -21,6 +21,8 @@ class SyncScreen : public Screen {
     Q_OBJECT
 public:
     explicit SyncScreen(UiContext &ctx, QWidget *parent = nullptr);
+    // Narrower than this, the four figures sit in two rows of two.
+    static constexpr int kFiguresOneRowWidth = 860;
 
     void reloadQueue();
     void reloadConflicts();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -260,7 +261,14 @@ FrenchLeakFinder::FrenchLeakFinder(const Dictionary &dictionary, const QString &
 {
     const TranslationTable &french = dictionary.table(QStringLiteral("fr"));
     const TranslationTable &own = dictionary.table(language);
+    // A text, a list, or the plural forms of a counted text.
     auto texts = [](const QJsonValue &v) {
+        if (v.isObject()) {
+            QStringList forms;
+            for (const QJsonValue &form : v.toObject())
+                forms << form.toString();
+            return forms;
+        }
         return v.isArray() ? v.toVariant().toStringList() : QStringList{v.toString()};
     };
     for (const QString &key : own.keys())

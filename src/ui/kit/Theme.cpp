@@ -157,6 +157,17 @@ QToolButton[chip="true"]:focus { border: 1px solid @focus; }
 QLabel[role="tabCount"] { background: @surfaceAlt; color: @muted; border: 1px solid @border; border-radius: 8px; padding: 0 6px; font-size: 11px; font-weight: 600; }
 QTableView#recentTable { background: transparent; border: none; }
 QTableView#recentTable::item { border-bottom: 1px solid @border; padding: 0 8px; }
+/* Reproduction: cycles screen filter chips, cycle detail pregnancy card */
+QToolButton[chip="true"]:checked { background: @accent; color: @accentText; border-color: @accent; }
+QFrame[card="true"][tone="green"] { border: 1px solid @success; }
+QFrame[card="true"][tone="red"] { border: 1px solid @failure; }
+QFrame[card="true"][tone="green"] QLabel#pregnancyState { color: @successInk; }
+QFrame[card="true"][tone="red"] QLabel#pregnancyState { color: @failureInk; }
+QLabel[role="intervalOk"] { color: @successInk; }
+QPushButton[choiceCard="true"] { text-align: left; padding: 8px 10px; }
+QPushButton[choiceCard="true"]:checked, QPushButton#birthSingle:checked, QPushButton#birthTwins:checked,
+QPushButton#calf1Female:checked, QPushButton#calf1Male:checked, QPushButton#calf2Female:checked,
+QPushButton#calf2Male:checked { border: 2px solid @accent; background: @accentSoft; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

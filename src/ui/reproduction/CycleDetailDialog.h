@@ -5,8 +5,8 @@
 // objectNames: "cycleDetailDialog"; "cycleDetailTitle", "cycleAnimalPill", "cycleDetailClose";
 // "cycleTabs" (tabs "tab_overview", "tab_inseminations", "tab_timeline"); "cyclePages";
 // overview values "calvingDate", "daysInMilk", "calvingType", "calves", card "pregnancyCard"
-// with "pregnancyState", "pregnancyFirst"/"pregnancyFirstValue",
-// "pregnancySecond"/"pregnancySecondValue"; "inseminationList"; "cycleTimeline".
+// with "pregnancyState", "pregnancyFirstLabel"/"pregnancyFirst",
+// "pregnancySecondLabel"/"pregnancySecond"; "inseminationList"; "cycleTimeline".
 #include "core/db/Database.h"
 
 #include <QDialog>

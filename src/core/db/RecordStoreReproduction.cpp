@@ -129,6 +129,12 @@ const QString kCycleSelect = QStringLiteral("SELECT rc.*, a.name AS animal_name,
                                             "JOIN animals a ON a.id = rc.animal_id "
                                             "WHERE rc.deleted_at IS NULL AND a.deleted_at IS NULL");
 
+// What the reproduction views read of the inseminations attached to a cycle; the sync columns
+// stay out, so a page of cycles converts half as many values.
+const QString kAttachedInseminations =
+    QStringLiteral("SELECT id, animal_id, cycle_id, date, type, bull_reference, technician, status, notes, "
+                   "diagnosis_date, expected_calving_date FROM inseminations");
+
 // The conditions of a cycle list, after kCycleSelect; values appended to `params`.
 QString cycleConditions(const CycleListOptions &o, Params &params)
 {
@@ -180,10 +186,11 @@ Rows CyclesSection::list(const CycleListOptions &o)
             animalIds.append(animal);
         }
     }
-    attachInseminations(cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id IN "
-                                                           "(SELECT value FROM json_each(?1)) "
-                                                           "AND deleted_at IS NULL ORDER BY date ASC"),
-                                            {QVariant(animalIds)}));
+    attachInseminations(
+        cycles, c.db.select(kAttachedInseminations +
+                                QStringLiteral(" WHERE animal_id IN (SELECT value FROM json_each(?1)) "
+                                               "AND deleted_at IS NULL ORDER BY date ASC"),
+                            {QVariant(animalIds)}));
     return cycles;
 }
 

@@ -27,10 +27,10 @@ private Q_SLOTS:
 };
 
 namespace {
-// Now: 2024-03-05 08:15 UTC.
-QDateTime now()
+// Today in the tests' clock: 2024-03-05.
+QDate today()
 {
-    return defaultTestNow();
+    return defaultTestNow().date();
 }
 
 Row json(const char *text)
@@ -100,7 +100,7 @@ void TestCycleTimeline::milestones()
 {
     QFETCH(QByteArray, cycle);
     QFETCH(QString, expected);
-    QCOMPARE(describe(ui::cycleMilestones(json(cycle.constData()), now())), expected);
+    QCOMPARE(describe(ui::cycleMilestones(json(cycle.constData()), today())), expected);
 }
 
 void TestCycleTimeline::stripGeometry_data()
@@ -130,7 +130,7 @@ void TestCycleTimeline::stripGeometry()
     ui::CycleTimeline timeline;
     timeline.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     timeline.resize(400, 220);
-    timeline.setCycle(cycle, now());
+    timeline.setCycle(cycle, today());
     timeline.show();
     QVERIFY(QTest::qWaitForWindowExposed(&timeline));
     ui::TimelineStrip *strip = timeline.strip();
@@ -168,7 +168,7 @@ void TestCycleTimeline::fillsAndConnectors()
                            "inseminations":[{"date":"2024-02-01","status":"échouée"}]})");
     ui::TimelineStrip strip;
     strip.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    strip.setMilestones(ui::cycleMilestones(cycle, now()));
+    strip.setMilestones(ui::cycleMilestones(cycle, today()));
     strip.resize(600, strip.height());
     QCOMPARE(strip.connectorColor(0), QColor(QStringLiteral("#00966D")));
     QCOMPARE(strip.connectorColor(1), ui::Theme::current().border);

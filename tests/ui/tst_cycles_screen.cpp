@@ -3,6 +3,7 @@
 // mother choice over the whole herd.
 #include "FarmFixture.h"
 #include "UiFixture.h"
+#include "core/reproduction/CycleRules.h"
 #include "ui/cycles/CycleColumns.h"
 #include "ui/cycles/CyclesScreen.h"
 #include "ui/cycles/NewCycleDialog.h"
@@ -13,6 +14,8 @@
 #include "ui/kit/RecordTableModel.h"
 #include "ui/kit/RecordTableView.h"
 #include "ui/kit/SearchBox.h"
+#include "ui/kit/SemanticPalette.h"
+#include "ui/kit/Theme.h"
 #include "ui/reproduction/CycleDetailDialog.h"
 
 #include <QComboBox>
@@ -253,26 +256,26 @@ void TestCyclesScreen::alertCellsAgreeWithFigures_data()
     QTest::addColumn<QString>("calving");
     QTest::addColumn<QString>("nextIa");
     QTest::addColumn<QString>("dim");
-    QTest::addColumn<QString>("dimColor");
+    QTest::addColumn<int>("band");
     QTest::addColumn<bool>("due");
 
     // Days in milk from 2024-03-05 08:15: the calving day at midnight UTC, rounded down.
     QTest::newRow("DIM 200 green") << QStringLiteral("2023-08-18") << QString() << QStringLiteral("200j")
-                                   << QStringLiteral("#16a34a") << false;
+                                   << int(cycles::DimBand::Normal) << false;
     QTest::newRow("DIM 201 amber") << QStringLiteral("2023-08-17") << QString() << QStringLiteral("201j")
-                                   << QStringLiteral("#d97706") << false;
+                                   << int(cycles::DimBand::Long) << false;
     QTest::newRow("DIM 305 amber") << QStringLiteral("2023-05-05") << QString() << QStringLiteral("305j")
-                                   << QStringLiteral("#d97706") << false;
+                                   << int(cycles::DimBand::Long) << false;
     QTest::newRow("DIM 306 red") << QStringLiteral("2023-05-04") << QString() << QStringLiteral("306j")
-                                 << QStringLiteral("#dc2626") << false;
+                                 << int(cycles::DimBand::Overdue) << false;
     QTest::newRow("IA planned today") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-05")
-                                      << QStringLiteral("4j") << QStringLiteral("#16a34a") << true;
+                                      << QStringLiteral("4j") << int(cycles::DimBand::Normal) << true;
     QTest::newRow("IA planned yesterday") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-04")
-                                          << QStringLiteral("4j") << QStringLiteral("#16a34a") << false;
+                                          << QStringLiteral("4j") << int(cycles::DimBand::Normal) << false;
     QTest::newRow("IA in seven days") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-12")
-                                      << QStringLiteral("4j") << QStringLiteral("#16a34a") << true;
+                                      << QStringLiteral("4j") << int(cycles::DimBand::Normal) << true;
     QTest::newRow("IA in eight days") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-13")
-                                      << QStringLiteral("4j") << QStringLiteral("#16a34a") << false;
+                                      << QStringLiteral("4j") << int(cycles::DimBand::Normal) << false;
 }
 
 void TestCyclesScreen::alertCellsAgreeWithFigures()
@@ -280,7 +283,7 @@ void TestCyclesScreen::alertCellsAgreeWithFigures()
     QFETCH(QString, calving);
     QFETCH(QString, nextIa);
     QFETCH(QString, dim);
-    QFETCH(QString, dimColor);
+    QFETCH(int, band);
     QFETCH(bool, due);
     Herd h;
     const QString animal = h.farm.animal(h.farmId, QStringLiteral("Alma"));
@@ -288,7 +291,8 @@ void TestCyclesScreen::alertCellsAgreeWithFigures()
     CyclesScreen *screen = h.open();
     QVERIFY(screen);
     QCOMPARE(cell(screen, 0, ui::Dim), dim);
-    QCOMPARE(screen->model()->index(0, ui::Dim).data(Qt::ForegroundRole).value<QColor>(), QColor(dimColor));
+    QCOMPARE(screen->model()->index(0, ui::Dim).data(Qt::ForegroundRole).value<QColor>(),
+             ui::SemanticPalette::forTheme(ui::Theme::current().name).daysInMilk(cycles::DimBand(band)));
     QCOMPARE(cell(screen, 0, ui::Marks).contains(QStringLiteral("IA prévue")), due);
     // The figure is counted in SQL: it must agree with the row's own rule.
     QCOMPARE(figure(screen, "figureIaDue"), due ? QStringLiteral("1") : QStringLiteral("0"));

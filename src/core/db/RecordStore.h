@@ -63,7 +63,7 @@ struct CycleStats {
     int total = 0;
     int active = 0;   // status "ACTIVE" or "actif"
     int pregnant = 0; // the animal has a successful insemination
-    int iaDue = 0;    // planned insemination from today (UTC) to seven days ahead
+    int iaDue = 0;    // planned insemination from today (local date) to seven days ahead
 };
 
 struct HeatEventListOptions {

@@ -196,7 +196,8 @@ Rows CyclesSection::list(const CycleListOptions &o)
 
 CycleStats CyclesSection::stats(const CycleListOptions &o)
 {
-    const QDate today = c.clock.now().toUTC().date();
+    // Today as the cycle rules count it: the local calendar date.
+    const QDate today = c.clock.today();
     Params params{today.toString(Qt::ISODate), today.addDays(7).toString(Qt::ISODate)};
     const QString sql =
         QStringLiteral("SELECT COUNT(*) AS total, "

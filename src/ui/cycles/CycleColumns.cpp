@@ -4,6 +4,7 @@
 #include "ui/kit/DateFormats.h"
 #include "ui/reproduction/CycleRules.h"
 
+#include <QGuiApplication>
 #include <QJsonArray>
 
 namespace hestal::ui {
@@ -29,23 +30,27 @@ QList<TableColumn> cycleColumns(const Clock &clock)
     cols.last().toolTip = [](const Row &r) { return str(r, "boucle_number"); };
 
     cols << TableColumn::fixed(QStringLiteral("Statut"), [](const Row &r) {
-        return isActiveCycle(r) ? QStringLiteral("Actif") : QStringLiteral("Inactif");
+        return cycles::isActive(r) ? QStringLiteral("Actif") : QStringLiteral("Inactif");
     });
     cols.last().kind = CellKind::Badge;
     cols.last().color = [](const Row &r) {
-        return QColor(isActiveCycle(r) ? QStringLiteral("#16a34a") : QStringLiteral("#6b7280"));
+        return QColor(cycles::isActive(r) ? QStringLiteral("#16a34a") : QStringLiteral("#6b7280"));
     };
 
     cols << TableColumn::fixed(QStringLiteral("Vêlage"), [](const Row &r) {
-        return DateFormats(QStringLiteral("fr")).shortDate(str(r, "calving_date"));
+        const QString date = DateFormats(QStringLiteral("fr")).shortDate(str(r, "calving_date"));
+        // A French date keeps its reading order inside a right-to-left window.
+        return QGuiApplication::layoutDirection() == Qt::RightToLeft && date != kDash
+                   ? QStringLiteral("\u2066%1\u2069").arg(date)
+                   : date;
     });
 
     cols << TableColumn::fixed(QStringLiteral("DIM"), [c](const Row &r) {
-        const std::optional<int> d = daysInMilk(r, c->now());
+        const std::optional<qint64> d = cycles::daysInMilk(r, c->today());
         return d ? QStringLiteral("%1j").arg(*d) : kDash;
     });
     cols.last().color = [c](const Row &r) {
-        const std::optional<int> d = daysInMilk(r, c->now());
+        const std::optional<qint64> d = cycles::daysInMilk(r, c->today());
         return d ? daysInMilkColor(*d) : QColor();
     };
 
@@ -76,7 +81,7 @@ QList<TableColumn> cycleColumns(const Clock &clock)
         const QJsonArray list = r.value(QLatin1String("inseminations")).toArray();
         for (qsizetype k = 0; k < list.size(); ++k)
             parts << QStringLiteral("#%1").arg(k + 1);
-        if (plannedIaDue(r, c->now()))
+        if (cycles::isPlannedIaDue(r, c->today()))
             parts << QStringLiteral("⚡ IA prévue");
         return parts.join(QLatin1Char(' '));
     });

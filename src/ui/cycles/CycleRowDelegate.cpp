@@ -151,7 +151,11 @@ QSize CycleRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
                               .value(QLatin1String("inseminations"))
                               .toArray()
                               .size());
-        s.setWidth(std::max(s.width(), 16 + n * (kMarkerSize + kGap) + 110));
+        const bool due = index.data(Qt::DisplayRole).toString().endsWith(QStringLiteral("IA prévue"));
+        s.setWidth(16 + n * (kMarkerSize + kGap) +
+                   (due ? option.fontMetrics.horizontalAdvance(QStringLiteral("⚡ IA prévue")) + 20 : 0));
+    } else if (index.column() == Calves) {
+        s.setWidth(s.width() + 16);
     } else if (index.column() == Delete) {
         s.setWidth(40);
     }

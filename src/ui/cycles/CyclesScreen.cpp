@@ -233,7 +233,8 @@ void CyclesScreen::buildList(QWidget *body, QVBoxLayout *into)
     m_table->setItemDelegate(new CycleRowDelegate(m_table));
     m_table->setRecordModel(m_model);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(Mother, QHeaderView::Stretch);
+    // Every column keeps its texts whole; the inseminations take what is left.
+    m_table->horizontalHeader()->setSectionResizeMode(Marks, QHeaderView::Stretch);
     connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         const Row row = m_model->rowAt(index.row());
         if (index.column() == Delete)

@@ -58,7 +58,7 @@ NewCycleDialog::NewCycleDialog(RecordStore &store, const Clock &clock, QWidget *
     m_eventDate = new DateField;
     m_eventDate->setLanguage(QStringLiteral("fr"));
     m_eventDate->setAllowEmpty(true);
-    m_eventDate->setDate(m_clock.now().toUTC().date());
+    m_eventDate->setDate(m_clock.today());
     addField(QStringLiteral("eventDate"), QStringLiteral("Date de l'événement"), m_eventDate, true);
 
     m_calvingType = new QComboBox;

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace hestal::ui {
 
@@ -142,13 +141,10 @@ void CycleDetailDialog::show(const Row &cycle)
     const QJsonValue calvingDate = cycle.value(QLatin1String("calving_date"));
     const QString date = dayMonthYear(calvingDate);
     m_calvingDate->setText(date.isEmpty() ? kDash : date);
-    if (const QDate d = recordDate(calvingDate); d.isValid()) {
-        const qint64 ms =
-            m_clock.now().toMSecsSinceEpoch() - QDateTime(d, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-        m_daysInMilk->setText(QStringLiteral("%1 jours").arg(qint64(std::floor(double(ms) / 86'400'000.0))));
-    } else {
+    if (const QDate d = recordDate(calvingDate); d.isValid())
+        m_daysInMilk->setText(QStringLiteral("%1 jours").arg(d.daysTo(m_clock.today())));
+    else
         m_daysInMilk->setText(kDash);
-    }
     const QString type = str(cycle, "calving_type");
     m_calvingType->setText(type.isEmpty() ? kDash : type);
     const QJsonValue twins = cycle.value(QLatin1String("is_twins"));
@@ -189,7 +185,7 @@ void CycleDetailDialog::show(const Row &cycle)
         m_secondValue->setText(planned.isEmpty() ? QStringLiteral("Non planifiée") : planned);
     }
     Theme::repolish(m_pregnancy);
-    m_timeline->setCycle(cycle, m_clock.now());
+    m_timeline->setCycle(cycle, m_clock.today());
 }
 
 void CycleDetailDialog::refresh()

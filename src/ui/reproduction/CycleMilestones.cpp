@@ -1,5 +1,7 @@
 #include "ui/reproduction/CycleMilestones.h"
 
+#include "core/reproduction/CycleRules.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
@@ -27,16 +29,11 @@ QDate recordDate(const QJsonValue &value)
 
 QDate expectedCalving(const QJsonObject &insemination)
 {
-    const QDate stored = recordDate(insemination.value(QLatin1String("expected_calving_date")));
-    if (stored.isValid())
-        return stored;
-    const QDate date = recordDate(insemination.value(QLatin1String("date")));
-    return date.isValid() ? date.addDays(kGestationDays) : QDate();
+    return cycles::expectedCalvingDate(insemination).value_or(QDate());
 }
 
-QList<Milestone> cycleMilestones(const Row &cycle, const QDateTime &now)
+QList<Milestone> cycleMilestones(const Row &cycle, const QDate &today)
 {
-    const QDate today = now.toUTC().date();
     QList<Milestone> out;
     const auto add = [&](const QString &label, const QDate &date, const QString &detail, const char *color) {
         if (date.isValid())

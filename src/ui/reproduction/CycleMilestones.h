@@ -6,7 +6,6 @@
 #include "core/db/Database.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -24,17 +23,16 @@ struct Milestone {
 // Days after a successful insemination.
 inline constexpr int kDiagnosisDays = 35;
 inline constexpr int kDryOffDays = 220;
-inline constexpr int kGestationDays = 280;
 
 // Milestones sorted by date (equal dates keep the order built), completed ones dated no later
-// than `now`'s UTC day.
-[[nodiscard]] QList<Milestone> cycleMilestones(const Row &cycle, const QDateTime &now);
+// than `today` (the local calendar date, as the cycle rules count days).
+[[nodiscard]] QList<Milestone> cycleMilestones(const Row &cycle, const QDate &today);
 
 // A record date "YYYY-MM-DD" (or the date part of a longer ISO text); invalid when absent.
 [[nodiscard]] QDate recordDate(const QJsonValue &value);
 
-// The expected calving of an insemination: its stored expected_calving_date, or its date plus
-// the gestation when none is stored.
+// The expected calving of an insemination, as every view shows it (the core's rule: the stored
+// expected_calving_date, else the date plus 280 days); invalid without either.
 [[nodiscard]] QDate expectedCalving(const QJsonObject &insemination);
 
 } // namespace hestal::ui

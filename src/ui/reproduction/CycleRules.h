@@ -1,13 +1,11 @@
 #pragma once
-// What the reproduction views derive from a cycle view record at a given instant: whether it is
-// active, its days in milk, the days until its planned insemination and whether that is due,
-// whether the animal is pregnant, and the labels of the stored calving types. Record dates are
-// read as midnight UTC.
+// What the reproduction views show of a cycle view record, on top of the core's cycle rules
+// (core/reproduction/CycleRules.h decides activity, days in milk, due inseminations and expected
+// calvings, so every screen and the calendar agree): the colours and labels of the window.
 #include "core/db/Database.h"
+#include "core/reproduction/CycleRules.h"
 
 #include <QColor>
-#include <QDateTime>
-#include <optional>
 
 namespace hestal::ui {
 
@@ -15,15 +13,9 @@ namespace hestal::ui {
 inline constexpr const char *kActiveStatus = "ACTIVE";
 inline constexpr const char *kOnboardingActiveStatus = "actif";
 
-[[nodiscard]] bool isActiveCycle(const Row &cycle);
-// floor((now − lactation start, else calving date) / one day); none without either date.
-[[nodiscard]] std::optional<int> daysInMilk(const Row &cycle, const QDateTime &now);
-// ceil((planned insemination − now) / one day); none without a planned date.
-[[nodiscard]] std::optional<int> daysUntilPlannedIa(const Row &cycle, const QDateTime &now);
-// The planned insemination falls from today up to seven days ahead.
-[[nodiscard]] bool plannedIaDue(const Row &cycle, const QDateTime &now);
-// Red beyond 305 days, amber beyond 200, else green.
-[[nodiscard]] QColor daysInMilkColor(int days);
+// The colour of a days-in-milk count on the current theme: red beyond 305 days, amber beyond
+// 200, else green.
+[[nodiscard]] QColor daysInMilkColor(qint64 days);
 // The cycle's inseminations hold a successful one.
 [[nodiscard]] bool hasSuccessfulInsemination(const Row &cycle);
 // "Normal", "Assisté", "Césarienne"; empty for an unknown or missing type.

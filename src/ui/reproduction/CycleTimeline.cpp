@@ -29,9 +29,9 @@ CycleTimeline::CycleTimeline(QWidget *parent) : QWidget(parent), m_strip(new Tim
     layout->addWidget(scroll);
 }
 
-void CycleTimeline::setCycle(const Row &cycle, const QDateTime &now)
+void CycleTimeline::setCycle(const Row &cycle, const QDate &today)
 {
-    m_strip->setMilestones(cycleMilestones(cycle, now));
+    m_strip->setMilestones(cycleMilestones(cycle, today));
 }
 
 } // namespace hestal::ui

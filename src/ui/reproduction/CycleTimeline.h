@@ -4,7 +4,7 @@
 // objectNames: "cycleTimeline"; inside "timelineHeading", "timelineScroll", "timelineStrip".
 #include "core/db/Database.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QWidget>
 
 namespace hestal::ui {
@@ -16,8 +16,8 @@ class CycleTimeline : public QWidget {
 public:
     explicit CycleTimeline(QWidget *parent = nullptr);
 
-    // Shows `cycle` (a cycle view record with its inseminations) as seen at `now`.
-    void setCycle(const Row &cycle, const QDateTime &now);
+    // Shows `cycle` (a cycle view record with its inseminations) as seen on `today`.
+    void setCycle(const Row &cycle, const QDate &today);
     [[nodiscard]] TimelineStrip *strip() const { return m_strip; }
 
 private:

@@ -63,6 +63,15 @@ struct CycleListOptions {
     QString search;
     QString sortBy, sortOrder;
     int limit = 300;
+    int offset = 0;
+};
+
+// Figures over every cycle a list's filters select (not a loaded page).
+struct CycleStats {
+    int total = 0;
+    int active = 0;   // status "ACTIVE" or "actif"
+    int pregnant = 0; // the animal has a successful insemination
+    int iaDue = 0;    // planned insemination from today (local date) to seven days ahead
 };
 
 struct HeatEventListOptions {
@@ -162,6 +171,11 @@ class CyclesSection {
 public:
     explicit CyclesSection(StoreContext &c) : c(c) {}
     Rows list(const CycleListOptions &options = {});
+    // Counts over the same filters as list(), whatever its limit and offset.
+    CycleStats stats(const CycleListOptions &filters = {});
+    // Every animal a cycle can be opened for (in the register, female or of unknown sex), by
+    // name: id, name, boucle_number.
+    Rows motherChoices();
     Rows listByAnimal(const QString &animalId);
     Row create(const QJsonObject &record);
     void remove(const QString &id);

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace hestal {
 
@@ -128,12 +129,16 @@ const QString kCycleSelect = QStringLiteral("SELECT rc.*, a.name AS animal_name,
                                             "JOIN animals a ON a.id = rc.animal_id "
                                             "WHERE rc.deleted_at IS NULL AND a.deleted_at IS NULL");
 
-} // namespace
+// What the reproduction views read of the inseminations attached to a cycle; the sync columns
+// stay out, so a page of cycles converts half as many values.
+const QString kAttachedInseminations =
+    QStringLiteral("SELECT id, animal_id, cycle_id, date, type, bull_reference, technician, status, notes, "
+                   "diagnosis_date, expected_calving_date FROM inseminations");
 
-Rows CyclesSection::list(const CycleListOptions &o)
+// The conditions of a cycle list, after kCycleSelect; values appended to `params`.
+QString cycleConditions(const CycleListOptions &o, Params &params)
 {
     QStringList where;
-    Params params;
     if (!o.animalId.isEmpty()) {
         params << o.animalId;
         where << QStringLiteral("rc.animal_id = ?%1").arg(params.size());
@@ -145,16 +150,29 @@ Rows CyclesSection::list(const CycleListOptions &o)
         params << store::likePattern(o.search);
         where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
     }
-    QString sql = kCycleSelect;
+    QString sql;
     for (const QString &condition : std::as_const(where))
         sql += QStringLiteral(" AND ") + condition;
+    return sql;
+}
+
+} // namespace
+
+Rows CyclesSection::list(const CycleListOptions &o)
+{
+    Params params;
+    QString sql = kCycleSelect + cycleConditions(o, params);
     if (o.sortBy == QLatin1String("calvingDate"))
         sql += o.sortOrder == QLatin1String("asc") ? QStringLiteral(" ORDER BY rc.calving_date ASC")
                                                    : QStringLiteral(" ORDER BY rc.calving_date DESC");
     else
         sql += QStringLiteral(" ORDER BY rc.created_at DESC");
+    // The id breaks ties, so pages read one after the other neither skip nor repeat a cycle.
+    sql += QStringLiteral(", rc.id");
     params << o.limit;
     sql += QStringLiteral(" LIMIT ?%1").arg(params.size());
+    params << std::max(0, o.offset);
+    sql += QStringLiteral(" OFFSET ?%1").arg(params.size());
 
     Rows cycles = c.db.select(sql, params);
     // Only the listed animals' inseminations are read: the same lists as grouping the whole
@@ -168,11 +186,45 @@ Rows CyclesSection::list(const CycleListOptions &o)
             animalIds.append(animal);
         }
     }
-    attachInseminations(cycles, c.db.select(QStringLiteral("SELECT * FROM inseminations WHERE animal_id IN "
-                                                           "(SELECT value FROM json_each(?1)) "
-                                                           "AND deleted_at IS NULL ORDER BY date ASC"),
-                                            {QVariant(animalIds)}));
+    attachInseminations(
+        cycles, c.db.select(kAttachedInseminations +
+                                QStringLiteral(" WHERE animal_id IN (SELECT value FROM json_each(?1)) "
+                                               "AND deleted_at IS NULL ORDER BY date ASC"),
+                            {QVariant(animalIds)}));
     return cycles;
+}
+
+CycleStats CyclesSection::stats(const CycleListOptions &o)
+{
+    // Today as the cycle rules count it: the local calendar date.
+    const QDate today = c.clock.today();
+    Params params{today.toString(Qt::ISODate), today.addDays(7).toString(Qt::ISODate)};
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) AS total, "
+                       "COALESCE(SUM(rc.status IN ('ACTIVE', 'actif')), 0) AS active, "
+                       "COALESCE(SUM(EXISTS (SELECT 1 FROM inseminations i WHERE i.animal_id = rc.animal_id "
+                       "AND i.status = 'réussie' AND i.deleted_at IS NULL)), 0) AS pregnant, "
+                       "COALESCE(SUM(substr(rc.next_ia_date, 1, 10) BETWEEN ?1 AND ?2), 0) AS ia_due "
+                       "FROM reproduction_cycles rc JOIN animals a ON a.id = rc.animal_id "
+                       "WHERE rc.deleted_at IS NULL AND a.deleted_at IS NULL") +
+        cycleConditions(o, params);
+    CycleStats out;
+    if (const auto row = c.db.selectOne(sql, params)) {
+        out.total = row->value(QLatin1String("total")).toInt();
+        out.active = row->value(QLatin1String("active")).toInt();
+        out.pregnant = row->value(QLatin1String("pregnant")).toInt();
+        out.iaDue = row->value(QLatin1String("ia_due")).toInt();
+    }
+    return out;
+}
+
+Rows CyclesSection::motherChoices()
+{
+    return c.db.select(
+        QStringLiteral("SELECT id, name, boucle_number FROM animals "
+                       "WHERE sortie IS NULL AND deleted_at IS NULL "
+                       "AND (sex IS NULL OR sex IN ('', 'femelle', 'FEMALE')) "
+                       "ORDER BY name IS NULL OR name = '', name COLLATE NOCASE, boucle_number"));
 }
 
 Rows CyclesSection::listByAnimal(const QString &animalId)

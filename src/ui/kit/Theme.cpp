@@ -194,6 +194,17 @@ QPushButton[choice="true"][active="true"] { background: @accent; color: @accentT
 /* Bell count badge (small, in the bell's corner); account status that is not active */
 QLabel[role="bellBadge"] { border-radius: 6px; padding: 0 3px; font-size: 9px; }
 QLabel[state="pending"] { color: @pendingInk; }
+/* Reproduction: cycles screen filter chips, cycle detail pregnancy card */
+QToolButton[chip="true"]:checked { background: @accent; color: @accentText; border-color: @accent; }
+QFrame[card="true"][tone="green"] { border: 1px solid @success; }
+QFrame[card="true"][tone="red"] { border: 1px solid @failure; }
+QFrame[card="true"][tone="green"] QLabel#pregnancyState { color: @successInk; }
+QFrame[card="true"][tone="red"] QLabel#pregnancyState { color: @failureInk; }
+QLabel[role="intervalOk"] { color: @successInk; }
+QPushButton[choiceCard="true"] { text-align: left; padding: 8px 10px; }
+QPushButton[choiceCard="true"]:checked, QPushButton#birthSingle:checked, QPushButton#birthTwins:checked,
+QPushButton#calf1Female:checked, QPushButton#calf1Male:checked, QPushButton#calf2Female:checked,
+QPushButton#calf2Male:checked { border: 2px solid @accent; background: @accentSoft; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -1,4 +1,5 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
+#include "ui/cycles/CyclesScreen.h"
 #include "ui/dashboard/DashboardScreen.h"
 #include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
@@ -56,7 +57,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "cycles_page_title",
          .navKey = "nav_cycles",
          .icon = "cycle",
-         .section = Main},
+         .section = Main,
+         .factory = make<CyclesScreen>},
         {.path = "/milk",
          .titleKey = "milk_page_title",
          .navKey = "nav_milk",

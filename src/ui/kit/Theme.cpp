@@ -157,6 +157,12 @@ QToolButton[chip="true"]:focus { border: 1px solid @focus; }
 QLabel[role="tabCount"] { background: @surfaceAlt; color: @muted; border: 1px solid @border; border-radius: 8px; padding: 0 6px; font-size: 11px; font-weight: 600; }
 QTableView#recentTable { background: transparent; border: none; }
 QTableView#recentTable::item { border-bottom: 1px solid @border; padding: 0 8px; }
+/* Map pieces: GeoMap zoom buttons, marker pop-up */
+QToolButton[mapZoom="true"] { background: @surface; color: @text; border: 1px solid @border; border-radius: 6px; font-size: 16px; font-weight: 700; }
+QToolButton[mapZoom="true"]:hover { background: @hover; }
+QFrame[mapPopup="true"] { background: @surface; border: 1px solid @border; border-radius: 10px; }
+QWidget[mapPopupHeader="true"] { background: @accentSoft; border-top-left-radius: 10px; border-top-right-radius: 10px; }
+QFrame[mapPopupBox="true"] { background: @surfaceAlt; border: 1px solid @border; border-radius: 6px; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -141,6 +141,10 @@ private Q_SLOTS:
         QTest::newRow("one marker: maximum zoom on it")
             << QList<GeoPoint>{kAlgiers} << QSize(800, 450) << 50 << 14 << 14 << kAlgiers;
         QTest::newRow("Algeria in 800x450") << algeria << QSize(800, 450) << 50 << 14 << 4 << middle;
+        QTest::newRow("Algeria in 800x450 without padding")
+            << algeria << QSize(800, 450) << 0 << 14 << 5 << middle;
+        QTest::newRow("Algeria in 800x450, wide padding")
+            << algeria << QSize(800, 450) << 150 << 14 << 3 << middle;
         QTest::newRow("Algeria in 1280x800") << algeria << QSize(1280, 800) << 40 << 14 << 5 << middle;
         QTest::newRow("Algeria in 400x300") << algeria << QSize(400, 300) << 20 << 15 << 4 << middle;
         QTest::newRow("two farms 100 m apart stop at the maximum")

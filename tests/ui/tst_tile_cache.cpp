@@ -211,16 +211,33 @@ private Q_SLOTS:
         QCOMPARE(f.server.requests.size(), 1);
     }
 
+    // A stored tile that is not a picture is thrown away and fetched again; with the server down
+    // it is gone all the same, so it is not read again at every start.
+    void corruptedCachedTileFetchedAgain_data()
+    {
+        QTest::addColumn<bool>("serverUp");
+        QTest::newRow("server up") << true;
+        QTest::newRow("server down") << false;
+    }
     void corruptedCachedTileFetchedAgain()
     {
+        QFETCH(bool, serverUp);
         Fixture f;
+        if (!serverUp)
+            f.server.close();
         const TileKey key{9, 256, 200};
         writeFile(f.path(key), "\x89PNG\r\n\x1a\n cut short");
         auto cache = f.cache();
-        const QImage img = awaitTile(*cache, key);
-        QCOMPARE(img.pixelColor(0, 0), QColor(Qt::green));
-        QCOMPARE(f.server.requests.size(), 1);
-        QVERIFY(!QImage(f.path(key)).isNull());
+        if (serverUp) {
+            const QImage img = awaitTile(*cache, key);
+            QCOMPARE(img.pixelColor(0, 0), QColor(Qt::green));
+            QCOMPARE(f.server.requests.size(), 1);
+            QVERIFY(!QImage(f.path(key)).isNull());
+        } else {
+            QVERIFY(cache->tile(key).isNull());
+            QTRY_VERIFY(!QFileInfo::exists(f.path(key)));
+            QVERIFY(cache->tile(key).isNull());
+        }
     }
 
     // A server that is down or answers garbage leaves no tile (the grid stays) and is not asked

@@ -417,6 +417,58 @@ private Q_SLOTS:
         QCOMPARE(img.pixelColor(map.toScreen({35.0, 5.0}).toPoint()), badge);
     }
 
+    void polygonsAndPermanentLabel()
+    {
+        ui::Theme::apply(u"dark"_s);
+        const ui::Palette &pal = ui::Theme::current();
+        GeoMap map;
+        map.resize(600, 400);
+        map.setView({36.0, 3.5}, 8); // grid every half degree
+        const QColor green(0x10, 0xb9, 0x81);
+        MapPolygon area;
+        area.vertices = {{35.6, 3.0}, {35.6, 4.0}, {36.4, 4.0}, {36.4, 3.0}};
+        area.color = green;
+        area.fillOpacity = 0.12;
+        MapPolygon preview = area;
+        preview.vertices = {{35.2, 2.4}, {35.5, 2.6}, {35.2, 2.8}};
+        preview.closed = false;
+        map.setPolygons({area, preview});
+        const QImage img = map.grab().toImage();
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+                   std::abs(a.blue() - b.blue()) <= 2;
+        };
+        const QColor back = pal.surfaceAlt;
+        const QColor tinted((1 - 0.12) * back.red() + 0.12 * green.red(),
+                            (1 - 0.12) * back.green() + 0.12 * green.green(),
+                            (1 - 0.12) * back.blue() + 0.12 * green.blue());
+        const QColor inside = img.pixelColor(map.toScreen({36.2, 3.2}).toPoint());
+        QVERIFY2(near(inside, tinted), qPrintable(inside.name()));
+        QCOMPARE(img.pixelColor(map.toScreen({35.3, 4.2}).toPoint()), back);
+        // An open line has no fill: inside the triangle it would close, the background.
+        QCOMPARE(img.pixelColor(map.toScreen({35.3, 2.6}).toPoint()), back);
+        QVERIFY(img.pixelColor(map.toScreen({35.275, 2.45}).toPoint()) != back);
+
+        // A permanent label stands above its marker.
+        MapMarker home = marker(u"h"_s, {35.8, 2.7});
+        home.style = MarkerStyle::Badge;
+        home.color = QColor(0x25, 0x63, 0xeb);
+        map.setMarkers({home});
+        map.setViewport(centerOn({36.0, 3.5}, 8));
+        const QImage bare = map.grab().toImage();
+        home.permanentLabel = u"Votre position"_s;
+        map.setMarkers({home});
+        const QImage labelled = map.grab().toImage();
+        const QPoint at = map.toScreen(home.pos).toPoint();
+        int above = 0, below = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = at.x() - 60; x <= at.x() + 60; ++x)
+                if (bare.pixel(x, y) != labelled.pixel(x, y))
+                    ++(y < at.y() - 16 ? above : below);
+        QVERIFY(above > 100);
+        QCOMPARE(below, 0);
+    }
+
     void attributionInTheTrailingCorner()
     {
         for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -44,6 +45,12 @@ GeoMap::GeoMap(QWidget *parent)
     connect(m_popup, &MapPopup::detailsRequested, this, &GeoMap::detailsRequested);
     connect(m_popup, &MapPopup::closeRequested, this, &GeoMap::closePopup);
     setTileProvider(nullptr);
+    // Pulsing markers breathe: a ring grows and fades around them.
+    m_pulse.setInterval(80);
+    connect(&m_pulse, &QTimer::timeout, this, [this] {
+        m_pulsePhase = (m_pulsePhase + 1) % kPulseSteps;
+        update();
+    });
 }
 
 GeoMap::~GeoMap()
@@ -84,6 +91,12 @@ void GeoMap::setMarkers(const QList<MapMarker> &markers)
     for (const MapMarker &m : markers)
         m_unit.append(mercator::toUnit(m.pos));
     m_sprites.clear();
+    const bool pulsing =
+        std::any_of(markers.begin(), markers.end(), [](const MapMarker &m) { return m.pulse; });
+    if (pulsing && !m_pulse.isActive())
+        m_pulse.start();
+    else if (!pulsing)
+        m_pulse.stop();
     if (m_popup->isVisible()) {
         const QString open = m_popup->markerId();
         closePopup();
@@ -230,6 +243,9 @@ void GeoMap::placePopup()
         return;
     const QPointF tip = toScreen(m_popup->anchor());
     QPoint pos(int(tip.x()) - m_popup->width() / 2, int(tip.y()) - m_popup->height() - MarkerArt::kPinHeight);
+    // Below the marker when there is no room above it.
+    if (pos.y() < 4)
+        pos.setY(int(tip.y()) + MarkerArt::kBadgeSize / 2 + 6);
     pos.setX(std::clamp(pos.x(), 4, std::max(4, width() - m_popup->width() - 4)));
     pos.setY(std::clamp(pos.y(), 4, std::max(4, height() - m_popup->height() - 4)));
     m_popup->move(pos);

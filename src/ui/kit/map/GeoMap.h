@@ -3,6 +3,7 @@
 #include "ui/kit/map/MarkerArt.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -55,6 +56,7 @@ public:
     void closePopup();
 
     static constexpr int kKeyPanStep = 80;
+    static constexpr int kPulseSteps = 16;
 
 Q_SIGNALS:
     void clicked(const hestal::ui::map::GeoPoint &position);
@@ -111,6 +113,8 @@ private:
     int m_pressMarker = -1;
     int m_wheelRemainder = 0;
 
+    QTimer m_pulse;
+    int m_pulsePhase = 0;
     QToolButton *m_zoomIn = nullptr;
     QToolButton *m_zoomOut = nullptr;
     MapPopup *m_popup = nullptr;

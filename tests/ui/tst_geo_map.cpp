@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace hestal;
@@ -467,6 +468,28 @@ private Q_SLOTS:
                     ++(y < at.y() - 16 ? above : below);
         QVERIFY(above > 100);
         QCOMPARE(below, 0);
+    }
+
+    void tooltipOnHover()
+    {
+        auto map = mapOf({500, 400}, kAlgiers, 10);
+        MapMarker collar = marker(u"c"_s, {36.70, 3.10});
+        collar.style = MarkerStyle::Badge;
+        collar.color = QColor(0x10, 0xb9, 0x81);
+        collar.tooltip = u"<b>🐄 A-12</b><br>36.70000, 3.10000"_s;
+        map->setViewport(centerOn(kAlgiers, 10));
+        map->setMarkers({collar});
+        map->show();
+        QVERIFY(QTest::qWaitForWindowExposed(map.get()));
+        const auto hover = [&map](QPoint at) {
+            QHelpEvent e(QEvent::ToolTip, at, map->mapToGlobal(at));
+            QApplication::sendEvent(map.get(), &e);
+        };
+        hover(map->toScreen(collar.pos).toPoint() + QPoint(5, 5));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), collar.tooltip);
+        hover(QPoint(20, 380));
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void attributionInTheTrailingCorner()

@@ -90,7 +90,8 @@ Figures panFrames(GeoMap &map, int zoom, int frames)
     int drawn = 0;
     for (int i = 0; i < frames + 5; ++i) {
         // Pans east then back, 12 pixels a frame.
-        const QPointF c = mercator::toWorld(map.center(), zoom) + QPointF((i / 40) % 2 ? -12 : 12, (i / 20) % 2 ? -3 : 3);
+        const QPointF c =
+            mercator::toWorld(map.center(), zoom) + QPointF((i / 40) % 2 ? -12 : 12, (i / 20) % 2 ? -3 : 3);
         map.setView(mercator::fromWorld(c, zoom), zoom);
         QElapsedTimer t;
         t.start();

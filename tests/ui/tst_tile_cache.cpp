@@ -287,7 +287,7 @@ private Q_SLOTS:
     void atMostTwoDownloadsAtOnce()
     {
         Fixture f;
-        f.server.holdMs = 60;
+        f.server.holdMs = 300; // long enough for both threads to be waiting at once, even on a busy machine
         auto cache = f.cache();
         QList<TileKey> keys;
         for (int x = 0; x < 6; ++x)
@@ -303,7 +303,7 @@ private Q_SLOTS:
     void onlyTilesStillShownAreFetched()
     {
         Fixture f;
-        f.server.holdMs = 100;
+        f.server.holdMs = 400; // the first tile is still on its way when the map moves
         auto cache = f.cache(1);
         const TileKey a{6, 1, 1}, b{6, 2, 1}, c{6, 3, 1}, d{6, 4, 1};
         cache->setVisible(this, {a, b, c, d});

@@ -20,7 +20,7 @@ struct HttpRequest {
 struct HttpResponse {
     int status = 0;
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers;
+    QList<QPair<QByteArray, QByteArray>> headers = {};
     bool ok() const { return status >= 200 && status <= 299; }
     // The first header of that name (compared without regard to case); empty when there is none.
     QByteArray header(const QByteArray &name) const

@@ -19,6 +19,9 @@ if [[ -x "$BUILD_DIR/bin/hestal-refserver" && -f scripts/refserver.sh ]]; then
   if [[ -f "$RUN_DIR/refserver.url" ]]; then
     export HESTAL_DEFAULT_API_URL
     HESTAL_DEFAULT_API_URL=$(cat "$RUN_DIR/refserver.url")
+    # The same server draws the map tiles and answers place searches.
+    origin=${HESTAL_DEFAULT_API_URL%/api/v1}
+    export HESTAL_TILE_URL="$origin/tiles/{z}/{x}/{y}.png" HESTAL_PLACE_SEARCH_URL="$origin"
   fi
 fi
 if [[ -x "$BUILD_DIR/bin/hestal-collar-sim" && -f scripts/collar-sim.sh ]]; then

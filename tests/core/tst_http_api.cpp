@@ -93,6 +93,10 @@ private Q_SLOTS:
         QTest::newRow("place search")
             << QStringLiteral("https://%1/search?q=Blida").arg(QString::fromUtf8(build::placeSearchHost))
             << true;
+        QTest::newRow("map tiles over HTTPS")
+            << QStringLiteral("https://%1/7/63/50.png").arg(QString::fromUtf8(build::tileHost)) << true;
+        QTest::newRow("map tiles over HTTP")
+            << QStringLiteral("http://%1/7/63/50.png").arg(QString::fromUtf8(build::tileHost)) << false;
         QTest::newRow("loopback any port") << QStringLiteral("http://127.0.0.1:54321/api/v1") << true;
         QTest::newRow("localhost") << QStringLiteral("http://localhost/api/v1") << true;
         QTest::newRow("LAN address") << QStringLiteral("http://192.168.1.20/api/v1") << false;

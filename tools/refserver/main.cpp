@@ -1,6 +1,7 @@
 // hestal-refserver: a reference implementation of the server API on 127.0.0.1, for tests and
 // for trying the app without the organisation's servers.
 #include "Faults.h"
+#include "MapRoutes.h"
 #include "Routes.h"
 #include "Seed.h"
 #include "ServerState.h"
@@ -97,6 +98,7 @@ int main(int argc, char **argv)
     // client's delayed acknowledgement (about 40 ms on Linux).
     server.set_tcp_nodelay(true);
     refserver::installRoutes(server, state, faults, p.isSet(admin), stopping);
+    refserver::installMapRoutes(server);
 
     int chosen = p.value(port).toInt();
     if (chosen == 0)

@@ -1,6 +1,7 @@
 #include "core/db/RecordStore.h"
 #include "core/host/Startup.h"
 #include "core/i18n/LanguageState.h"
+#include "core/net/QtHttpTransport.h"
 #include "core/platform/Notifier.h"
 #include "core/reproduction/AlertGenerator.h"
 #include "core/state/AppPaths.h"
@@ -11,6 +12,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Error.h"
 #include "ui/collars/CollarBridge.h"
+#include "ui/kit/map/TileCache.h"
 #include "ui/platform/AppIcon.h"
 #include "ui/platform/DesktopNotifier.h"
 #include "ui/shell/MainWindow.h"
@@ -112,6 +114,14 @@ int main(int argc, char **argv)
     // Sign-in, downloads and the automatic sync, off the GUI thread.
     hestal::ui::SyncBackend backend(state, store, hestal::SystemClock::instance(), paths.database());
     ctx.backend = &backend;
+
+    // Map tiles for every map of the window, kept under the data folder.
+    hestal::ui::map::TileCacheConfig tiles;
+    tiles.urlTemplate = hestal::ui::map::TileCache::configuredUrlTemplate();
+    tiles.directory = paths.dataDir + QStringLiteral("/tiles");
+    tiles.transport = [] { return std::make_unique<hestal::QtHttpTransport>(); };
+    hestal::ui::map::TileCache tileCache(tiles);
+    hestal::ui::map::setDefaultTileProvider(&tileCache);
 
     hestal::ui::MainWindow window(ctx);
 

@@ -31,7 +31,8 @@ bool isUrlAllowed(const QUrl &url)
     if (scheme != QLatin1String("https"))
         return false;
     return sameHost(host, build::prodApiHost) || sameHost(host, build::testApiHost) ||
-           underDomain(host, build::testDomain) || sameHost(host, build::placeSearchHost);
+           underDomain(host, build::testDomain) || sameHost(host, build::placeSearchHost) ||
+           sameHost(host, build::tileHost);
 }
 
 Result<void> checkUrlAllowed(const QUrl &url)

@@ -20,7 +20,16 @@ struct HttpRequest {
 struct HttpResponse {
     int status = 0;
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers = {};
     bool ok() const { return status >= 200 && status <= 299; }
+    // The first header of that name (compared without regard to case); empty when there is none.
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &[key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        return {};
+    }
 };
 
 // A request on its way. wait() gives its answer, or what stood in its way.

@@ -59,6 +59,7 @@ public:
         HttpResponse response;
         response.status = status.toInt();
         response.body = reply->readAll();
+        response.headers = reply->rawHeaderPairs();
         return response;
     }
 

@@ -205,6 +205,12 @@ QPushButton[choiceCard="true"] { text-align: left; padding: 8px 10px; }
 QPushButton[choiceCard="true"]:checked, QPushButton#birthSingle:checked, QPushButton#birthTwins:checked,
 QPushButton#calf1Female:checked, QPushButton#calf1Male:checked, QPushButton#calf2Female:checked,
 QPushButton#calf2Male:checked { border: 2px solid @accent; background: @accentSoft; }
+/* Map pieces: GeoMap zoom buttons, marker pop-up */
+QToolButton[mapZoom="true"] { background: @surface; color: @text; border: 1px solid @border; border-radius: 6px; font-size: 16px; font-weight: 700; }
+QToolButton[mapZoom="true"]:hover { background: @hover; }
+QFrame[mapPopup="true"] { background: @surface; border: 1px solid @border; border-radius: 10px; }
+QWidget[mapPopupHeader="true"] { background: @accentSoft; border-top-left-radius: 10px; border-top-right-radius: 10px; }
+QFrame[mapPopupBox="true"] { background: @surfaceAlt; border: 1px solid @border; border-radius: 6px; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -117,7 +117,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 766);
+    QCOMPARE(french.size(), 769);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -171,9 +171,9 @@ void TestDictionary::groupSizes_data()
         {"err_", 6},
         {"notif_", 19},
         {"heat_", 55},
-        {"shell_", 15},
-        {"syncscreen_", 25},
-        {"setupscreen_", 13},
+        {"shell_", 16},
+        {"syncscreen_", 26},
+        {"setupscreen_", 14},
         {"settingsscreen_", 10},
     };
     for (const auto &[group, count] : sizes)

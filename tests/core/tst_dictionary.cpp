@@ -378,6 +378,7 @@ void TestDictionary::placeholdersAgree()
         {QStringLiteral("notif_ago_min"), {QStringLiteral("{n}")}},
         {QStringLiteral("notif_ago_h"), {QStringLiteral("{n}")}},
         {QStringLiteral("notif_ago_d"), {QStringLiteral("{n}")}},
+        {QStringLiteral("syncscreen_waiting_line"), {QStringLiteral("{n}")}},
         {QStringLiteral("iot_breach_badge"), {QStringLiteral("{s}")}},
     };
     const Dictionary &d = Dictionary::builtIn();

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("failureCount");
-        QTest::addColumn<bool>("stamped");
+        QTest::addColumn<bool>("stamped"); // only a run without any failure is a last sync
         const QStringList none;
         QTest::newRow("clean") << QList<Error>{} << false << "success" << none << 0 << true;
         QTest::newRow("network failures only")
@@ -111,21 +111,21 @@ private Q_SLOTS:
                                       "Pull animal failed: Error: Failed to fetch (Connection refused)")),
                             Error(ErrorKind::Timeout,
                                   QStringLiteral("Push failed: Error: no answer in time"))}
-            << false << "success" << none << 0 << true;
+            << false << "idle" << none << 0 << false;
         QTest::newRow("rejected entry")
             << QList<Error>{Error(ErrorKind::Rejected, QStringLiteral("animal/a1: boucleNumber taken")),
                             Error(ErrorKind::Network,
                                   QStringLiteral("Pull sante failed: Error: Failed to fetch"))}
-            << false << "error" << QStringList{QStringLiteral("animal/a1: boucleNumber taken")} << 1 << true;
+            << false << "error" << QStringList{QStringLiteral("animal/a1: boucleNumber taken")} << 1 << false;
         // The kind decides, not the words: a server's reason may read like anything.
         QTest::newRow("rejection worded like a network failure")
             << QList<Error>{Error(ErrorKind::Rejected, QStringLiteral("animal/a1: Failed to fetch the farm"))}
             << false << "error" << QStringList{QStringLiteral("animal/a1: Failed to fetch the farm")} << 1
-            << true;
+            << false;
         QTest::newRow("rejection naming an HTTP 401 keeps the session")
             << QList<Error>{Error(ErrorKind::Rejected, QStringLiteral("animal/a1: registry said HTTP 401"))}
             << false << "error" << QStringList{QStringLiteral("animal/a1: registry said HTTP 401")} << 1
-            << true;
+            << false;
         QTest::newRow("raised time-out")
             << QList<Error>{Error(ErrorKind::Timeout, QStringLiteral("Failed to fetch (timeout)"))} << true
             << "idle" << none << 0 << false;
@@ -159,7 +159,8 @@ private Q_SLOTS:
         QCOMPARE(f.state.lastSyncErrors(), shown);
         QCOMPARE(c.failureCount(), failureCount);
         QCOMPARE(f.state.lastSyncedAt().isEmpty(), !stamped);
-        QCOMPARE(f.state.pendingSyncCount(), stamped ? 7 : 3);
+        // Whatever a returned run did, the count shows what still waits.
+        QCOMPARE(f.state.pendingSyncCount(), raised ? 3 : 7);
         QCOMPARE(c.timerIntervalMs(), AutoSyncController::delayForFailures(failureCount));
         QTRY_COMPARE(f.state.syncStatus(), QStringLiteral("idle"));
         QVERIFY(f.state.isSignedIn());

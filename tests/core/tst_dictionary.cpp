@@ -125,7 +125,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 768);
+    QCOMPARE(french.size(), 771);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -160,8 +160,8 @@ void TestDictionary::groupSizes_data()
         {"eventTypes_", 7},   {"alertTypes_", 14},
         {"wiz_", 35},         {"err_", 6},
         {"notif_", 19},       {"heat_", 55},
-        {"shell_", 15},       {"syncscreen_", 25},
-        {"setupscreen_", 13}, {"settingsscreen_", 10},
+        {"shell_", 16},       {"syncscreen_", 26},
+        {"setupscreen_", 14}, {"settingsscreen_", 10},
     };
     for (const auto &[group, count] : sizes)
         QTest::newRow(group) << QString::fromLatin1(group) << count;
@@ -373,6 +373,7 @@ void TestDictionary::placeholdersAgree()
         {QStringLiteral("notif_ago_min"), {QStringLiteral("{n}")}},
         {QStringLiteral("notif_ago_h"), {QStringLiteral("{n}")}},
         {QStringLiteral("notif_ago_d"), {QStringLiteral("{n}")}},
+        {QStringLiteral("syncscreen_waiting_line"), {QStringLiteral("{n}")}},
         {QStringLiteral("iot_breach_badge"), {QStringLiteral("{s}")}},
     };
     const Dictionary &d = Dictionary::builtIn();

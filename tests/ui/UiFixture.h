@@ -7,15 +7,18 @@
 #include "core/state/AppState.h"
 #include "core/state/KeyValueFile.h"
 #include "core/state/SecretStore.h"
+#include "core/sync/AutoSyncController.h"
 #include "ui/shell/Backend.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Router.h"
+#include "ui/shell/SyncBackend.h"
 #include "ui/shell/UiContext.h"
 
 #include <QApplication>
 #include <QTest>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 namespace hestal::test {
 
@@ -36,23 +39,31 @@ public:
     std::function<Result<void>(const QString &url)> signInAnswer = [](const QString &) {
         return Result<void>();
     };
-    QList<Error> pullAnswers; // failures, consumed in order; empty list: success
+    QList<Error> pullAnswers; // runs that raise, consumed in order; empty list: the run returns
+    QList<Error> pullListed;  // what the next run that returns lists as failed (consumed by it)
     bool answerPulls = true;
     std::optional<bool> healthAnswer; // nullopt: never answers
     AppState *state = nullptr;
     bool running = false;
     QJsonArray conflictList;
     std::function<void()> onSyncNow;
-    QList<Done> pendingPulls;
+    QList<RunDone> pendingPulls;
 
     int count(const QString &what) const
     {
         return int(std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.what == what; }));
     }
 
+    bool holdSignIns = false; // keep sign-ins waiting in heldSignIns until the test answers them
+    QList<Done> heldSignIns;
+
     void signIn(const QString &url, const QString &phone, const QString &, Done done) override
     {
         calls.append({QStringLiteral("signIn"), url, phone});
+        if (holdSignIns) {
+            heldSignIns.append(done);
+            return;
+        }
         const Result<void> outcome = signInAnswer(url);
         if (outcome.ok() && state) {
             state->setApiUrl(url);
@@ -62,7 +73,7 @@ public:
         }
         done(outcome);
     }
-    void pull(const QString &url, const QString &token, Progress progress, Done done) override
+    void pull(const QString &url, const QString &token, Progress progress, RunDone done) override
     {
         calls.append({QStringLiteral("pull"), url, token});
         if (progress)
@@ -71,7 +82,11 @@ public:
             pendingPulls.append(done);
             return;
         }
-        done(pullAnswers.isEmpty() ? Result<void>() : Result<void>(pullAnswers.takeFirst()));
+        if (!pullAnswers.isEmpty()) {
+            done(pullAnswers.takeFirst());
+            return;
+        }
+        done(std::exchange(pullListed, {}));
     }
     void checkHealth(const QString &url, int, std::function<void(bool)> done) override
     {
@@ -152,6 +167,33 @@ struct UiFixture {
         return w;
     }
 };
+
+// The window's real network side (sign-in, downloads, the automatic sync) on the fixture's
+// database, in place of the scripted one, for suites that run the screens against
+// hestal-refserver. Build it before the window.
+struct LiveBackend {
+    explicit LiveBackend(UiFixture &f) : backend(f.state, f.store, f.clock, f.database.path())
+    {
+        f.ctx.backend = &backend;
+        f.state.setOnline(true);
+        backend.controller().setSettleDelays(0, 0);
+    }
+    ui::SyncBackend backend;
+};
+
+// A fault rule of hestal-refserver's admin API: `action` on requests under `path` (for one entity
+// type when given), for every request.
+inline QJsonObject faultRule(const QString &path, const QString &action, const QString &entity = {},
+                             int status = 500)
+{
+    QJsonObject rule{{QStringLiteral("path"), path},
+                     {QStringLiteral("action"), action},
+                     {QStringLiteral("status"), status},
+                     {QStringLiteral("count"), -1}};
+    if (!entity.isEmpty())
+        rule.insert(QStringLiteral("entity"), entity);
+    return rule;
+}
 
 // Why a lookup by object name found nothing: no such name under the root, or a name that belongs
 // to an object of another class.

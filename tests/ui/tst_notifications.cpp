@@ -9,7 +9,9 @@
 #include "ui/shell/ShellFrame.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace hestal;
 using namespace hestal::test;
@@ -27,8 +29,11 @@ private Q_SLOTS:
     void bellBadgeLeavesIconReadable_data();
     void bellBadgeLeavesIconReadable();
     void failingGeneratorKeepsLastCount();
+    void generatorRunsWhenShellShown();
+    void generatorRestsWhileShellHidden();
     void panelTabsRowsAndFooter();
     void panelEmptyTexts();
+    void reproductionTabReadsItsOwnChannel();
     void rowClickMarksReadAndOpensLink();
     void markAllRead();
     void failingListKeepsPanel();
@@ -251,6 +256,65 @@ void TestNotifications::failingGeneratorKeepsLastCount()
     QCOMPARE(notificationBadge->text(), QStringLiteral("1"));
 }
 
+namespace {
+// Signs in through the setup form (the scripted backend accepts and downloads at once).
+void signInThroughForm(QWidget *w)
+{
+    auto *phone = w->findChild<QLineEdit *>(QStringLiteral("setupPhone"));
+    auto *password = w->findChild<QLineEdit *>(QStringLiteral("setupPassword"));
+    auto *submit = w->findChild<QPushButton *>(QStringLiteral("setupSubmit"));
+    QVERIFY(phone && password && submit);
+    QTest::keyClicks(phone, QStringLiteral("0661234567"));
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    QTest::mouseClick(submit, Qt::LeftButton);
+}
+} // namespace
+
+// The alerts are brought up to date as soon as the shell shows: coming back from the setup
+// screen after the first download does not wait for the bell's interval.
+void TestNotifications::generatorRunsWhenShellShown()
+{
+    UiFixture f; // the bell's interval is an hour here
+    f.signIn();
+    auto w = f.window(QStringLiteral("/dashboard"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
+    QTRY_COMPARE(bell->count(), 0);
+    FIND(QToolButton, logoutButton, w.get(), QStringLiteral("logoutButton"));
+    QTest::mouseClick(logoutButton, Qt::LeftButton);
+    QCOMPARE(w->router().current().path, QStringLiteral("/setup"));
+
+    // The download brings a cycle whose alert the generator stores.
+    f.ctx.generateAlerts = [&] {
+        f.database.db().execute(
+            QStringLiteral("INSERT OR IGNORE INTO notifications(id, type, title, message, link, read, "
+                           "created_at) VALUES ('next-ia-c1', 'reproduction_alert', 'IA prévue', 'Demain', "
+                           "'/inseminations', 0, '2024-03-05T08:15:30.123Z')"));
+    };
+    signInThroughForm(w.get());
+    QTRY_COMPARE(w->router().current().path, QStringLiteral("/dashboard"));
+    QTRY_COMPARE(bell->count(), 1);
+}
+
+// Every interval while the shell shows; nothing while it is hidden.
+void TestNotifications::generatorRestsWhileShellHidden()
+{
+    UiFixture f;
+    f.ctx.timings.bellIntervalMs = 40;
+    f.signIn();
+    int runs = 0;
+    f.ctx.generateAlerts = [&] { ++runs; };
+    auto w = f.window(QStringLiteral("/dashboard"));
+    QTRY_VERIFY(runs >= 4);
+    FIND(QToolButton, logoutButton, w.get(), QStringLiteral("logoutButton"));
+    QTest::mouseClick(logoutButton, Qt::LeftButton);
+    QCOMPARE(w->router().current().path, QStringLiteral("/setup"));
+    const int whileHidden = runs;
+    QTest::qWait(200);
+    QCOMPARE(runs, whileHidden);
+    signInThroughForm(w.get());
+    QTRY_VERIFY(runs >= whileHidden + 4);
+}
+
 void TestNotifications::panelTabsRowsAndFooter()
 {
     UiFixture f;
@@ -325,6 +389,47 @@ void TestNotifications::panelEmptyTexts()
              QStringLiteral("<b>Aucune notification</b><br>Tout est en ordre — aucune alerte active"));
     FIND(QPushButton, notifMarkAll, panel, QStringLiteral("notifMarkAll"));
     QVERIFY(!notifMarkAll->isVisibleTo(panel));
+}
+
+// 110 newer heat alerts fill the 50 rows of "Tous"; the reproduction tab still lists its own 25.
+void TestNotifications::reproductionTabReadsItsOwnChannel()
+{
+    UiFixture f;
+    for (int i = 0; i < 25; ++i)
+        addNotification(f.database.db(), QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("reproduction_alert"),
+                        QStringLiteral("2024-03-04T08:%1:00.000Z").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 0; i < 110; ++i)
+        addNotification(
+            f.database.db(), QStringLiteral("h%1").arg(i, 3, 10, QLatin1Char('0')),
+            QStringLiteral("heat_alert"),
+            QStringLiteral("2024-03-05T0%1:%2:00.000Z").arg(i / 60).arg(i % 60, 2, 10, QLatin1Char('0')));
+    auto w = f.window(QStringLiteral("/dashboard"));
+    FIND(ui::NotificationBell, bell, w.get(), QStringLiteral("notificationBell"));
+    QTest::mouseClick(bell, Qt::LeftButton);
+    ui::NotificationPanel *panel = bell->panel();
+    QVERIFY(panel);
+    const QStringList all = rowIds(panel);
+    QCOMPARE(all.size(), 50);
+    QVERIFY(std::all_of(all.begin(), all.end(),
+                        [](const QString &id) { return id.startsWith(QLatin1Char('h')); }));
+    FIND(QPushButton, notifTabReproduction, panel, QStringLiteral("notifTabReproduction"));
+    QCOMPARE(notifTabReproduction->text(), QStringLiteral("Reproduction (25)"));
+    QTest::mouseClick(notifTabReproduction, Qt::LeftButton);
+    const QStringList reproduction = rowIds(panel);
+    QCOMPARE(reproduction.size(), 25);
+    QCOMPARE(reproduction.first(), QStringLiteral("r24")); // newest first
+    QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("notifEmpty")));
+    FIND(QLabel, notifFooter, panel, QStringLiteral("notifFooter"));
+    QCOMPARE(notifFooter->text(), QStringLiteral("25 notifications"));
+    // Reading one there marks it in the table and lowers the bell's count by one.
+    QCOMPARE(bell->count(), 50);
+    FIND(QWidget, row, panel, QStringLiteral("notifRow_r24"));
+    QTest::mouseClick(row, Qt::LeftButton);
+    QTRY_COMPARE(
+        f.database.db().scalar(QStringLiteral("SELECT read FROM notifications WHERE id = 'r24'")).toInt(), 1);
+    QCOMPARE(bell->count(), 49);
+    QCOMPARE(notifTabReproduction->text(), QStringLiteral("Reproduction (24)"));
 }
 
 void TestNotifications::rowClickMarksReadAndOpensLink()

@@ -1,4 +1,5 @@
 // Settings: profile, server address (save and test), language, data actions, about.
+#include "RefServerProcess.h"
 #include "UiFixture.h"
 #include "core/util/BuildConfig.h"
 #include "ui/kit/Theme.h"
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void connectionTest();
     void languageButtons();
     void dataActions();
+    void pullFailureReported_data();
+    void pullFailureReported();
     void aboutTable();
     void themeSwitchRestyles();
 };
@@ -259,6 +262,50 @@ void TestSettings::dataActions()
     QTest::mouseClick(settingsForcePull, Qt::LeftButton);
     FIND(QMessageBox, settingsPullResult, p.w.get(), QStringLiteral("settingsPullResult"));
     QCOMPARE(settingsPullResult->text(), QStringLiteral("Succès !"));
+}
+
+void TestSettings::pullFailureReported_data()
+{
+    QTest::addColumn<bool>("unreachable"); // the edited address answers nothing
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("unreachable address") << true << QJsonObject() << QStringLiteral("Pull elevage failed");
+    QTest::newRow("500 on one entity type")
+        << false
+        << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("status"), QStringLiteral("animal"))
+        << QStringLiteral("Pull animal failed");
+    QTest::newRow("dropped connection")
+        << false << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("drop"), QStringLiteral("sante"))
+        << QStringLiteral("Pull sante failed");
+}
+
+// "Pull ↓" runs a full sync on the edited address; the failures it lists make it an error.
+void TestSettings::pullFailureReported()
+{
+    QFETCH(bool, unreachable);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, named);
+    RefServerProcess server;
+    UiFixture f;
+    LiveBackend live(f);
+    f.state.setApiUrl(server.apiUrl());
+    f.state.setToken(server.login());
+    if (!fault.isEmpty())
+        server.setFaults({fault});
+    auto w = f.window(QStringLiteral("/settings"));
+    FIND(QPushButton, settingsTabServer, w.get(), QStringLiteral("settingsTab_server"));
+    QTest::mouseClick(settingsTabServer, Qt::LeftButton);
+    FIND(QLineEdit, settingsApiUrl, w.get(), QStringLiteral("settingsApiUrl"));
+    if (unreachable)
+        settingsApiUrl->setText(QStringLiteral("http://127.0.0.1:1/api/v1"));
+    FIND(QPushButton, settingsTabData, w.get(), QStringLiteral("settingsTab_data"));
+    QTest::mouseClick(settingsTabData, Qt::LeftButton);
+    FIND(QPushButton, settingsForcePull, w.get(), QStringLiteral("settingsForcePull"));
+    QTest::mouseClick(settingsForcePull, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChild<QMessageBox *>(QStringLiteral("settingsPullResult")), 30000);
+    FIND(QMessageBox, box, w.get(), QStringLiteral("settingsPullResult"));
+    QVERIFY2(box->text().startsWith(QLatin1String("Erreur : ")), qPrintable(box->text()));
+    QVERIFY2(box->text().contains(named), qPrintable(box->text()));
 }
 
 void TestSettings::aboutTable()

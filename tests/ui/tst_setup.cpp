@@ -1,4 +1,5 @@
 // First-run setup: the form, the error texts, the HTTPS rule and the first download.
+#include "RefServerProcess.h"
 #include "UiFixture.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Tr.h"
@@ -28,13 +29,26 @@ private Q_SLOTS:
     void failedDownloadThenRetry();
     void continueOffline();
     void registerLinkFollowsTheme();
+    void firstDownloadFailureNamed_data();
+    void firstDownloadFailureNamed();
+    void spinnerTurnsWhileSigningIn();
+    void refusedTokenLeadsBackWithReason_data();
+    void refusedTokenLeadsBackWithReason();
+    void signOutButtonShowsNoReason();
 };
 
 namespace {
 struct SetupForm {
     UiFixture f;
+    std::unique_ptr<LiveBackend> live;
     std::unique_ptr<ui::MainWindow> w;
-    SetupForm() { w = f.window(QStringLiteral("/setup")); }
+    // `liveNetwork`: the window's real network side instead of the scripted one.
+    explicit SetupForm(bool liveNetwork = false)
+    {
+        if (liveNetwork)
+            live = std::make_unique<LiveBackend>(f);
+        w = f.window(QStringLiteral("/setup"));
+    }
     // Types into the form; false (naming the missing field) when the form lacks one of them.
     [[nodiscard]] bool fill(const QString &url, const QString &phone = QStringLiteral("0661234567"),
                             const QString &password = QStringLiteral("secret"))
@@ -307,6 +321,117 @@ void TestSetup::registerLinkFollowsTheme()
                                                                     .arg(pixelsOf(setupRegister, ink))
                                                                     .arg(ink.name())));
     }
+}
+
+void TestSetup::firstDownloadFailureNamed_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("named"); // what the failure lines must name
+    QTest::newRow("500 on one entity type")
+        << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("status"), QStringLiteral("animal"))
+        << QStringLiteral("Pull animal failed");
+    QTest::newRow("dropped connection")
+        << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("drop"), QStringLiteral("cycle"))
+        << QStringLiteral("Pull cycle failed");
+    QTest::newRow("401 on one entity type")
+        << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("unauthorized"), QStringLiteral("sante"))
+        << QStringLiteral("Pull sante failed");
+    QTest::newRow("403 on one entity type")
+        << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("status"), QStringLiteral("elevage"), 403)
+        << QStringLiteral("Pull elevage failed");
+}
+
+// The sync run lists what it could not pull instead of raising: the first download must still
+// fail, name what is missing, and let the retry finish it.
+void TestSetup::firstDownloadFailureNamed()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, named);
+    RefServerProcess server({QStringLiteral("--seed"), QStringLiteral("3")});
+    server.setFaults({fault});
+    SetupForm s(true);
+    QVERIFY(s.fill(server.apiUrl(), QLatin1String(RefServerProcess::kPhone),
+                   QLatin1String(RefServerProcess::kPassword)));
+    QVERIFY(s.submit());
+    FIND(QPushButton, setupRetry, s.w.get(), QStringLiteral("setupRetry"));
+    FIND(QLabel, setupPullStatus, s.w.get(), QStringLiteral("setupPullStatus"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        setupRetry->isVisible() || s.w->router().current().path != QLatin1String("/setup"), 30000);
+    QCOMPARE(s.w->router().current().path, QStringLiteral("/setup"));
+    QCOMPARE(setupPullStatus->text(), QStringLiteral("Erreur — données partielles"));
+    FIND(QLabel, setupPullErrors, s.w.get(), QStringLiteral("setupPullErrors"));
+    QVERIFY(setupPullErrors->isVisible());
+    QVERIFY2(setupPullErrors->text().contains(named), qPrintable(setupPullErrors->text()));
+    FIND(QPushButton, setupContinueOffline, s.w.get(), QStringLiteral("setupContinueOffline"));
+    QVERIFY(setupContinueOffline->isVisible());
+
+    server.setFaults({});
+    QTest::mouseClick(setupRetry, Qt::LeftButton);
+    QVERIFY(!setupPullErrors->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(s.w->router().current().path, QStringLiteral("/dashboard"), 30000);
+    QCOMPARE(s.f.database.db().scalar(QStringLiteral("SELECT COUNT(*) FROM animals")).toInt(), 3);
+}
+
+void TestSetup::spinnerTurnsWhileSigningIn()
+{
+    SetupForm s;
+    s.f.backend.holdSignIns = true;
+    QVERIFY(s.fill(QStringLiteral("https://api-qa.mevra.dz/api/v1")));
+    FIND(QPushButton, setupSubmit, s.w.get(), QStringLiteral("setupSubmit"));
+    QVERIFY(setupSubmit->icon().isNull());
+    QVERIFY(s.submit());
+    QCOMPARE(setupSubmit->text(), QStringLiteral("Connexion…"));
+    QVERIFY(!setupSubmit->isEnabled());
+    QVERIFY(!setupSubmit->icon().isNull());
+    // The icon turns: it is drawn anew while the request runs.
+    const qint64 first = setupSubmit->icon().cacheKey();
+    QTRY_VERIFY(setupSubmit->icon().cacheKey() != first);
+    QVERIFY(!setupSubmit->icon().isNull());
+    QCOMPARE(s.f.backend.heldSignIns.size(), 1);
+    s.f.backend.heldSignIns.takeFirst()(Error::fromHttpStatus(401, QStringLiteral("invalid_credentials"))
+                                            .setReason(QStringLiteral("invalid_credentials")));
+    QVERIFY(setupSubmit->icon().isNull());
+    QCOMPARE(setupSubmit->text(), QStringLiteral("Se connecter"));
+}
+
+void TestSetup::refusedTokenLeadsBackWithReason_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("401") << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("unauthorized"));
+    QTest::newRow("403") << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("status"), {}, 403);
+}
+
+// The automatic sync signs the user out on a refused token; the setup screen it leads to says so.
+void TestSetup::refusedTokenLeadsBackWithReason()
+{
+    QFETCH(QJsonObject, fault);
+    RefServerProcess server;
+    UiFixture f;
+    LiveBackend live(f);
+    f.state.setApiUrl(server.apiUrl());
+    f.state.setToken(server.login());
+    auto w = f.window(QStringLiteral("/dashboard"));
+    server.setFaults({fault});
+    FIND(QPushButton, syncBadge, w.get(), QStringLiteral("syncBadge"));
+    QTest::mouseClick(syncBadge, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w->router().current().path, QStringLiteral("/setup"), 30000);
+    QVERIFY(!f.state.isSignedIn());
+    FIND(QLabel, setupError, w.get(), QStringLiteral("setupError"));
+    QVERIFY(setupError->isVisible());
+    QCOMPARE(setupError->text(), QStringLiteral("Session expirée — veuillez vous reconnecter."));
+}
+
+void TestSetup::signOutButtonShowsNoReason()
+{
+    UiFixture f;
+    f.signIn();
+    auto w = f.window(QStringLiteral("/dashboard"));
+    FIND(QToolButton, logoutButton, w.get(), QStringLiteral("logoutButton"));
+    QTest::mouseClick(logoutButton, Qt::LeftButton);
+    QCOMPARE(w->router().current().path, QStringLiteral("/setup"));
+    QVERIFY(!f.state.isSignedIn());
+    FIND(QLabel, setupError, w.get(), QStringLiteral("setupError"));
+    QVERIFY(setupError->isHidden());
 }
 
 QTEST_MAIN(TestSetup)

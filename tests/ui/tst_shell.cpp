@@ -24,6 +24,7 @@ private Q_SLOTS:
     void startScreenChoosesSetupOrDashboard();
     void routesAndQueries_data();
     void routesAndQueries();
+    void unknownPathShowsNotFound_data();
     void unknownPathShowsNotFound();
     void sidebarOrderAndHighlight();
     void languageSwitchRetranslatesAndMirrors();
@@ -132,16 +133,39 @@ void TestShell::routesAndQueries()
     }
 }
 
+void TestShell::unknownPathShowsNotFound_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("home");
+    QTest::newRow("fr") << "fr" << QStringLiteral("Cette page est introuvable.")
+                        << QStringLiteral("Dashboard");
+    QTest::newRow("en") << "en" << QStringLiteral("This page could not be found.")
+                        << QStringLiteral("Dashboard");
+    QTest::newRow("ar") << "ar" << QStringLiteral("تعذّر العثور على هذه الصفحة.")
+                        << QStringLiteral("لوحة القيادة");
+}
+
 void TestShell::unknownPathShowsNotFound()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    QFETCH(QString, home);
     UiFixture f;
+    f.state.setLanguage(language);
     auto w = f.window(QStringLiteral("/nowhere?id=3"));
     QCOMPARE(w->currentPage()->objectName(), QStringLiteral("notFoundPage"));
     FIND(QLabel, notFoundCode, w.get(), QStringLiteral("notFoundCode"));
     QCOMPARE(notFoundCode->text(), QStringLiteral("404"));
+    FIND(QLabel, notFoundText, w.get(), QStringLiteral("notFoundText"));
+    QCOMPARE(notFoundText->text(), text);
     FIND(QLabel, notFoundAddress, w.get(), QStringLiteral("notFoundAddress"));
     QCOMPARE(notFoundAddress->text(), QStringLiteral("/nowhere?id=3"));
     FIND(QPushButton, notFoundHome, w.get(), QStringLiteral("notFoundHome"));
+    QCOMPARE(notFoundHome->text(), home);
+    // A language switch while the page shows re-translates it.
+    f.state.setLanguage(language == QLatin1String("fr") ? QStringLiteral("en") : QStringLiteral("fr"));
+    QVERIFY(notFoundText->text() != text);
     QTest::mouseClick(notFoundHome, Qt::LeftButton);
     QCOMPARE(w->router().current().path, QStringLiteral("/dashboard"));
 }

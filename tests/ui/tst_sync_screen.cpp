@@ -1,5 +1,7 @@
 // The sync screen: buttons and their rules, figures, errors, the queue and the conflicts.
+#include "RefServerProcess.h"
 #include "UiFixture.h"
+#include "core/sync/AutoSyncController.h"
 #include "ui/kit/Tr.h"
 #include "ui/sync/SyncFormat.h"
 #include "ui/sync/SyncScreen.h"
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 
 using namespace hestal;
@@ -26,6 +29,10 @@ private Q_SLOTS:
     void clearQueueKeepsConflicts();
     void resolveConflict();
     void refreshFromServer();
+    void refreshFailureShownAgainstServer_data();
+    void refreshFailureShownAgainstServer();
+    void failedRunKeepsLastSync_data();
+    void failedRunKeepsLastSync();
 };
 
 namespace {
@@ -113,6 +120,10 @@ void TestSyncScreen::figures()
     QCOMPARE(connectionLine->text(), QStringLiteral("Hors-ligne — les données sont en attente"));
     QCOMPARE(lastValue->text(), QStringLiteral("05 mars 08:15"));
     QCOMPARE(lastLine->text(), QStringLiteral("Toutes les données envoyées avec succès"));
+    // Changes waiting since that run: the line says so rather than "all sent".
+    f.state.setPendingSyncCount(2);
+    QCOMPARE(lastValue->text(), QStringLiteral("05 mars 08:15"));
+    QCOMPARE(lastLine->text(), QStringLiteral("2 en attente d'envoi"));
 }
 
 void TestSyncScreen::openingClearsErrorsAndIgnoreButton()
@@ -252,14 +263,106 @@ void TestSyncScreen::refreshFromServer()
     QVERIFY(!pull->isEnabled());
     addEntry(f.database.db(), QStringLiteral("k1"), QStringLiteral("animal"), QStringLiteral("a1"),
              QStringLiteral("UPDATE"), QStringLiteral("pending"), 0, {});
-    // A failed refresh is only logged; the screen reloads its queue and the status is untouched.
+    // A failed refresh says why in the errors panel; the screen reloads its queue and the status
+    // is untouched.
     f.backend.pendingPulls.takeFirst()(Error::fromHttpStatus(500, QStringLiteral("Pull HTTP 500")));
     QCOMPARE(pull->text(), QStringLiteral("Rafraîchir depuis serveur"));
     QVERIFY(pull->isEnabled());
     FIND(QTableView, syncQueueTable, w.get(), QStringLiteral("syncQueueTable"));
     QCOMPARE(syncQueueTable->model()->rowCount(), 1);
     QCOMPARE(f.state.syncStatus(), QStringLiteral("idle"));
-    QVERIFY(f.state.lastSyncErrors().isEmpty());
+    FIND(QLabel, syncErrorLines, w.get(), QStringLiteral("syncErrorLines"));
+    QVERIFY(syncErrorLines->isVisible());
+    QCOMPARE(syncErrorLines->text(), QStringLiteral("Pull HTTP 500"));
+}
+
+void TestSyncScreen::refreshFailureShownAgainstServer_data()
+{
+    QTest::addColumn<bool>("unreachable");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("unreachable address") << true << QJsonObject() << QStringLiteral("Pull elevage failed");
+    QTest::newRow("500 on one entity type")
+        << false
+        << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("status"),
+                     QStringLiteral("milk_production"))
+        << QStringLiteral("Pull milk_production failed");
+    QTest::newRow("dropped connection")
+        << false << faultRule(QStringLiteral("/sync/pull"), QStringLiteral("drop"), QStringLiteral("animal"))
+        << QStringLiteral("Pull animal failed");
+}
+
+// The refresh runs a full sync whose failures come back in its result: they reach the panel.
+void TestSyncScreen::refreshFailureShownAgainstServer()
+{
+    QFETCH(bool, unreachable);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, named);
+    RefServerProcess server;
+    UiFixture f;
+    LiveBackend live(f);
+    f.state.setToken(server.login());
+    f.state.setApiUrl(unreachable ? QStringLiteral("http://127.0.0.1:1/api/v1") : server.apiUrl());
+    if (!fault.isEmpty())
+        server.setFaults({fault});
+    auto w = f.window(QStringLiteral("/sync"));
+    FIND(QPushButton, pull, w.get(), QStringLiteral("syncPullButton"));
+    FIND(QWidget, panel, w.get(), QStringLiteral("syncErrorsPanel"));
+    FIND(QLabel, syncErrorLines, w.get(), QStringLiteral("syncErrorLines"));
+    QVERIFY(!panel->isVisible());
+    QTest::mouseClick(pull, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(pull->isEnabled(), 30000);
+    QVERIFY(panel->isVisible());
+    QVERIFY2(syncErrorLines->text().contains(named), qPrintable(syncErrorLines->text()));
+    QCOMPARE(f.state.syncStatus(), QStringLiteral("idle"));
+    QVERIFY(f.state.lastSyncedAt().isEmpty());
+}
+
+void TestSyncScreen::failedRunKeepsLastSync_data()
+{
+    QTest::addColumn<bool>("unreachable");
+    QTest::newRow("dropped connections") << false;
+    QTest::newRow("unreachable address") << true;
+}
+
+// A run that met only network failures shows no error, but it sent nothing: the last-sync figure
+// keeps the time of the last run that went through and says what still waits.
+void TestSyncScreen::failedRunKeepsLastSync()
+{
+    QFETCH(bool, unreachable);
+    RefServerProcess server;
+    UiFixture f;
+    LiveBackend live(f);
+    f.state.setApiUrl(server.apiUrl());
+    f.state.setToken(server.login());
+    auto w = f.window(QStringLiteral("/sync"));
+    QSignalSpy finished(&live.backend.controller(), &AutoSyncController::runFinished);
+    FIND(QPushButton, syncBadge, w.get(), QStringLiteral("syncBadge"));
+    QTest::mouseClick(syncBadge, Qt::LeftButton);
+    QVERIFY(finished.wait(30000));
+    FIND(QLabel, lastValue, w.get(), QStringLiteral("figureLastValue"));
+    FIND(QLabel, lastLine, w.get(), QStringLiteral("figureLastLine"));
+    QCOMPARE(lastValue->text(), QStringLiteral("05 mars 08:15"));
+    QCOMPARE(lastLine->text(), QStringLiteral("Toutes les données envoyées avec succès"));
+
+    // An hour later a farm is recorded and the server cannot be reached.
+    f.clock.advanceMs(3600 * 1000);
+    (void)f.store.elevages.create(QJsonObject{{QStringLiteral("name"), QStringLiteral("Ferme Nord")}});
+    live.backend.refreshSyncCount();
+    if (unreachable)
+        f.state.setApiUrl(QStringLiteral("http://127.0.0.1:1/api/v1"));
+    else
+        server.setFaults({faultRule(QStringLiteral("/sync"), QStringLiteral("drop"))});
+    FIND(QPushButton, push, w.get(), QStringLiteral("syncPushButton"));
+    QTRY_VERIFY(push->isEnabled());
+    QTest::mouseClick(push, Qt::LeftButton);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(f.state.pendingSyncCount(), 1);
+    QCOMPARE(lastValue->text(), QStringLiteral("05 mars 08:15"));
+    QCOMPARE(lastLine->text(), QStringLiteral("1 en attente d'envoi"));
+    FIND(QWidget, panel, w.get(), QStringLiteral("syncErrorsPanel"));
+    QVERIFY(!panel->isVisible());
+    QVERIFY(f.state.syncStatus() != QLatin1String("success"));
 }
 
 void TestSyncScreen::figuresFoldOnNarrowWindows_data()

@@ -66,6 +66,13 @@ Rows NotificationsSection::list(int limit)
         QStringLiteral("SELECT * FROM notifications ORDER BY read ASC, created_at DESC LIMIT ?1"), {limit});
 }
 
+Rows NotificationsSection::listOfType(const QString &type, int limit)
+{
+    return c.db.select(QStringLiteral("SELECT * FROM notifications WHERE type = ?1 "
+                                      "ORDER BY read ASC, created_at DESC LIMIT ?2"),
+                       {type, limit});
+}
+
 int NotificationsSection::unreadCount()
 {
     const QVariant v = c.db.scalar(QStringLiteral("SELECT COUNT(*) AS c FROM notifications WHERE read = 0"));

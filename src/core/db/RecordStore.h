@@ -188,6 +188,9 @@ class NotificationsSection {
 public:
     explicit NotificationsSection(StoreContext &c) : c(c) {}
     Rows list(int limit = 50);
+    // The same order within one type only: a channel's rows are not crowded out by newer rows of
+    // other types.
+    Rows listOfType(const QString &type, int limit = 50);
     int unreadCount();
     void markRead(const QString &id);
     void markAllRead();

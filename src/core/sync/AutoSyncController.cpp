@@ -135,23 +135,30 @@ void AutoSyncController::finish(const Result<SyncResult> &outcome)
         return;
     }
 
-    // Network failures are not the breeder's concern: the next run tries again.
+    // Network failures are not the breeder's concern: the next run tries again. Only a run
+    // whose pulls and push all went through is a synchronisation: it alone moves the last-sync
+    // time, so that time never claims changes were sent while they still wait.
     QStringList remaining;
     for (const Error &e : result.failures)
         if (!e.isNetworkFailure())
             remaining << e.message();
-    if (remaining.isEmpty()) {
+    if (result.failures.isEmpty()) {
         m_failures = 0;
         m_state.setLastSyncErrors({});
         m_state.setSyncStatus(QStringLiteral("success"));
+        m_state.setLastSyncedAt(m_clock.nowIso());
+    } else if (remaining.isEmpty()) {
+        m_failures = 0;
+        m_state.setLastSyncErrors({});
+        m_state.setSyncStatus(QStringLiteral("idle"));
     } else {
         countFailure();
         m_state.setLastSyncErrors(remaining);
         m_state.setSyncStatus(QStringLiteral("error"));
     }
-    m_state.setLastSyncedAt(m_clock.nowIso());
     refreshCount();
-    settleToIdle(m_afterResultMs);
+    if (m_state.syncStatus() != QLatin1String("idle"))
+        settleToIdle(m_afterResultMs);
     Q_EMIT runFinished();
 }
 

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace hestal::ui {
 
@@ -34,8 +35,24 @@ NotificationBell::NotificationBell(UiContext &ctx, Tr &tr, QWidget *parent)
     connect(this, &QToolButton::clicked, this, &NotificationBell::togglePanel);
     m_timer.setInterval(ctx.timings.bellIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &NotificationBell::cycle);
+}
+
+void NotificationBell::showEvent(QShowEvent *event)
+{
+    QToolButton::showEvent(event);
+    // Each time the shell comes up (at start, after the first download, back from the setup
+    // screen) the alerts are brought up to date at once, then every interval from there.
+    if (event->spontaneous())
+        return;
     m_timer.start();
     QTimer::singleShot(0, this, &NotificationBell::cycle);
+}
+
+void NotificationBell::hideEvent(QHideEvent *event)
+{
+    QToolButton::hideEvent(event);
+    if (!event->spontaneous())
+        m_timer.stop();
 }
 
 NotificationPanel *NotificationBell::panel() const

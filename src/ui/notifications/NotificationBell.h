@@ -11,8 +11,9 @@ class NotificationPanel;
 class Tr;
 struct UiContext;
 
-// The bell of the sidebar footer: runs the alert generator at start and every minute, shows the
-// unread count ("99+" above 99) and opens the panel. Failures keep the last count.
+// The bell of the sidebar footer: runs the alert generator as soon as the shell is shown and
+// every minute while it stays shown, shows the unread count ("99+" above 99) and opens the
+// panel. Failures keep the last count.
 class NotificationBell : public QToolButton {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void setCount(int count);

@@ -21,11 +21,8 @@
 namespace hestal::ui {
 
 namespace {
-bool inTab(const QJsonObject &row, const QString &tab)
-{
-    return tab == QLatin1String("all") ||
-           row.value(QLatin1String("type")).toString() == QLatin1String("reproduction_alert");
-}
+constexpr int kListLimit = 50;
+const QString kReproductionType = QStringLiteral("reproduction_alert");
 
 bool unread(const QJsonObject &row)
 {
@@ -105,18 +102,29 @@ NotificationPanel::NotificationPanel(UiContext &ctx, Tr &tr, QWidget *parent)
 void NotificationPanel::reload()
 {
     try {
-        m_rows = m_ctx.store.notifications.list(50);
+        // Each tab reads its own channel: newer alerts of other types never push the
+        // reproduction rows out of its list.
+        Rows all = m_ctx.store.notifications.list(kListLimit);
+        Rows reproduction = m_ctx.store.notifications.listOfType(kReproductionType, kListLimit);
+        m_rows = std::move(all);
+        m_reproRows = std::move(reproduction);
     } catch (const Error &e) {
         qWarning().noquote() << e.message();
         return;
     }
+    m_unread = unreadCount();
     fill();
-    Q_EMIT unreadChanged(unreadCount());
+    Q_EMIT unreadChanged(m_unread);
 }
 
 int NotificationPanel::unreadCount() const
 {
     return int(std::count_if(m_rows.begin(), m_rows.end(), unread));
+}
+
+QList<QJsonObject> &NotificationPanel::rowsOf(const QString &tab)
+{
+    return tab == QLatin1String("all") ? m_rows : m_reproRows;
 }
 
 void NotificationPanel::selectTab(const QString &tab)
@@ -128,9 +136,7 @@ void NotificationPanel::selectTab(const QString &tab)
 void NotificationPanel::fill()
 {
     const int unreadAll = unreadCount();
-    const int unreadRepro = int(std::count_if(m_rows.begin(), m_rows.end(), [](const QJsonObject &r) {
-        return unread(r) && inTab(r, QStringLiteral("reproduction"));
-    }));
+    const int unreadRepro = int(std::count_if(m_reproRows.begin(), m_reproRows.end(), unread));
     m_title->setText(m_tr("notif_title"));
     m_count->setText(QString::number(unreadAll));
     m_count->setVisible(unreadAll > 0);
@@ -152,9 +158,7 @@ void NotificationPanel::fill()
     }
     int shown = 0;
     const QDateTime now = m_ctx.clock.now();
-    for (const QJsonObject &r : std::as_const(m_rows)) {
-        if (!inTab(r, m_tab))
-            continue;
+    for (const QJsonObject &r : std::as_const(rowsOf(m_tab))) {
         ++shown;
         const QString id = r.value(QLatin1String("id")).toString();
         const QString type = r.value(QLatin1String("type")).toString();
@@ -234,8 +238,10 @@ void NotificationPanel::markAllRead()
         qWarning().noquote() << e.message();
         return;
     }
-    for (QJsonObject &r : m_rows)
-        r.insert(QStringLiteral("read"), 1);
+    for (QList<QJsonObject> *rows : {&m_rows, &m_reproRows})
+        for (QJsonObject &r : *rows)
+            r.insert(QStringLiteral("read"), 1);
+    m_unread = 0;
     fill();
     Q_EMIT unreadChanged(0);
 }
@@ -243,21 +249,31 @@ void NotificationPanel::markAllRead()
 void NotificationPanel::activate(const QString &id)
 {
     QString link;
-    for (QJsonObject &r : m_rows) {
-        if (r.value(QLatin1String("id")).toString() != id)
-            continue;
-        link = r.value(QLatin1String("link")).toString();
-        if (unread(r)) {
+    bool marked = false;
+    // The row may be in both lists; it is marked once and read in both.
+    for (QList<QJsonObject> *rows : {&m_rows, &m_reproRows}) {
+        for (QJsonObject &r : *rows) {
+            if (r.value(QLatin1String("id")).toString() != id)
+                continue;
+            link = r.value(QLatin1String("link")).toString();
+            if (!unread(r))
+                continue;
             try {
-                m_ctx.store.notifications.markRead(id);
+                if (!marked)
+                    m_ctx.store.notifications.markRead(id);
+                marked = true;
                 r.insert(QStringLiteral("read"), 1);
             } catch (const Error &e) {
                 qWarning().noquote() << e.message();
             }
         }
     }
+    // A row read from the reproduction tab may be older than the rows of "all": the count goes
+    // down by one all the same.
+    if (marked)
+        m_unread = qMax(0, m_unread - 1);
     fill();
-    Q_EMIT unreadChanged(unreadCount());
+    Q_EMIT unreadChanged(m_unread);
     if (!link.isEmpty()) {
         hide();
         Q_EMIT openLink(link);

@@ -18,7 +18,8 @@ class NotificationPanel : public QFrame {
     Q_OBJECT
 public:
     NotificationPanel(UiContext &ctx, Tr &tr, QWidget *parent = nullptr);
-    // Loads the 50 newest rows (unread first); a failing load keeps what is shown.
+    // Loads the 50 newest rows (unread first) of every type, and those of the reproduction
+    // channel on their own; a failing load keeps what is shown.
     void reload();
     int unreadCount() const;
     QString tab() const { return m_tab; }
@@ -35,8 +36,13 @@ private:
 
     UiContext &m_ctx;
     Tr &m_tr;
-    QList<QJsonObject> m_rows;
+    // The rows of the chosen tab.
+    QList<QJsonObject> &rowsOf(const QString &tab);
+
+    QList<QJsonObject> m_rows;      // "all"
+    QList<QJsonObject> m_reproRows; // "reproduction"
     QString m_tab = QStringLiteral("all");
+    int m_unread = 0; // the bell's count: unread rows of "all" at the load, less those read since
     QLabel *m_title;
     QLabel *m_count;
     QPushButton *m_markAll;

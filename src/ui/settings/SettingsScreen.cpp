@@ -350,15 +350,18 @@ void SettingsScreen::pull()
         return;
     QPointer<SettingsScreen> self(this);
     m_ctx.backend->pull(
-        m_apiUrl->text().trimmed(), m_ctx.state.token(), {}, [self](const Result<void> &outcome) {
+        m_apiUrl->text().trimmed(), m_ctx.state.token(), {}, [self](const Result<QList<Error>> &outcome) {
             if (!self)
                 return;
+            // A run that listed failures (an address that cannot be reached fails every pull)
+            // did not refresh anything: it reads as an error with what went wrong.
+            const QStringList reasons = runFailureTexts(outcome);
             auto *box = new QMessageBox(self);
             box->setObjectName(QStringLiteral("settingsPullResult"));
             box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setText(outcome.ok() ? QString((*self->m_tr)("status_success") + QStringLiteral(" !"))
-                                      : QString((*self->m_tr)("status_error") + QStringLiteral(" : ") +
-                                                outcome.error().message()));
+            box->setText(reasons.isEmpty() ? QString((*self->m_tr)("status_success") + QStringLiteral(" !"))
+                                           : QString((*self->m_tr)("status_error") + QStringLiteral(" : ") +
+                                                     reasons.join(QLatin1Char('\n'))));
             box->open();
         });
 }

@@ -1,6 +1,7 @@
 #include "ui/setup/SetupScreen.h"
 
 #include "core/state/AppState.h"
+#include "ui/kit/ButtonSpinner.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Tr.h"
@@ -150,6 +151,7 @@ QWidget *SetupScreen::buildForm()
         m_submit->setText(m_submitting ? (*m_tr)("auth_connecting") : (*m_tr)("action_login"));
     });
     connect(m_submit, &QPushButton::clicked, this, &SetupScreen::submit);
+    m_submitSpinner = new ButtonSpinner(m_submit);
     for (QLineEdit *e : {m_url, m_phone, m_password}) {
         connect(e, &QLineEdit::textChanged, this, &SetupScreen::updateSubmit);
         connect(e, &QLineEdit::returnPressed, this, &SetupScreen::submit);
@@ -195,6 +197,13 @@ QWidget *SetupScreen::buildPulling()
     m_pullStatus->setAlignment(Qt::AlignCenter);
     m_pullStatus->setWordWrap(true);
     v->addWidget(m_pullStatus);
+    m_pullErrors = new QLabel(card);
+    m_pullErrors->setObjectName(QStringLiteral("setupPullErrors"));
+    m_pullErrors->setProperty("role", QStringLiteral("muted"));
+    m_pullErrors->setWordWrap(true);
+    m_pullErrors->setTextFormat(Qt::PlainText);
+    m_pullErrors->hide();
+    v->addWidget(m_pullErrors);
     auto *row = new QHBoxLayout;
     m_retry = new QPushButton(card);
     m_retry->setObjectName(QStringLiteral("setupRetry"));
@@ -242,6 +251,11 @@ void SetupScreen::updateSubmit()
     m_submit->setEnabled(valid && !m_submitting);
 }
 
+void SetupScreen::showSessionExpired()
+{
+    setError((*m_tr)("setupscreen_session_expired"));
+}
+
 void SetupScreen::setError(const QString &message)
 {
     m_error->setText(message);
@@ -265,6 +279,7 @@ void SetupScreen::submit()
     }
     m_submitting = true;
     m_submit->setText((*m_tr)("auth_connecting"));
+    m_submitSpinner->start();
     updateSubmit();
     QPointer<SetupScreen> self(this);
     m_ctx.backend->signIn(
@@ -272,6 +287,7 @@ void SetupScreen::submit()
             if (!self)
                 return;
             self->m_submitting = false;
+            self->m_submitSpinner->stop();
             self->m_submit->setText((*self->m_tr)("action_login"));
             self->updateSubmit();
             if (!outcome.ok()) {
@@ -291,6 +307,7 @@ void SetupScreen::startDownload()
 {
     m_retry->hide();
     m_offline->hide();
+    m_pullErrors->hide();
     m_spinner->show();
     m_pullStatus->setProperty("role", QVariant());
     Theme::repolish(m_pullStatus);
@@ -308,10 +325,13 @@ void SetupScreen::startDownload()
                                             entityLabel(entityType, *self->m_tr) +
                                             QStringLiteral("... (%1)").arg(records));
         },
-        [self](const Result<void> &outcome) {
+        [self](const Result<QList<Error>> &outcome) {
             if (!self)
                 return;
-            if (outcome.ok()) {
+            // A run that lists failures downloaded only part of the data: it fails like a run
+            // that raised, and says which types did not come and why.
+            const QStringList reasons = runFailureTexts(outcome);
+            if (reasons.isEmpty()) {
                 self->m_pullStatus->setText((*self->m_tr)("status_success") + QStringLiteral(" !"));
                 QTimer::singleShot(self->m_ctx.timings.downloadSuccessMs, self, [self] {
                     if (self)
@@ -324,6 +344,8 @@ void SetupScreen::startDownload()
                                         (*self->m_tr)("setupscreen_partial"));
             self->m_pullStatus->setProperty("role", QStringLiteral("error"));
             Theme::repolish(self->m_pullStatus);
+            self->m_pullErrors->setText(reasons.join(QLatin1Char('\n')));
+            self->m_pullErrors->show();
             self->m_retry->show();
             self->m_offline->show();
         });

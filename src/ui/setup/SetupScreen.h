@@ -13,6 +13,7 @@ class QToolButton;
 
 namespace hestal::ui {
 
+class ButtonSpinner;
 class Tr;
 struct UiContext;
 
@@ -29,6 +30,8 @@ public:
     // as its message.
     static QString messageFor(const Error &error, const Tr &tr);
     QString mode() const { return m_mode; }
+    // Shown when the server refused the token of a signed-in session: the form says so.
+    void showSessionExpired();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -60,8 +63,10 @@ private:
     QLabel *m_error = nullptr;
     QLabel *m_register = nullptr;
     QPushButton *m_submit = nullptr;
+    ButtonSpinner *m_submitSpinner = nullptr; // turns on the button while the sign-in runs
     QProgressBar *m_spinner = nullptr;
     QLabel *m_pullStatus = nullptr;
+    QLabel *m_pullErrors = nullptr; // what a failed download could not bring, one line each
     QPushButton *m_retry = nullptr;
     QPushButton *m_offline = nullptr;
 };

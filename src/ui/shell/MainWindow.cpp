@@ -35,10 +35,11 @@ MainWindow::MainWindow(UiContext &ctx, QWidget *parent)
         setWindowTitle(m_ctx.lang.text(QStringLiteral("shell_window_title")));
     });
     connect(m_router, &Router::routeChanged, this, &MainWindow::showRoute);
-    // A token refused by the server during a sync signs the user out: back to the setup screen.
+    // A token refused by the server during a sync signs the user out: back to the setup screen,
+    // which says why. (The sign-out button leaves the shell before it drops the token.)
     connect(&ctx.state, &AppState::tokenChanged, this, [this] {
         if (m_ctx.state.token().isEmpty() && m_shell && currentPage() == m_shell)
-            open(QStringLiteral("/setup"));
+            open(QStringLiteral("/setup?session=expired"));
     });
 }
 
@@ -84,7 +85,7 @@ void MainWindow::showRoute(const Route &route)
     const ScreenEntry *info = findScreen(route.path);
     if (!info) {
         if (!m_notFound) {
-            m_notFound = new NotFoundPage(route.toString(), m_pages);
+            m_notFound = new NotFoundPage(m_ctx.lang, route.toString(), m_pages);
             connect(m_notFound, &NotFoundPage::homeRequested, this,
                     [this] { open(QStringLiteral("/dashboard")); });
         } else {
@@ -139,9 +140,9 @@ void MainWindow::showRoute(const Route &route)
 
 void MainWindow::signOut()
 {
-    m_ctx.state.logout();
     if (m_router->current().path != QLatin1String("/setup"))
         open(QStringLiteral("/setup"));
+    m_ctx.state.logout();
 }
 
 } // namespace hestal::ui

@@ -23,23 +23,26 @@ PlaceholderScreen::PlaceholderScreen(UiContext &ctx, const ScreenEntry &route, Q
     layout->addStretch(1);
 }
 
-NotFoundPage::NotFoundPage(const QString &address, QWidget *parent) : QWidget(parent)
+NotFoundPage::NotFoundPage(LanguageState &lang, const QString &address, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("notFoundPage"));
+    auto *tr = new Tr(lang, this);
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);
     auto *code = new QLabel(QStringLiteral("404"), this);
     code->setObjectName(QStringLiteral("notFoundCode"));
     code->setProperty("role", QStringLiteral("figure"));
     code->setAlignment(Qt::AlignCenter);
-    auto *text = new QLabel(QStringLiteral("This page could not be found."), this);
+    auto *text = new QLabel(this);
+    tr->text(text, "shell_not_found");
     text->setObjectName(QStringLiteral("notFoundText"));
     text->setAlignment(Qt::AlignCenter);
     m_address = new QLabel(this);
     m_address->setObjectName(QStringLiteral("notFoundAddress"));
     m_address->setProperty("role", QStringLiteral("muted"));
     m_address->setAlignment(Qt::AlignCenter);
-    auto *home = new QPushButton(QStringLiteral("Dashboard"), this);
+    auto *home = new QPushButton(this);
+    tr->text(home, "nav_dashboard");
     home->setObjectName(QStringLiteral("notFoundHome"));
     connect(home, &QPushButton::clicked, this, &NotFoundPage::homeRequested);
     layout->addWidget(code);

@@ -5,6 +5,10 @@
 
 class QLabel;
 
+namespace hestal {
+class LanguageState;
+}
+
 namespace hestal::ui {
 
 class Tr;
@@ -18,11 +22,12 @@ public:
     PlaceholderScreen(UiContext &ctx, const ScreenEntry &route, QWidget *parent = nullptr);
 };
 
-// Any address outside the route table: a plain page, outside the shell.
+// Any address outside the route table: a plain page, outside the shell, in the interface's
+// language.
 class NotFoundPage : public QWidget {
     Q_OBJECT
 public:
-    explicit NotFoundPage(const QString &address, QWidget *parent = nullptr);
+    NotFoundPage(LanguageState &lang, const QString &address, QWidget *parent = nullptr);
     void setAddress(const QString &address);
 Q_SIGNALS:
     void homeRequested();

@@ -17,6 +17,15 @@ template <typename T> QWidget *make(UiContext &ctx, const Route &, const ScreenE
 {
     return new T(ctx, parent);
 }
+
+// The setup screen says why it is shown when a refused token brought the user back to it.
+QWidget *makeSetup(UiContext &ctx, const Route &route, const ScreenEntry &, QWidget *parent)
+{
+    auto *setup = new SetupScreen(ctx, parent);
+    if (route.param(QStringLiteral("session")) == QLatin1String("expired"))
+        setup->showSessionExpired();
+    return setup;
+}
 } // namespace
 
 const QList<ScreenEntry> &screenRegistry()
@@ -24,7 +33,7 @@ const QList<ScreenEntry> &screenRegistry()
     using enum NavSection;
     static const QList<ScreenEntry> entries = {
         {.path = "/", .inShell = false},
-        {.path = "/setup", .inShell = false, .factory = make<SetupScreen>},
+        {.path = "/setup", .inShell = false, .factory = makeSetup},
         {.path = "/dashboard",
          .titleKey = "dashboard_title",
          .navKey = "nav_dashboard",

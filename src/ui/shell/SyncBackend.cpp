@@ -106,7 +106,7 @@ std::array<qint64, kEntityTypes.size()> tableCounts(RecordStore &store)
 }
 } // namespace
 
-void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress progress, Done done)
+void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress progress, RunDone done)
 {
     // Progress: the entity type whose table grew last and the records received so far.
     QTimer *watch = nullptr;
@@ -130,7 +130,7 @@ void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress pr
         });
         watch->start();
     }
-    done = [watch, done](const Result<void> &outcome) {
+    done = [watch, done](const Result<QList<Error>> &outcome) {
         if (watch)
             watch->deleteLater();
         done(outcome);
@@ -144,13 +144,14 @@ void SyncBackend::pull(const QString &baseUrl, const QString &token, Progress pr
     m_async.run(
         this,
         [path, &clock, baseUrl, token, deviceId, context] {
-            // A run that returns counts as done even when its result lists errors.
+            // The run reports failed pulls and pushes in its result rather than raising them.
             auto db = Database::open(path, localDatabaseOptions());
             QtHttpTransport http;
-            (void)SyncEngine(*db, clock, &http, context)
-                .runSyncCycle(ApiClient::normalizeBaseUrl(baseUrl), token, deviceId);
+            return SyncEngine(*db, clock, &http, context)
+                .runSyncCycle(ApiClient::normalizeBaseUrl(baseUrl), token, deviceId)
+                .failures;
         },
-        [done](const Result<void> &outcome) { done(outcome); });
+        [done](const Result<QList<Error>> &outcome) { done(outcome); });
 }
 
 void SyncBackend::checkHealth(const QString &baseUrl, int, std::function<void(bool)> done)

@@ -32,7 +32,7 @@ public:
     AutoSyncController &controller() { return *m_controller; }
 
     void signIn(const QString &baseUrl, const QString &phone, const QString &password, Done done) override;
-    void pull(const QString &baseUrl, const QString &token, Progress progress, Done done) override;
+    void pull(const QString &baseUrl, const QString &token, Progress progress, RunDone done) override;
     void checkHealth(const QString &baseUrl, int timeoutMs, std::function<void(bool ok)> done) override;
     void syncNow() override;
     void refreshSyncCount() override;

@@ -210,12 +210,17 @@ SyncScreen::SyncScreen(UiContext &ctx, QWidget *parent)
         m_pulling = true;
         refreshButtons();
         QPointer<SyncScreen> self(this);
-        m_ctx.backend->pull(s.apiUrl(), s.token(), {}, [self](const Result<void> &outcome) {
-            if (!outcome.ok())
-                qWarning().noquote() << "Pull failed:" << outcome.error().message();
+        m_ctx.backend->pull(s.apiUrl(), s.token(), {}, [self](const Result<QList<Error>> &outcome) {
+            const QStringList reasons = runFailureTexts(outcome);
+            for (const QString &r : reasons)
+                qWarning().noquote() << "Pull failed:" << r;
             if (!self)
                 return;
             self->m_pulling = false;
+            // A refresh that failed says why in the errors panel; one that went through leaves
+            // the errors of the last run as they are.
+            if (!reasons.isEmpty())
+                self->m_ctx.state.setLastSyncErrors(reasons);
             self->reloadQueue();
             self->refresh();
         });
@@ -306,10 +311,17 @@ void SyncScreen::refreshFigures()
     const int pending = s.pendingSyncCount();
     set(QStringLiteral("figurePending"), QString::number(pending), (*m_tr)("sync_mutations"),
         pending > 0 ? "pending" : "gold");
+    // The time of the last run that went through; while changes wait, the line says how many
+    // rather than that everything was sent.
     const bool synced = !s.lastSyncedAt().isEmpty();
+    const QString lastLine =
+        !synced ? (*m_tr)("syncscreen_never_line")
+        : pending > 0
+            ? (*m_tr)("syncscreen_waiting_line").replace(QStringLiteral("{n}"), QString::number(pending))
+            : (*m_tr)("syncscreen_synced_line");
     set(QStringLiteral("figureLast"),
-        synced ? syncfmt::dateTime(s.lastSyncedAt(), m_ctx.lang.language()) : (*m_tr)("sync_never"),
-        (*m_tr)(synced ? "syncscreen_synced_line" : "syncscreen_never_line"), "teal");
+        synced ? syncfmt::dateTime(s.lastSyncedAt(), m_ctx.lang.language()) : (*m_tr)("sync_never"), lastLine,
+        "teal");
     set(QStringLiteral("figureConflicts"), QString::number(m_conflictCount),
         (*m_tr)(m_conflictCount > 0 ? "syncscreen_conflicts_line" : "syncscreen_no_conflict_line"),
         m_conflictCount > 0 ? "failure" : "success");

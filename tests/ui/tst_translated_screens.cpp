@@ -38,7 +38,15 @@ const QStringList kNeutralTexts{QStringLiteral("MEVRA"),
                                 QStringLiteral("العربية"),
                                 QStringLiteral("English"),
                                 QStringLiteral("C++20 · Qt 6 Widgets · SQLite"),
-                                QStringLiteral("Breeder")};
+                                QStringLiteral("Breeder"),
+                                // The heat simulator's formula and card heading.
+                                QStringLiteral("HS = Σ(w·x̃) / 3"),
+                                QStringLiteral("Presets"),
+                                // Texts the health screen keeps in French in every language.
+                                QStringLiteral("Animal, vétérinaire, description…"),
+                                QStringLiteral("Répartition par type"),
+                                QStringLiteral("Modifier l'événement"),
+                                QStringLiteral("Supprimer cet événement ?")};
 
 // The interface sources, found from the test fixtures' folder of the same checkout.
 QString uiSourceDir()
@@ -155,7 +163,7 @@ void driveSync(UiFixture &f, ui::MainWindow &w, Reader &r)
     QTest::mouseClick(pull, Qt::LeftButton);
     r.look(QStringLiteral("refreshing"));
     QVERIFY(!f.backend.pendingPulls.isEmpty());
-    f.backend.pendingPulls.takeFirst()({});
+    f.backend.pendingPulls.takeFirst()(Result<QList<Error>>(QList<Error>{}));
     FIND(QPushButton, clear, &w, QStringLiteral("syncClearQueue"));
     QTest::mouseClick(clear, Qt::LeftButton);
     r.look(QStringLiteral("queue cleared"));

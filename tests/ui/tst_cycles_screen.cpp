@@ -357,9 +357,16 @@ void TestCyclesScreen::deleteAsksThenRemoves()
     QCOMPARE(subtitle(screen), QStringLiteral("1 cycle géré"));
 
     h.f.database.db().execute(QStringLiteral("DROP TRIGGER keep"));
+    auto countRefreshes = [&h] {
+        return std::count_if(h.f.backend.calls.begin(), h.f.backend.calls.end(),
+                             [](const auto &c) { return c.what == QLatin1String("refreshCount"); });
+    };
+    const auto refreshesBefore = countRefreshes();
     hook.answerNext(true);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, bin);
     QCOMPARE(screen->model()->rowCount(), 0);
+    // The change waits to be sent: the pending count is asked to follow.
+    QCOMPARE(countRefreshes(), refreshesBefore + 1);
     QCOMPARE(subtitle(screen), QStringLiteral("0 cycles gérés"));
     FIND(QStackedWidget, stack, screen, QStringLiteral("cyclesStack"));
     QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("cyclesEmpty"));

@@ -228,6 +228,11 @@ void TestHealthScreen::addEditAndRequiredFields()
         QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("healthVet")), QStringLiteral("Dr Kaci"));
         d.submit();
     });
+    auto countRefreshes = [&h] {
+        return std::count_if(h.f.backend.calls.begin(), h.f.backend.calls.end(),
+                             [](const auto &c) { return c.what == QLatin1String("refreshCount"); });
+    };
+    const auto refreshesBefore = countRefreshes();
     FIND(QPushButton, add, screen, QStringLiteral("healthAdd"));
     QTest::mouseClick(add, Qt::LeftButton);
     // The first animal of the list is chosen at first.
@@ -240,8 +245,7 @@ void TestHealthScreen::addEditAndRequiredFields()
     QCOMPARE(cell(m, 0, 4), QStringLiteral("Dr Kaci"));
     QCOMPARE(figure(screen, "healthFigureTotal"), QStringLiteral("1"));
     // The pending count is asked to follow the new change.
-    QVERIFY(std::any_of(h.f.backend.calls.begin(), h.f.backend.calls.end(),
-                        [](const auto &c) { return c.what == QLatin1String("refreshCount"); }));
+    QCOMPARE(countRefreshes(), refreshesBefore + 1);
 
     // Edit from the row's button: the form starts from the event; the animal is not offered.
     hook.answerNext([&](ui::EditorDialog &d) {

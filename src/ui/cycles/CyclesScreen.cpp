@@ -337,6 +337,7 @@ void CyclesScreen::deleteCycle(const Row &cycle)
     if (m_detail && m_detail->cycle().value(QLatin1String("id")).toString() == id)
         m_detail->close();
     reload();
+    refreshPendingCount(m_ctx);
 }
 
 void CyclesScreen::openCycle(const Row &cycle)
@@ -351,8 +352,10 @@ void CyclesScreen::openCycle(const Row &cycle)
 void CyclesScreen::openNewCycleForm()
 {
     NewCycleDialog form(m_ctx.store, m_ctx.clock, this);
-    if (form.run() == QDialog::Accepted)
+    if (form.run() == QDialog::Accepted) {
         reload();
+        refreshPendingCount(m_ctx);
+    }
 }
 
 } // namespace hestal::ui

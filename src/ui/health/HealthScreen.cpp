@@ -379,14 +379,7 @@ void HealthScreen::afterWrite()
 {
     reload();
     // The change waits in the change log: the pending count follows.
-    if (m_ctx.backend) {
-        m_ctx.backend->refreshSyncCount();
-    } else {
-        try {
-            m_ctx.state.setPendingSyncCount(m_ctx.store.sync.count());
-        } catch (const Error &) {
-        }
-    }
+    refreshPendingCount(m_ctx);
 }
 
 void HealthScreen::exportCsv()

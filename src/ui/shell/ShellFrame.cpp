@@ -60,15 +60,7 @@ ShellFrame::ShellFrame(UiContext &ctx, QWidget *parent)
     m_card->start();
 
     // The number of items waiting, once at start (the sync controller keeps it up to date).
-    if (ctx.backend) {
-        ctx.backend->refreshSyncCount();
-    } else {
-        try {
-            ctx.state.setPendingSyncCount(ctx.store.sync.count());
-        } catch (const Error &) {
-            // An unreadable change log shows no count; the screens still work.
-        }
-    }
+    refreshPendingCount(ctx);
 }
 
 void ShellFrame::resizeEvent(QResizeEvent *event)

@@ -50,4 +50,8 @@ struct UiContext {
     CollarBridge *collars = nullptr;
 };
 
+// After a screen wrote to the record store: the pending count follows the change log (through
+// the sync backend when there is one, else read at once; an unreadable log changes nothing).
+void refreshPendingCount(UiContext &ctx);
+
 } // namespace hestal::ui

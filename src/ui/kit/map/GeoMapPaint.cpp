@@ -141,13 +141,9 @@ void GeoMap::paintMarkers(QPainter &p, const QPointF &origin) const
             continue;
         const MarkerArt::Sprite &s = m_sprites[i];
         if (m_markers[i].pulse) {
-            const double t = double(m_pulsePhase) / kPulseSteps;
-            QColor ring = m_markers[i].color;
-            ring.setAlphaF(0.5 * (1.0 - t));
-            p.setPen(Qt::NoPen);
-            p.setBrush(ring);
-            const double r = MarkerArt::kBadgeSize / 2.0 + 4 + 12 * t;
-            p.drawEllipse(at, r, r);
+            const MarkerArt::Sprite ring =
+                MarkerArt::pulseRing(m_markers[i].color, m_pulsePhase, kPulseSteps, dpr);
+            p.drawPixmap(at - QPointF(ring.anchor), ring.pixmap);
         }
         p.drawPixmap(at - QPointF(s.anchor), s.pixmap);
         if (!m_markers[i].permanentLabel.isEmpty())

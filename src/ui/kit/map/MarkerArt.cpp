@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace hestal::ui::map {
 
 namespace {
@@ -116,6 +118,31 @@ MarkerArt::Sprite MarkerArt::sprite(const MapMarker &marker, const QColor &pinCo
     const Sprite s = marker.style == MarkerStyle::Pin
                          ? drawPin(marker.color.isValid() ? marker.color : pinColor, dpr)
                          : drawBadge(marker, dpr);
+    cache.insert(key, s);
+    return s;
+}
+
+MarkerArt::Sprite MarkerArt::pulseRing(const QColor &color, int step, int steps, qreal dpr)
+{
+    static QHash<QString, Sprite> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(color.rgba()).arg(step).arg(steps).arg(dpr);
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() > 256)
+        cache.clear();
+    const double t = steps > 0 ? double(step) / steps : 0.0;
+    const double r = kBadgeSize / 2.0 + 4 + 12 * t;
+    const int side = int(std::ceil(2 * r)) + 2;
+    QPixmap pm = blank(side, side, dpr);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ring = color;
+    ring.setAlphaF(0.5 * (1.0 - t));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ring);
+    p.drawEllipse(QPointF(side / 2.0, side / 2.0), r, r);
+    p.end();
+    const Sprite s{pm, QPoint(side / 2, side / 2)};
     cache.insert(key, s);
     return s;
 }

@@ -21,6 +21,10 @@ public:
     };
     [[nodiscard]] static Sprite sprite(const MapMarker &marker, const QColor &pinColor, qreal dpr);
     [[nodiscard]] static Sprite pin(const QColor &color, qreal dpr);
+    // The fading ring around a pulsing marker at `step` of `steps` (0 = smallest and most opaque),
+    // anchored at its centre. Drawn once per colour and step: an antialiased translucent disc is
+    // the costliest thing on the map, and hundreds of alerts may pulse at once.
+    [[nodiscard]] static Sprite pulseRing(const QColor &color, int step, int steps, qreal dpr);
     // The area a marker covers, relative to its anchor (hit tests and culling).
     [[nodiscard]] static QRect extent(MarkerStyle style);
 };

@@ -88,7 +88,8 @@ int runShell(int argc, char **argv, const QString &dataDir)
 {
     QApplication app(argc, argv);
     AppPaths paths{dataDir};
-    std::unique_ptr<Database> db = openLocalDatabase(paths);
+    // As the window starts: the integrity check of the file runs on a worker after the first frame.
+    std::unique_ptr<Database> db = openLocalDatabase(paths, 0, IntegrityCheck::Deferred);
     LocalStorage storage(paths.localStorage());
     NullSecretStore secrets;
     AppState state(storage, secrets, QStringLiteral("https://api-qa.mevra.dz/api/v1"));

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "core/db/Backup.h"
 #include "core/db/Migrations.h"
+#include "core/host/Startup.h"
 #include "core/util/Clock.h"
 
 #include <QDir>
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void restoreRefusesUnusableCopies_data();
     void restoreRefusesUnusableCopies();
     void restoreReplacesAndMigrates();
+    void migrationIsPrecededByABackup();
 };
 
 void BackupTest::copyHoldsTheDataAndSideFiles()
@@ -395,6 +397,24 @@ void BackupTest::restoreReplacesAndMigrates()
     QCOMPARE(schemaVersion(t.db()), latestSchemaVersion());
     QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
     QCOMPARE(fileBytes(t.paths().ruvanaStore()), QByteArray("{\"from\": \"backup\"}"));
+}
+
+void BackupTest::migrationIsPrecededByABackup()
+{
+    TempDataDir dir;
+    const QString folder = backupsOf(dir.paths());
+    openLocalDatabase(dir.paths(), 9); // a new file: nothing to keep
+    QVERIFY(backup::list(folder).isEmpty());
+
+    openLocalDatabase(dir.paths());
+    const QList<BackupInfo> copies = backup::list(folder);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies[0].reason, QStringLiteral("before-migration"));
+    QCOMPARE(copies[0].schemaVersion, 9);
+    QVERIFY(!copies[0].damaged);
+
+    openLocalDatabase(dir.paths()); // nothing to migrate: no copy
+    QCOMPARE(backup::list(folder).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(BackupTest)

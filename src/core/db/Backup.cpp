@@ -1,5 +1,6 @@
 #include "core/db/Backup.h"
 
+#include "core/db/ChangeLog.h"
 #include "core/db/Database.h"
 #include "core/db/Migrations.h"
 #include "core/util/Clock.h"
@@ -271,8 +272,8 @@ BackupInfo inspect(const QString &file)
         info.schemaVersion = schemaVersion(*db);
         info.animals = countOrZero(*db, QStringLiteral("SELECT count(*) FROM animals WHERE deleted_at IS "
                                                        "NULL AND coalesce(sortie, '') <> 'DELETED'"));
-        info.pendingChanges =
-            countOrZero(*db, QStringLiteral("SELECT count(*) FROM change_log WHERE status = 'pending'"));
+        info.pendingChanges = countOrZero(*db, QStringLiteral("SELECT count(*) FROM change_log WHERE ") +
+                                                   QLatin1String(ChangeLog::kPushable));
     } catch (const Error &e) {
         info.damaged = true;
         info.problem = e.message();
@@ -346,6 +347,11 @@ QStringList keptByRotation(const QStringList &names, const Clock &clock)
         kept << n;
     }
     return kept;
+}
+
+QString lockPath(const QString &database)
+{
+    return database + QStringLiteral(".lock");
 }
 
 QStringList rotate(const QString &folder, const Clock &clock)

@@ -36,12 +36,12 @@ struct BackupOptions {
 };
 
 struct BackupInfo {
-    QString file;       // absolute path of the .db file
-    QDateTime takenAt;  // UTC, from the name
-    QString reason;     // empty for a daily copy, else what it was taken before
-    qint64 size = 0;    // bytes of the .db file
-    qint64 animals = 0; // animals not deleted
-    qint64 pendingChanges = 0;
+    QString file;              // absolute path of the .db file
+    QDateTime takenAt;         // UTC, from the name
+    QString reason;            // empty for a daily copy, else what it was taken before
+    qint64 size = 0;           // bytes of the .db file
+    qint64 animals = 0;        // animals not deleted
+    qint64 pendingChanges = 0; // change-log entries the push may still send
     int schemaVersion = 0;
     bool damaged = false;
     QString problem; // why it is damaged
@@ -82,6 +82,10 @@ inline constexpr int kKeepWeekly = 4;
 [[nodiscard]] QStringList keptByRotation(const QStringList &names, const Clock &clock);
 // Deletes the backups (with their side files) rotation does not keep; returns the deleted names.
 QStringList rotate(const QString &folder, const Clock &clock);
+
+// The lock file the window holds (QLockFile) while it has the database open; a restore from
+// the command line refuses to run while it is held.
+[[nodiscard]] QString lockPath(const QString &database);
 
 // Puts the copy `file` in place of the live database: refuses a damaged copy and a copy from a
 // newer schema, backs the live database up first (reason "before-restore"), copies the backup

@@ -161,7 +161,7 @@ void TestDictionary::groupSizes_data()
         {"wiz_", 35},         {"err_", 6},
         {"notif_", 19},       {"heat_", 55},
         {"shell_", 16},       {"syncscreen_", 26},
-        {"setupscreen_", 14}, {"settingsscreen_", 10},
+        {"setupscreen_", 14}, {"settingsscreen_", 29},
     };
     for (const auto &[group, count] : sizes)
         QTest::newRow(group) << QString::fromLatin1(group) << count;

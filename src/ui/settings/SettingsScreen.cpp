@@ -9,6 +9,7 @@
 #include "ui/kit/TopBar.h"
 #include "ui/kit/Tr.h"
 #include "ui/kit/UrlRules.h"
+#include "ui/settings/BackupPanel.h"
 #include "ui/shell/Backend.h"
 #include "ui/shell/UiContext.h"
 
@@ -335,7 +336,11 @@ QWidget *SettingsScreen::buildData()
                                "settingsscreen_sync_button", QStringLiteral("settingsForceSync"));
     QPushButton *pull = addRow("settings_force_pull", "settings_force_pull_desc",
                                "settingsscreen_pull_button", QStringLiteral("settingsForcePull"));
-    v->addStretch(1);
+    auto *backups = new BackupPanel(m_ctx, *m_tr, c);
+    v->addWidget(backups, 1);
+    // The screens start again on the restored database.
+    connect(backups, &BackupPanel::restored, this,
+            [this] { Q_EMIT navigateRequested(QStringLiteral("/dashboard")); });
     connect(sync, &QPushButton::clicked, this, [this] {
         if (m_ctx.backend)
             m_ctx.backend->syncNow();

@@ -125,13 +125,13 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 771);
+    QCOMPARE(french.size(), 790);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
     // The order is the one of the key list, not an alphabetical one.
     QCOMPARE(french.first(), QStringLiteral("nav_dashboard"));
-    QCOMPARE(french.last(), QStringLiteral("heat_tab_settings"));
+    QCOMPARE(french.last(), QStringLiteral("settingsscreen_backup_error"));
 }
 
 void TestDictionary::groupSizes_data()

@@ -211,7 +211,7 @@ void BackupPanel::restoreSelected()
         // The counts only inform the question.
     }
     // "Sauvegarde 17 déc. 2024 04:00 : 120 animaux, 3 modifications non envoyées"
-    const auto line = [&](const char *key, qint64 animals, qint64 pending, const QString &when) {
+    const auto line = [&](const char *key, qint64 animals, qint64 pending, const QString &when) -> QString {
         return m_tr(key) + (when.isEmpty() ? QString() : QLatin1Char(' ') + when) + QStringLiteral(" : ") +
                locale.toString(animals) + QLatin1Char(' ') + m_tr("settingsscreen_backup_animals").toLower() +
                QStringLiteral(", ") + locale.toString(pending) + QLatin1Char(' ') +

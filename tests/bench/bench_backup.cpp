@@ -95,6 +95,32 @@ int main(int argc, char **argv)
         pauses.push_back(longest);
         clock.advanceMs(86400000);
     }
+    // The same main-thread work for as long, without a backup: what the disk and the machine
+    // cost on their own.
+    {
+        QElapsedTimer sinceTick;
+        double longest = 0;
+        int ticks = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+            (void)t.db().scalar(QStringLiteral("SELECT name FROM animals WHERE id = ?1"),
+                                {QStringLiteral("a%1").arg(ticks % 10000)});
+            if (++ticks % 20 == 0)
+                t.db().execute(
+                    QStringLiteral("INSERT OR REPLACE INTO app_settings(key, value) VALUES ('bench', ?1)"),
+                    {ticks});
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        tick.start();
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < qint64(median(totals)))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("without a backup, same work for as long: longest main-thread pause %.1f ms\n", longest);
+    }
     std::printf("backup: median %.0f ms, longest main-thread pause %.1f ms (median of runs %.1f ms; target < "
                 "16 ms)\n",
                 median(totals), *std::max_element(pauses.begin(), pauses.end()), median(pauses));

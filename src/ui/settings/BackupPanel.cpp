@@ -52,6 +52,9 @@ BackupPanel::BackupPanel(UiContext &ctx, Tr &tr, QWidget *parent) : QWidget(pare
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(DateColumn, QHeaderView::Stretch);
+    // The figures' headers are read whole ("Modifications non envoyées").
+    for (int c = SizeColumn; c < ColumnCount; ++c)
+        m_list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     m_list->setMinimumHeight(140);
     v->addWidget(m_list, 1);
     m_empty = makeLabel(this, QStringLiteral("backupEmpty"), QStringLiteral("muted"));

@@ -5,6 +5,7 @@
 #include "core/util/BuildConfig.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/ScrollPage.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/TopBar.h"
 #include "ui/kit/Tr.h"
@@ -308,7 +309,14 @@ void SettingsScreen::refreshLanguageButtons()
 
 QWidget *SettingsScreen::buildData()
 {
-    auto *c = new Card(QStringLiteral("dataCard"), this);
+    // The backups list makes the tab taller than a small window: it scrolls.
+    auto *holder = new QWidget(this);
+    auto *outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(0, 0, 0, 0);
+    const ScrollPage page = addScrollPage(outer, holder);
+    page.column->setContentsMargins(0, 0, 0, 0);
+    auto *c = new Card(QStringLiteral("dataCard"), page.body);
+    page.column->addWidget(c);
     auto *v = c->body();
     v->setSpacing(14);
     auto *desc = makeLabel(c, QStringLiteral("settingsDataDesc"), QStringLiteral("muted"));
@@ -346,7 +354,7 @@ QWidget *SettingsScreen::buildData()
             m_ctx.backend->syncNow();
     });
     connect(pull, &QPushButton::clicked, this, &SettingsScreen::pull);
-    return c;
+    return holder;
 }
 
 void SettingsScreen::pull()

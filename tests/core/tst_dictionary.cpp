@@ -125,13 +125,13 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 771);
+    QCOMPARE(french.size(), 790);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
     // The order is the one of the key list, not an alphabetical one.
     QCOMPARE(french.first(), QStringLiteral("nav_dashboard"));
-    QCOMPARE(french.last(), QStringLiteral("heat_tab_settings"));
+    QCOMPARE(french.last(), QStringLiteral("settingsscreen_backup_error"));
 }
 
 void TestDictionary::groupSizes_data()
@@ -161,7 +161,7 @@ void TestDictionary::groupSizes_data()
         {"wiz_", 35},         {"err_", 6},
         {"notif_", 19},       {"heat_", 55},
         {"shell_", 16},       {"syncscreen_", 26},
-        {"setupscreen_", 14}, {"settingsscreen_", 10},
+        {"setupscreen_", 14}, {"settingsscreen_", 29},
     };
     for (const auto &[group, count] : sizes)
         QTest::newRow(group) << QString::fromLatin1(group) << count;

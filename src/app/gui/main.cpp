@@ -1,3 +1,5 @@
+#include "core/db/Backup.h"
+#include "core/db/BackupSchedule.h"
 #include "core/db/RecordStore.h"
 #include "core/host/Startup.h"
 #include "core/i18n/LanguageState.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -111,6 +114,17 @@ int main(int argc, char **argv)
         return hestal::ui::renderScreenshot(ctx, request);
     }
 
+    // Marks the database as held by the window: a restore from the command line waits for it.
+    QLockFile held(hestal::backup::lockPath(paths.database()));
+    held.setStaleLockTime(0);
+    if (!held.tryLock(0))
+        std::fprintf(stderr, "another process holds %s\n", qPrintable(held.fileName()));
+    // A copy of the database when the newest is a day old, checked every hour, off the GUI thread.
+    hestal::BackupSchedule backups(
+        hestal::BackupSources{paths.database(), {paths.ruvanaStore(), paths.localStorage()}},
+        paths.dataDir + QStringLiteral("/backups"), hestal::SystemClock::instance());
+    ctx.backups = &backups;
+
     // Sign-in, downloads and the automatic sync, off the GUI thread.
     hestal::ui::SyncBackend backend(state, store, hestal::SystemClock::instance(), paths.database());
     ctx.backend = &backend;
@@ -152,6 +166,7 @@ int main(int argc, char **argv)
             }
             db->executeScript(QStringLiteral("PRAGMA query_only = OFF"));
             hestal::runStartupPurge(paths);
+            backups.start();
             backend.start();
         });
     const auto joinCheck = qScopeGuard([&] { check->wait(); });

@@ -1,8 +1,10 @@
 #include "core/host/Startup.h"
 
 #include "core/collar/SensorStore.h"
+#include "core/db/Backup.h"
 #include "core/db/Migrations.h"
 #include "core/util/BuildConfig.h"
+#include "core/util/Clock.h"
 #include "core/util/Error.h"
 #include "core/util/PrivateFiles.h"
 
@@ -113,11 +115,25 @@ std::unique_ptr<Database> openLocalDatabase(const AppPaths &paths, int upToVersi
         throw Error(
             QStringLiteral("%1 is a folder, not a database file").arg(QDir::toNativeSeparators(file)));
     if (info.exists()) {
-        const auto existing = inspectLocalDatabase(file, false);
+        auto existing = inspectLocalDatabase(file, false);
         // A migration writes to the file: a damaged one is refused before that.
         const int target = upToVersion > 0 ? upToVersion : latestSchemaVersion();
-        if (integrity == IntegrityCheck::Now || schemaVersion(*existing) < target)
+        const int version = schemaVersion(*existing);
+        if (integrity == IntegrityCheck::Now || version < target)
             quickCheck(*existing);
+        // A migration rewrites the tables: the file as it was is kept first, and a copy that
+        // cannot be made stops the start before anything is changed.
+        if (version > 0 && version < target) {
+            existing.reset();
+            const Result<QString> saved =
+                backup::take(BackupSources{file, {paths.ruvanaStore(), paths.localStorage()}},
+                             paths.dataDir + QStringLiteral("/backups"), SystemClock::instance(),
+                             QStringLiteral("before-migration"));
+            if (!saved.ok())
+                throw Error(saved.error().kind(),
+                            QStringLiteral("no backup could be made before updating the database: %1")
+                                .arg(saved.error().message()));
+        }
         // Files of older versions were readable by every user.
         const QStringList own{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
                               paths.localStorage(), paths.ruvanaStore()};

@@ -5,10 +5,12 @@
 #include "core/util/BuildConfig.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/ScrollPage.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/TopBar.h"
 #include "ui/kit/Tr.h"
 #include "ui/kit/UrlRules.h"
+#include "ui/settings/BackupPanel.h"
 #include "ui/shell/Backend.h"
 #include "ui/shell/UiContext.h"
 
@@ -307,7 +309,14 @@ void SettingsScreen::refreshLanguageButtons()
 
 QWidget *SettingsScreen::buildData()
 {
-    auto *c = new Card(QStringLiteral("dataCard"), this);
+    // The backups list makes the tab taller than a small window: it scrolls.
+    auto *holder = new QWidget(this);
+    auto *outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(0, 0, 0, 0);
+    const ScrollPage page = addScrollPage(outer, holder);
+    page.column->setContentsMargins(0, 0, 0, 0);
+    auto *c = new Card(QStringLiteral("dataCard"), page.body);
+    page.column->addWidget(c);
     auto *v = c->body();
     v->setSpacing(14);
     auto *desc = makeLabel(c, QStringLiteral("settingsDataDesc"), QStringLiteral("muted"));
@@ -335,13 +344,17 @@ QWidget *SettingsScreen::buildData()
                                "settingsscreen_sync_button", QStringLiteral("settingsForceSync"));
     QPushButton *pull = addRow("settings_force_pull", "settings_force_pull_desc",
                                "settingsscreen_pull_button", QStringLiteral("settingsForcePull"));
-    v->addStretch(1);
+    auto *backups = new BackupPanel(m_ctx, *m_tr, c);
+    v->addWidget(backups, 1);
+    // The screens start again on the restored database.
+    connect(backups, &BackupPanel::restored, this,
+            [this] { Q_EMIT navigateRequested(QStringLiteral("/dashboard")); });
     connect(sync, &QPushButton::clicked, this, [this] {
         if (m_ctx.backend)
             m_ctx.backend->syncNow();
     });
     connect(pull, &QPushButton::clicked, this, &SettingsScreen::pull);
-    return c;
+    return holder;
 }
 
 void SettingsScreen::pull()

@@ -6,6 +6,7 @@
 
 namespace hestal {
 class AppState;
+class BackupSchedule;
 class Clock;
 class LanguageState;
 class LocalStorage;
@@ -48,6 +49,8 @@ struct UiContext {
     // The collar commands and sensor events (the collar monitor); null when the window runs
     // without collars.
     CollarBridge *collars = nullptr;
+    // The automatic backups (their failure is shown on the settings screen); null without them.
+    BackupSchedule *backups = nullptr;
 };
 
 // After a screen wrote to the record store: the pending count follows the change log (through

@@ -57,7 +57,11 @@ MonitorScreen::MonitorScreen(UiContext &ctx, QWidget *parent)
     m_tabs = new TabStrip(QStringLiteral("monitorTabs"), this);
     m_tr->text(m_tabs->addTab(QStringLiteral("colliers")), "iot_tab_colliers");
     m_tr->text(m_tabs->addTab(QStringLiteral("terminal")), "iot_tab_terminal");
-    m_tr->text(m_tabs->addTab(QStringLiteral("carte")), "iot_tab_map");
+    QPushButton *mapTab = m_tabs->addTab(QStringLiteral("carte"));
+    // "&" is no shortcut mark here: "Carte & Géofence".
+    m_tr->bind(mapTab, [this, mapTab] {
+        mapTab->setText((*m_tr)("iot_tab_map").replace(u'&', QStringLiteral("&&")));
+    });
     body->addWidget(m_tabs);
     layout->addLayout(body);
 

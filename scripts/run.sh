@@ -26,6 +26,9 @@ if [[ -x "$BUILD_DIR/bin/hestal-refserver" && -f scripts/refserver.sh ]]; then
 fi
 if [[ -x "$BUILD_DIR/bin/hestal-collar-sim" && -f scripts/collar-sim.sh ]]; then
   bash scripts/collar-sim.sh start "$RUN_DIR" "$BUILD_DIR" || echo "run: the collar simulator did not start" >&2
+  # The collar monitor lists the simulator's port with the system's ones.
+  export HESTAL_SERIAL_PORTS
+  HESTAL_SERIAL_PORTS="$(cd "$RUN_DIR" && pwd)/collar-port${HESTAL_SERIAL_PORTS:+:$HESTAL_SERIAL_PORTS}"
 fi
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then

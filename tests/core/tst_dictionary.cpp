@@ -125,7 +125,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 790);
+    QCOMPARE(french.size(), 800);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -153,8 +153,8 @@ void TestDictionary::groupSizes_data()
         {"sex_", 2},          {"animal_", 5},
         {"field_", 32},       {"btn_", 6},
         {"elevage_", 30},     {"badge_", 2},
-        {"insem_", 64},       {"iot_", 50},
-        {"map_", 16},         {"session_", 3},
+        {"insem_", 64},       {"iot_", 58},
+        {"map_", 18},         {"session_", 3},
         {"error_", 9},        {"method_", 2},
         {"result_", 3},       {"calving_", 3},
         {"eventTypes_", 7},   {"alertTypes_", 14},
@@ -375,6 +375,8 @@ void TestDictionary::placeholdersAgree()
         {QStringLiteral("notif_ago_d"), {QStringLiteral("{n}")}},
         {QStringLiteral("syncscreen_waiting_line"), {QStringLiteral("{n}")}},
         {QStringLiteral("iot_breach_badge"), {QStringLiteral("{s}")}},
+        {QStringLiteral("iot_module"), {QStringLiteral("{n}")}},
+        {QStringLiteral("iot_cow_number"), {QStringLiteral("{n}")}},
     };
     const Dictionary &d = Dictionary::builtIn();
     for (const QString &language : Dictionary::languages()) {

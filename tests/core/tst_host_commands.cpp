@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -67,9 +68,11 @@ private Q_SLOTS:
     void pollInterval_data();
     void pollInterval();
     void startStopAndList();
+    void polledCollarsFollowTheSessions();
     void missingDataFolder();
     void manualPortNames_data();
     void manualPortNames();
+    void configuredPortsAreAccepted();
     void sendSerialCommandRefusals_data();
     void sendSerialCommandRefusals();
     void framesAndPurge();
@@ -95,7 +98,7 @@ void HostCommandsTest::namesMatchExactly()
     QFETCH(bool, handled);
     test::TempDataDir dir;
     Host host(dir.paths());
-    QCOMPARE(host.registry.names().size(), 8);
+    QCOMPARE(host.registry.names().size(), 9);
     const CommandResult r = host.call(name);
     QCOMPARE(r.ok, handled);
     if (handled)
@@ -242,6 +245,44 @@ void HostCommandsTest::startStopAndList()
     QCOMPARE(texts(ports.value), CollarCommands::availablePorts());
 }
 
+// The host keeps each port's collar list as the last start gave it, so a window that opens later
+// can restart a port with every collar it polls.
+void HostCommandsTest::polledCollarsFollowTheSessions()
+{
+    test::TempDataDir dir;
+    Host host(dir.paths());
+    const auto start = [&](const QString &port, const QStringList &numbers) {
+        const CommandResult r =
+            host.call(QStringLiteral("start_collar_polling"),
+                      {{QStringLiteral("comPort"), port},
+                       {QStringLiteral("animalNumbers"), QJsonArray::fromStringList(numbers)}});
+        QVERIFY2(r.ok, qPrintable(r.error));
+    };
+    const auto polled = [&] {
+        const CommandResult r = host.call(QStringLiteral("list_polled_collars"));
+        return r.ok ? r.value.toObject() : QJsonObject{{QStringLiteral("error"), r.error}};
+    };
+    const QString port = absentSerialPort();
+    const QString other = QStringLiteral("other-port");
+    QCOMPARE(polled(), QJsonObject{});
+
+    start(port, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    start(other, {});
+    QCOMPARE(polled(),
+             (QJsonObject{{port, QJsonArray{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}},
+                          {other, QJsonArray{}}}));
+    // A session that ended at its open keeps its list, as it stays listed.
+    QVERIFY(host.log.waitFor(test::EventLog::error(QStringLiteral("Cannot open %1").arg(port))));
+    // A new start on the port replaces the list.
+    start(port, {QStringLiteral("4"), QStringLiteral("2")});
+    QCOMPARE(polled().value(port), QJsonValue(QJsonArray{QStringLiteral("4"), QStringLiteral("2")}));
+
+    QVERIFY(host.call(QStringLiteral("stop_collar_polling"), {{QStringLiteral("comPort"), port}}).ok);
+    QCOMPARE(polled(), (QJsonObject{{other, QJsonArray{}}}));
+    QVERIFY(host.call(QStringLiteral("stop_all_collar_polling")).ok);
+    QCOMPARE(polled(), QJsonObject{});
+}
+
 void HostCommandsTest::missingDataFolder()
 {
     Host host(AppPaths{});
@@ -290,6 +331,31 @@ void HostCommandsTest::manualPortNames()
     QFETCH(QString, name);
     QFETCH(bool, accepted);
     QCOMPARE(isValidManualPortName(name), accepted);
+}
+
+// Paths listed in HESTAL_SERIAL_PORTS (the simulator's link on a demo run) are offered and
+// accepted for manual commands as written; nothing else is.
+void HostCommandsTest::configuredPortsAreAccepted()
+{
+#ifdef Q_OS_WIN
+    const QString list = QStringLiteral("\\\\.\\CNCA0;;\\\\.\\CNCB0");
+    const QStringList ports{QStringLiteral("\\\\.\\CNCA0"), QStringLiteral("\\\\.\\CNCB0")};
+#else
+    const QString list = QStringLiteral("/tmp/run/collar-port::/dev/pts/7");
+    const QStringList ports{QStringLiteral("/tmp/run/collar-port"), QStringLiteral("/dev/pts/7")};
+#endif
+    const QString other = QStringLiteral("/dev/pts/8");
+    QVERIFY(!isValidManualPortName(ports.first()));
+    qputenv("HESTAL_SERIAL_PORTS", list.toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("HESTAL_SERIAL_PORTS"); });
+    QCOMPARE(configuredSerialPorts(), ports);
+    for (const QString &port : ports)
+        QVERIFY2(isValidManualPortName(port), qPrintable(port));
+    QVERIFY(!isValidManualPortName(other));
+    QVERIFY(!isValidManualPortName(QString()));
+    QVERIFY(!isValidManualPortName(ports.first() + QStringLiteral("/..")));
+    const QStringList available = CollarCommands::availablePorts();
+    QCOMPARE(available.mid(available.size() - 2), ports);
 }
 
 void HostCommandsTest::sendSerialCommandRefusals_data()

@@ -68,7 +68,7 @@ bool canOpen(const QString &port)
 class TestCollarBridge : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void registersTheEightCommands();
+    void registersTheNineCommands();
     void commandsReachTheRegistry_data();
     void commandsReachTheRegistry();
     void pollingThroughTheBridge();
@@ -79,14 +79,15 @@ private Q_SLOTS:
     void quittingWithThreePollersRunning();
 };
 
-void TestCollarBridge::registersTheEightCommands()
+void TestCollarBridge::registersTheNineCommands()
 {
     test::TempDatabase tdb;
     ui::CollarBridge bridge(tdb.paths());
-    QCOMPARE(bridge.commandNames(),
-             (QStringList{u"get_sensor_frames"_s, u"list_active_collars"_s, u"list_available_com_ports"_s,
-                          u"purge_old_sensor_data"_s, u"send_serial_command"_s, u"start_collar_polling"_s,
-                          u"stop_all_collar_polling"_s, u"stop_collar_polling"_s}));
+    QCOMPARE(
+        bridge.commandNames(),
+        (QStringList{u"get_sensor_frames"_s, u"list_active_collars"_s, u"list_available_com_ports"_s,
+                     u"list_polled_collars"_s, u"purge_old_sensor_data"_s, u"send_serial_command"_s,
+                     u"start_collar_polling"_s, u"stop_all_collar_polling"_s, u"stop_collar_polling"_s}));
     QVERIFY(callAndWait(bridge, u"list_available_com_ports"_s).result.value.isArray());
 }
 

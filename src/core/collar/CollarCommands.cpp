@@ -34,6 +34,9 @@ QStringList CollarCommands::availablePorts()
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names << info.portName();
+    for (const QString &configured : configuredSerialPorts())
+        if (!names.contains(configured))
+            names << configured;
     return names;
 }
 
@@ -68,6 +71,14 @@ QString CollarCommands::stopPolling(const QJsonObject &json)
 QJsonArray CollarCommands::listActive() const
 {
     return QJsonArray::fromStringList(m_pollers.activePorts());
+}
+
+QJsonObject CollarCommands::polledCollars() const
+{
+    QJsonObject out;
+    for (const auto &[port, numbers] : m_pollers.polledCollars())
+        out.insert(port, QJsonArray::fromStringList(numbers));
+    return out;
 }
 
 QString CollarCommands::sendSerialCommand(const QJsonObject &json)
@@ -123,6 +134,8 @@ void CollarCommands::registerIn(HostCommandRegistry &registry)
     });
     registry.add(QStringLiteral("list_active_collars"),
                  [this](const QJsonObject &) { return QJsonValue(listActive()); });
+    registry.add(QStringLiteral("list_polled_collars"),
+                 [this](const QJsonObject &) { return QJsonValue(polledCollars()); });
     registry.add(QStringLiteral("list_available_com_ports"), [](const QJsonObject &) {
         return QJsonValue(QJsonArray::fromStringList(availablePorts()));
     });

@@ -37,10 +37,10 @@ void PollingRegistry::start(SessionConfig config)
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(config.comPort);
         if (it != m_entries.end()) {
-            previous = std::move(it->second);
+            previous = std::move(it->second.handle);
             m_entries.erase(it);
         }
-        m_entries.emplace(config.comPort, handle);
+        m_entries.emplace(config.comPort, Entry{handle, config.animalNumbers});
     }
     if (previous)
         previous->stop();
@@ -60,7 +60,7 @@ void PollingRegistry::stop(const QString &comPort)
         auto it = m_entries.find(comPort);
         if (it == m_entries.end())
             return;
-        handle = std::move(it->second);
+        handle = std::move(it->second.handle);
         m_entries.erase(it);
     }
     handle->stop();
@@ -68,13 +68,13 @@ void PollingRegistry::stop(const QString &comPort)
 
 void PollingRegistry::stopAll()
 {
-    std::map<QString, std::shared_ptr<StopHandle>> taken;
+    std::map<QString, Entry> taken;
     {
         std::lock_guard lock(m_mutex);
         taken.swap(m_entries);
     }
     for (auto &entry : taken)
-        entry.second->stop();
+        entry.second.handle->stop();
 }
 
 QStringList PollingRegistry::activePorts() const
@@ -84,6 +84,15 @@ QStringList PollingRegistry::activePorts() const
     for (const auto &entry : m_entries)
         ports << entry.first;
     return ports;
+}
+
+std::map<QString, QStringList> PollingRegistry::polledCollars() const
+{
+    std::lock_guard lock(m_mutex);
+    std::map<QString, QStringList> collars;
+    for (const auto &entry : m_entries)
+        collars.emplace(entry.first, entry.second.animalNumbers);
+    return collars;
 }
 
 bool PollingRegistry::isActive(const QString &comPort) const
@@ -99,7 +108,7 @@ TextResult PollingRegistry::sendManualCommand(const QString &comPort, const QStr
         std::lock_guard lock(m_mutex);
         const auto it = m_entries.find(comPort);
         if (it != m_entries.end())
-            handle = it->second;
+            handle = it->second.handle;
     }
     const auto notActive = [&] {
         return TextResult::failure(comPort + QStringLiteral(" is not an active polling session"));

@@ -32,6 +32,9 @@ public:
     // Ports with an entry, including sessions that have ended on an open failure.
     QStringList activePorts() const;
     bool isActive(const QString &comPort) const;
+    // The collar numbers each listed port's session was started with, in the order given, so a
+    // window that adds or removes one collar can restart the port without losing the others.
+    std::map<QString, QStringList> polledCollars() const;
 
     // Writes `command` + CR LF on the port and returns what comes back within 3 s. A running
     // session holds the port exclusively, so the line goes out on the session's own port
@@ -48,7 +51,11 @@ private:
     PollerTimings m_timings;
 
     mutable std::mutex m_mutex;
-    std::map<QString, std::shared_ptr<StopHandle>> m_entries;
+    struct Entry {
+        std::shared_ptr<StopHandle> handle;
+        QStringList animalNumbers;
+    };
+    std::map<QString, Entry> m_entries;
 
     // Held while a session is started or the registry shuts down, so none slips past a shutdown.
     std::mutex m_sessionsMutex;

@@ -11,7 +11,17 @@ bool isValidManualPortName(const QString &name)
 #else
     static const QRegularExpression rule(QStringLiteral("\\A(/dev/)?tty(S|USB|ACM|AMA)[0-9]{1,3}\\z"));
 #endif
-    return rule.match(name).hasMatch();
+    return rule.match(name).hasMatch() || (!name.isEmpty() && configuredSerialPorts().contains(name));
+}
+
+QStringList configuredSerialPorts()
+{
+#ifdef Q_OS_WIN
+    const QChar separator = u';';
+#else
+    const QChar separator = u':';
+#endif
+    return qEnvironmentVariable("HESTAL_SERIAL_PORTS").split(separator, Qt::SkipEmptyParts);
 }
 
 bool isValidAnimalNumber(const QString &number)

@@ -11,7 +11,7 @@
 
 namespace hestal::ui {
 
-// The window's way to the collars. It holds the eight host commands of the collar subsystem,
+// The window's way to the collars. It holds the nine host commands of the collar subsystem,
 // runs them off the GUI thread and answers on the GUI thread; and it hands every sensor:* event
 // of the polling threads to the GUI thread as a queued signal, so no widget is ever touched from
 // a polling thread. When the application quits (or the bridge goes away) every polling session

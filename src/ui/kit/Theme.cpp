@@ -211,6 +211,17 @@ QToolButton[mapZoom="true"]:hover { background: @hover; }
 QFrame[mapPopup="true"] { background: @surface; border: 1px solid @border; border-radius: 10px; }
 QWidget[mapPopupHeader="true"] { background: @accentSoft; border-top-left-radius: 10px; border-top-right-radius: 10px; }
 QFrame[mapPopupBox="true"] { background: @surfaceAlt; border: 1px solid @border; border-radius: 6px; }
+/* Collar monitor: collar cards, status dots, breach badge and alerts, serial terminal, saved badge */
+QFrame[collarCard="true"] { background: @surface; border: 1px solid @border; border-radius: 12px; }
+QFrame[collarCard="true"][breach="true"] { border: 2px solid @failure; }
+QLabel[collarStatus="true"][state="active"] { color: @successInk; }
+QLabel[collarStatus="true"][state="connecting"] { color: @pendingInk; }
+QLabel[collarStatus="true"][state="error"] { color: @failureInk; }
+QLabel[payload="true"] { background: @surfaceAlt; border: 1px solid @border; border-radius: 6px; padding: 6px; font-family: monospace; font-size: 12px; }
+QLabel#breachBadge { color: @failureInk; border: 1px solid @failure; border-radius: 10px; padding: 2px 10px; font-weight: 600; }
+QWidget[breachAlert="true"] { background: @surface; border: 1px solid @failure; border-radius: 8px; }
+QListView[terminal="true"] { background: #0b1120; border: 1px solid @border; border-radius: 8px; padding: 6px; }
+QLabel[saved="true"] { color: @successInk; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -3,6 +3,7 @@
 #include "ui/dashboard/DashboardScreen.h"
 #include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
+#include "ui/monitor/MonitorScreen.h"
 #include "ui/settings/SettingsScreen.h"
 #include "ui/setup/SetupScreen.h"
 #include "ui/shell/PlaceholderScreen.h"
@@ -83,7 +84,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleText = "Ruvana",
          .navText = "Ruvana",
          .icon = "radio",
-         .section = Main},
+         .section = Main,
+         .factory = make<monitor::MonitorScreen>},
         {.path = "/heat-detection",
          .titleKey = "heat_title",
          .navKey = "heat_title",

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] const QList<MapMarker> &markers() const { return m_markers; }
     void setViewport(const MapViewport &viewport);
     void setPolygons(const QList<MapPolygon> &polygons);
+    [[nodiscard]] const QList<MapPolygon> &polygons() const { return m_polygons; }
     // The draggable pin; none hides it.
     void setPin(std::optional<GeoPoint> pin);
     [[nodiscard]] std::optional<GeoPoint> pin() const { return m_pin; }

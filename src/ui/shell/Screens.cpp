@@ -3,6 +3,7 @@
 #include "ui/dashboard/DashboardScreen.h"
 #include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
+#include "ui/inseminations/InseminationsScreen.h"
 #include "ui/settings/SettingsScreen.h"
 #include "ui/setup/SetupScreen.h"
 #include "ui/shell/PlaceholderScreen.h"
@@ -61,7 +62,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "insem_page_title",
          .navKey = "nav_reproduction",
          .icon = "syringe",
-         .section = Main},
+         .section = Main,
+         .factory = make<InseminationsScreen>},
         {.path = "/cycles",
          .titleKey = "cycles_page_title",
          .navKey = "nav_cycles",

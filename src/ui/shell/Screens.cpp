@@ -1,4 +1,5 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
+#include "ui/calendar/CalendarScreen.h"
 #include "ui/cycles/CyclesScreen.h"
 #include "ui/dashboard/DashboardScreen.h"
 #include "ui/health/HealthScreen.h"
@@ -57,7 +58,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "calendar_title",
          .navKey = "nav_calendar",
          .icon = "calendar",
-         .section = Main},
+         .section = Main,
+         .factory = make<CalendarScreen>},
         {.path = "/inseminations",
          .titleKey = "insem_page_title",
          .navKey = "nav_reproduction",

@@ -125,7 +125,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 771);
+    QCOMPARE(french.size(), 786);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -375,6 +375,8 @@ void TestDictionary::placeholdersAgree()
         {QStringLiteral("notif_ago_d"), {QStringLiteral("{n}")}},
         {QStringLiteral("syncscreen_waiting_line"), {QStringLiteral("{n}")}},
         {QStringLiteral("iot_breach_badge"), {QStringLiteral("{s}")}},
+        {QStringLiteral("cal_export_done"), {QStringLiteral("{s}")}},
+        {QStringLiteral("cal_export_failed"), {QStringLiteral("{s}")}},
     };
     const Dictionary &d = Dictionary::builtIn();
     for (const QString &language : Dictionary::languages()) {

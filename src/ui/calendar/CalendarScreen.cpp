@@ -197,9 +197,11 @@ void CalendarScreen::load()
         if (m_farmId.isEmpty() && !farms.isEmpty())
             m_farmId = farms.first().value(QLatin1String("id")).toString();
         m_farm->setCurrentIndex(m_farm->findData(m_farmId));
-        if (!m_farmId.isEmpty())
+        if (!m_farmId.isEmpty()) {
             m_events = calendar::shown(
                 computeCalendarEvents(m_ctx.store.db(), m_farmId, 0, kEndOfTime, m_ctx.clock));
+            ++m_revision;
+        }
     } catch (const Error &e) {
         // The screen keeps the events it had.
         qWarning().noquote() << "Calendar load error:" << e.message();
@@ -215,6 +217,7 @@ void CalendarScreen::chooseFarm(const QString &farmId)
         return;
     m_farmId = farmId;
     m_events.clear();
+    ++m_revision;
     load();
 }
 
@@ -285,7 +288,13 @@ QString CalendarScreen::heading() const
 void CalendarScreen::refreshGrid()
 {
     m_grid->setToday(today());
-    m_grid->setEvents(calendar::byDay(m_events, m_kind, m_ctx.clock.timeZone()));
+    // Grouping every event of the farm by day is the costly part: done again only when the
+    // events or the kind changed, not on each step through the months.
+    if (m_groupedKind != m_kind || m_groupedRevision != m_revision) {
+        m_grid->setEvents(calendar::byDay(m_events, m_kind, m_ctx.clock.timeZone()));
+        m_groupedKind = m_kind;
+        m_groupedRevision = m_revision;
+    }
     if (m_week)
         m_grid->showWeek(m_weekStart);
     else

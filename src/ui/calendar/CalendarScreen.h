@@ -74,6 +74,9 @@ private:
     int m_year = 0, m_month = 0;
     QDate m_weekStart;
     QString m_kind = QStringLiteral("ALL");
+    int m_revision = 0; // bumped whenever m_events changes
+    int m_groupedRevision = -1;
+    QString m_groupedKind;
     QComboBox *m_farm = nullptr;
     ChoiceChips *m_view = nullptr;
     ChoiceChips *m_kinds = nullptr;

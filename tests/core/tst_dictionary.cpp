@@ -125,7 +125,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 800);
+    QCOMPARE(french.size(), 815);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -149,11 +149,11 @@ void TestDictionary::groupSizes_data()
         {"total_", 4},        {"unsynced_", 2},
         {"no_", 3},           {"th_", 32},
         {"days_", 4},         {"sante_", 13},
-        {"filter_", 9},       {"cal_", 49},
+        {"filter_", 9},       {"cal_", 60},
         {"sex_", 2},          {"animal_", 5},
         {"field_", 32},       {"btn_", 6},
         {"elevage_", 30},     {"badge_", 2},
-        {"insem_", 64},       {"iot_", 58},
+        {"insem_", 68},       {"iot_", 58},
         {"map_", 18},         {"session_", 3},
         {"error_", 9},        {"method_", 2},
         {"result_", 3},       {"calving_", 3},
@@ -377,6 +377,8 @@ void TestDictionary::placeholdersAgree()
         {QStringLiteral("iot_breach_badge"), {QStringLiteral("{s}")}},
         {QStringLiteral("iot_module"), {QStringLiteral("{n}")}},
         {QStringLiteral("iot_cow_number"), {QStringLiteral("{n}")}},
+        {QStringLiteral("cal_export_done"), {QStringLiteral("{s}")}},
+        {QStringLiteral("cal_export_failed"), {QStringLiteral("{s}")}},
     };
     const Dictionary &d = Dictionary::builtIn();
     for (const QString &language : Dictionary::languages()) {

@@ -54,7 +54,19 @@ struct SanteListOptions {
 
 struct InseminationListOptions {
     QString animalId;
+    // Contained in the animal's name or tag or in the bull reference.
+    QString search;
+    QString status; // exact stored value; empty: every status
     int limit = 200;
+    int offset = 0;
+};
+
+// Figures over every insemination of the herd (not a loaded page).
+struct InseminationStats {
+    qint64 total = 0;
+    qint64 success = 0; // "réussie" (or the server's SUCCESS)
+    qint64 failed = 0;  // "échouée" (or FAILURE)
+    [[nodiscard]] qint64 pending() const { return total - success - failed; }
 };
 
 struct CycleListOptions {
@@ -157,7 +169,13 @@ private:
 class InseminationsSection {
 public:
     explicit InseminationsSection(StoreContext &c) : c(c) {}
+    // Newest date first (the id breaks ties, so pages neither skip nor repeat a row).
     Rows list(const InseminationListOptions &options = {});
+    // The inseminations `options` selects, all of them (its limit and offset are ignored).
+    qint64 count(const InseminationListOptions &options = {});
+    InseminationStats stats();
+    // One insemination with its animal's name and tag; none when absent or deleted by the server.
+    std::optional<Row> get(const QString &id);
     Row create(const QJsonObject &record);
     void updateResult(const QString &id, const QString &status,
                       const std::optional<QString> &notes = std::nullopt);

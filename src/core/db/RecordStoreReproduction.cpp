@@ -12,22 +12,75 @@ namespace hestal {
 using store::field;
 using store::text;
 
+namespace {
+// Neither the insemination nor its animal deleted by the server.
+const QString kInseminationFrom = QStringLiteral(" FROM inseminations i JOIN animals a ON a.id = i.animal_id "
+                                                 "WHERE i.deleted_at IS NULL AND a.deleted_at IS NULL");
+
+QString inseminationConditions(const InseminationListOptions &o, Params &params)
+{
+    QString sql;
+    if (!o.animalId.isEmpty()) {
+        params << o.animalId;
+        sql += QStringLiteral(" AND i.animal_id = ?%1").arg(params.size());
+    }
+    if (!o.status.isEmpty()) {
+        params << o.status;
+        sql += QStringLiteral(" AND i.status = ?%1").arg(params.size());
+    }
+    if (!o.search.trimmed().isEmpty()) {
+        params << store::likePattern(o.search.trimmed());
+        sql +=
+            QStringLiteral(" AND (a.name LIKE ?%1 OR a.boucle_number LIKE ?%1 OR i.bull_reference LIKE ?%1)")
+                .arg(params.size());
+    }
+    return sql;
+}
+} // namespace
+
 Rows InseminationsSection::list(const InseminationListOptions &o)
 {
-    // Neither the insemination nor its animal deleted by the server.
-    if (!o.animalId.isEmpty())
-        return c.db.select(
-            QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
-                           "JOIN animals a ON a.id = i.animal_id WHERE i.animal_id = ?1 "
-                           "AND i.deleted_at IS NULL AND a.deleted_at IS NULL "
-                           "ORDER BY i.date DESC LIMIT ?2"),
-            {o.animalId, o.limit});
-    return c.db.select(
+    Params params;
+    QString sql = QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number") + kInseminationFrom +
+                  inseminationConditions(o, params) + QStringLiteral(" ORDER BY i.date DESC, i.id");
+    params << o.limit;
+    sql += QStringLiteral(" LIMIT ?%1").arg(params.size());
+    params << std::max(0, o.offset);
+    sql += QStringLiteral(" OFFSET ?%1").arg(params.size());
+    return c.db.select(sql, params);
+}
+
+qint64 InseminationsSection::count(const InseminationListOptions &o)
+{
+    Params params;
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) AS n") + kInseminationFrom + inseminationConditions(o, params);
+    const auto row = c.db.selectOne(sql, params);
+    return row ? row->value(QLatin1String("n")).toInteger() : 0;
+}
+
+InseminationStats InseminationsSection::stats()
+{
+    const auto row = c.db.selectOne(
+        QStringLiteral("SELECT COUNT(*) AS total, "
+                       "COALESCE(SUM(lower(i.status) = 'réussie' OR i.status = 'SUCCESS'), 0) AS success, "
+                       "COALESCE(SUM(lower(i.status) = 'échouée' OR i.status = 'FAILURE'), 0) AS failed") +
+        kInseminationFrom);
+    InseminationStats out;
+    if (row) {
+        out.total = row->value(QLatin1String("total")).toInteger();
+        out.success = row->value(QLatin1String("success")).toInteger();
+        out.failed = row->value(QLatin1String("failed")).toInteger();
+    }
+    return out;
+}
+
+std::optional<Row> InseminationsSection::get(const QString &id)
+{
+    return c.db.selectOne(
         QStringLiteral("SELECT i.*, a.name AS animal_name, a.boucle_number FROM inseminations i "
-                       "JOIN animals a ON a.id = i.animal_id "
-                       "WHERE i.deleted_at IS NULL AND a.deleted_at IS NULL "
-                       "ORDER BY i.date DESC LIMIT ?1"),
-        {o.limit});
+                       "JOIN animals a ON a.id = i.animal_id WHERE i.id = ?1 AND i.deleted_at IS NULL"),
+        {id});
 }
 
 Row InseminationsSection::create(const QJsonObject &r)

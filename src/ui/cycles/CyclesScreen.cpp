@@ -346,6 +346,11 @@ void CyclesScreen::openCycle(const Row &cycle)
         m_detail->close();
     m_detail = new CycleDetailDialog(m_ctx.store, m_ctx.clock, cycle, this);
     m_detail->setAttribute(Qt::WA_DeleteOnClose);
+    // An insemination or a diagnosis saved in the dialog changes the list's marks and figures.
+    connect(m_detail, &CycleDetailDialog::inseminationsChanged, this, [this] {
+        reload();
+        refreshPendingCount(m_ctx);
+    });
     m_detail->open();
 }
 

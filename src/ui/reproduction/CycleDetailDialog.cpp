@@ -10,6 +10,7 @@
 #include "ui/reproduction/CycleMilestones.h"
 #include "ui/reproduction/CycleRules.h"
 #include "ui/reproduction/CycleTimeline.h"
+#include "ui/reproduction/InseminationPanel.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -84,9 +85,11 @@ CycleDetailDialog::CycleDetailDialog(RecordStore &store, const Clock &clock, Row
     auto *pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("cyclePages"));
     pages->addWidget(buildOverview());
-    m_inseminations = makeLabel(pages, QStringLiteral("inseminationList"));
-    m_inseminations->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    m_inseminations->setWordWrap(true);
+    m_inseminations = new InseminationPanel(m_store, m_clock, pages);
+    connect(m_inseminations, &InseminationPanel::changed, this, [this] {
+        refresh();
+        Q_EMIT inseminationsChanged();
+    });
     pages->addWidget(m_inseminations);
     m_timeline = new CycleTimeline(pages);
     auto *timelinePage = new QWidget(pages);
@@ -153,19 +156,11 @@ void CycleDetailDialog::show(const Row &cycle)
 
     const QJsonArray inseminations = cycle.value(QLatin1String("inseminations")).toArray();
     int success = -1;
-    QStringList lines;
-    for (int k = 0; k < int(inseminations.size()); ++k) {
-        const QJsonObject ins = inseminations.at(k).toObject();
-        if (success < 0 && str(ins, "status") == QStringLiteral("réussie"))
+    for (int k = 0; k < int(inseminations.size()) && success < 0; ++k)
+        if (str(inseminations.at(k).toObject(), "status") == QStringLiteral("réussie"))
             success = k;
-        const QString d = dayMonthYear(ins.value(QLatin1String("date")));
-        const QString status = str(ins, "status");
-        lines << QStringLiteral("#%1  %2  %3")
-                     .arg(k + 1)
-                     .arg(d.isEmpty() ? kDash : d, status.isEmpty() ? kDash : status);
-    }
     m_insemTab->setText(QStringLiteral("Inséminations (%1)").arg(inseminations.size()));
-    m_inseminations->setText(lines.join(QLatin1Char('\n')));
+    m_inseminations->setCycle(cycle);
     if (success >= 0) {
         const QJsonObject ins = inseminations.at(success).toObject();
         m_pregnancy->setProperty("tone", QStringLiteral("green"));

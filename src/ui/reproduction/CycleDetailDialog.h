@@ -6,7 +6,9 @@
 // "cycleTabs" (tabs "tab_overview", "tab_inseminations", "tab_timeline"); "cyclePages";
 // overview values "calvingDate", "daysInMilk", "calvingType", "calves", card "pregnancyCard"
 // with "pregnancyState", "pregnancyFirstLabel"/"pregnancyFirst",
-// "pregnancySecondLabel"/"pregnancySecond"; "inseminationList"; "cycleTimeline".
+// "pregnancySecondLabel"/"pregnancySecond"; "inseminationPanel"; "cycleTimeline".
+// After the panel saved an insemination or a diagnosis the dialog reads its cycle again and
+// emits inseminationsChanged (the screen behind it refreshes its list and pending count).
 #include "core/db/Database.h"
 
 #include <QDialog>
@@ -25,6 +27,7 @@ namespace hestal::ui {
 
 class Card;
 class CycleTimeline;
+class InseminationPanel;
 class TabStrip;
 
 class CycleDetailDialog : public QDialog {
@@ -35,6 +38,10 @@ public:
     [[nodiscard]] const Row &cycle() const { return m_cycle; }
     // Reads the cycle again (after an insemination or a diagnosis was saved).
     void refresh();
+    [[nodiscard]] InseminationPanel *inseminationPanel() const { return m_inseminations; }
+
+Q_SIGNALS:
+    void inseminationsChanged();
 
 private:
     QWidget *buildOverview();
@@ -56,7 +63,7 @@ private:
     QLabel *m_firstValue = nullptr;
     QLabel *m_secondLabel = nullptr;
     QLabel *m_secondValue = nullptr;
-    QLabel *m_inseminations = nullptr;
+    InseminationPanel *m_inseminations = nullptr;
     CycleTimeline *m_timeline = nullptr;
 };
 

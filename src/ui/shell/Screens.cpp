@@ -1,8 +1,10 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
+#include "ui/calendar/CalendarScreen.h"
 #include "ui/cycles/CyclesScreen.h"
 #include "ui/dashboard/DashboardScreen.h"
 #include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
+#include "ui/inseminations/InseminationsScreen.h"
 #include "ui/monitor/MonitorScreen.h"
 #include "ui/settings/SettingsScreen.h"
 #include "ui/setup/SetupScreen.h"
@@ -57,12 +59,14 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "calendar_title",
          .navKey = "nav_calendar",
          .icon = "calendar",
-         .section = Main},
+         .section = Main,
+         .factory = make<CalendarScreen>},
         {.path = "/inseminations",
          .titleKey = "insem_page_title",
          .navKey = "nav_reproduction",
          .icon = "syringe",
-         .section = Main},
+         .section = Main,
+         .factory = make<InseminationsScreen>},
         {.path = "/cycles",
          .titleKey = "cycles_page_title",
          .navKey = "nav_cycles",

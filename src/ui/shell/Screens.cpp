@@ -1,6 +1,7 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
 #include "ui/cycles/CyclesScreen.h"
 #include "ui/dashboard/DashboardScreen.h"
+#include "ui/farms/FarmsScreen.h"
 #include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
 #include "ui/settings/SettingsScreen.h"
@@ -44,7 +45,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "elevage_page_title",
          .navKey = "total_farms",
          .icon = "farm",
-         .section = Main},
+         .section = Main,
+         .factory = make<FarmsScreen>},
         {.path = "/elevages/detail", .titleKey = "elevage_page_title", .icon = "farm"},
         {.path = "/animals",
          .titleKey = "animals_page_title",

@@ -1,6 +1,7 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
 #include "ui/cycles/CyclesScreen.h"
 #include "ui/dashboard/DashboardScreen.h"
+#include "ui/farms/FarmDetailScreen.h"
 #include "ui/farms/FarmsScreen.h"
 #include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
@@ -17,6 +18,11 @@ namespace {
 template <typename T> QWidget *make(UiContext &ctx, const Route &, const ScreenEntry &, QWidget *parent)
 {
     return new T(ctx, parent);
+}
+
+QWidget *makeFarmDetail(UiContext &ctx, const Route &route, const ScreenEntry &, QWidget *parent)
+{
+    return new FarmDetailScreen(ctx, route.param(QStringLiteral("id")), parent);
 }
 
 // The setup screen says why it is shown when a refused token brought the user back to it.
@@ -47,7 +53,10 @@ const QList<ScreenEntry> &screenRegistry()
          .icon = "farm",
          .section = Main,
          .factory = make<FarmsScreen>},
-        {.path = "/elevages/detail", .titleKey = "elevage_page_title", .icon = "farm"},
+        {.path = "/elevages/detail",
+         .titleKey = "elevage_page_title",
+         .icon = "farm",
+         .factory = makeFarmDetail},
         {.path = "/animals",
          .titleKey = "animals_page_title",
          .navKey = "nav_animals",

@@ -17,11 +17,10 @@ namespace {
 // A farm row with its animal figures as the local database holds them: the farm's animals
 // without exit and with exit (rows the server deleted left out). The stored counters come from
 // the server and lag behind, or stay 0 for a pulled farm; the purchased counter stays stored.
-const QString kFarmSelect =
-    QStringLiteral("SELECT e.*, COALESCE(h.held, 0) AS held_animals, COALESCE(h.exited, 0) AS held_archived "
-                   "FROM elevages e LEFT JOIN (SELECT elevage_id, SUM(sortie IS NULL) AS held, "
-                   "SUM(sortie IS NOT NULL) AS exited FROM animals WHERE deleted_at IS NULL "
-                   "GROUP BY elevage_id) h ON h.elevage_id = e.id WHERE ");
+const QString kFarmSelect = QStringLiteral(
+    "SELECT e.*, (SELECT COUNT(*) FROM animals a WHERE a.elevage_id = e.id AND a.deleted_at IS NULL AND "
+    "a.sortie IS NULL) AS held_animals, (SELECT COUNT(*) FROM animals a WHERE a.elevage_id = e.id AND "
+    "a.deleted_at IS NULL AND a.sortie IS NOT NULL) AS held_archived FROM elevages e WHERE ");
 
 Row withHeldCounts(Row row)
 {

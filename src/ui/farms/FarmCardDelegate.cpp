@@ -13,6 +13,20 @@ namespace hestal::ui {
 
 using farms::text;
 
+namespace {
+// The font `factor` times larger, whether it was set in points or in pixels.
+QFont scaled(const QFont &base, qreal factor, bool bold)
+{
+    QFont f = base;
+    if (base.pointSizeF() > 0)
+        f.setPointSizeF(base.pointSizeF() * factor);
+    else if (base.pixelSize() > 0)
+        f.setPixelSize(qRound(base.pixelSize() * factor));
+    f.setBold(bold);
+    return f;
+}
+} // namespace
+
 struct FarmCardDelegate::Layout {
     QRect card, name, code, location, figures, owner, email, phone, footer;
 };
@@ -90,9 +104,7 @@ void FarmCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setPen(QPen(hovered || (option.state & QStyle::State_HasFocus) ? pal.accent : pal.border, 1));
     p->drawPath(cardPath);
 
-    QFont bold = base;
-    bold.setBold(true);
-    bold.setPointSizeF(base.pointSizeF() * 1.15);
+    const QFont bold = scaled(base, 1.15, true);
     p->setFont(bold);
     p->setPen(pal.text);
     p->drawText(l.name, align,
@@ -137,9 +149,7 @@ void FarmCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         tile.addRoundedRect(QRectF(r), 6, 6);
         p->fillPath(tile, tint(tone, 0.12));
         const QColor back = blend(tone, 0.12, pal.surface);
-        QFont big = base;
-        big.setBold(true);
-        big.setPointSizeF(base.pointSizeF() * 1.2);
+        const QFont big = scaled(base, 1.2, true);
         p->setFont(big);
         p->setPen(readableOn(tone, back));
         p->drawText(r.adjusted(0, 3, 0, -r.height() / 2), Qt::AlignCenter,

@@ -6,6 +6,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/map/GeoMap.h"
 
+#include <QEvent>
 #include <QGeoPositionInfoSource>
 #include <QLabel>
 #include <QToolButton>
@@ -52,7 +53,7 @@ LocationPicker::LocationPicker(QWidget *parent) : QWidget(parent)
     m_locate->setObjectName(QStringLiteral("locationPickerLocate"));
     m_locate->setProperty("round", true);
     m_locate->setToolTip(QStringLiteral("Utiliser ma position actuelle"));
-    m_locate->setIcon(Icons::icon(QStringLiteral("crosshair"), Theme::current().text, 18));
+    refreshIcon();
     m_locate->setFixedSize(36, 36);
     m_spinner = new ButtonSpinner(m_locate);
     connect(m_locate, &QToolButton::clicked, this, &LocationPicker::locate);
@@ -121,7 +122,7 @@ void LocationPicker::locate()
 void LocationPicker::finishRequest()
 {
     m_spinner->stop();
-    m_locate->setIcon(Icons::icon(QStringLiteral("crosshair"), Theme::current().text, 18));
+    refreshIcon();
     m_locate->setEnabled(true);
     if (m_source)
         m_source->deleteLater();
@@ -132,6 +133,19 @@ void LocationPicker::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeButton();
+}
+
+void LocationPicker::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The icon takes the theme's ink again after a theme switch.
+    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) && !m_source)
+        refreshIcon();
+}
+
+void LocationPicker::refreshIcon()
+{
+    m_locate->setIcon(Icons::icon(QStringLiteral("crosshair"), Theme::current().text, 18));
 }
 
 void LocationPicker::placeButton()

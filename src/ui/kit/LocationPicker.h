@@ -54,12 +54,14 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void report(const map::GeoPoint &p);
     void alert(const QString &text);
     void finishRequest();
     void placeButton();
+    void refreshIcon();
 
     map::GeoMap *m_map = nullptr;
     QToolButton *m_locate = nullptr;

@@ -211,6 +211,18 @@ QToolButton[mapZoom="true"]:hover { background: @hover; }
 QFrame[mapPopup="true"] { background: @surface; border: 1px solid @border; border-radius: 10px; }
 QWidget[mapPopupHeader="true"] { background: @accentSoft; border-top-left-radius: 10px; border-top-right-radius: 10px; }
 QFrame[mapPopupBox="true"] { background: @surfaceAlt; border: 1px solid @border; border-radius: 6px; }
+/* Farms: grid/map switch, filter badge, location pop-over, notices, codes; place search, position button */
+QPushButton[segment="true"] { padding: 5px 12px; }
+QPushButton[segment="true"]:checked { background: @accent; color: @accentText; border-color: @accent; }
+QLabel[role="countBubble"] { background: @accent; color: @accentText; border-radius: 9px; font-size: 10px; font-weight: 700; }
+QFrame#farmsLocationPopover { background: @surface; border: 1px solid @border; border-radius: 10px; }
+QLabel[role="notice"] { background: @surfaceAlt; color: @pendingInk; border: 1px solid @border; border-radius: 6px; padding: 6px 10px; }
+QLabel[role="mono"] { font-family: monospace; color: @muted; }
+QLabel#farmDetailName { font-size: 20px; }
+QListView#farmsGrid { background: transparent; border: none; }
+QListWidget#placeSearchResults { background: @surface; border: 1px solid @border; border-radius: 6px; }
+QToolButton[round="true"] { background: @surface; border: 1px solid @border; border-radius: 18px; }
+QToolButton[round="true"]:hover { background: @hover; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

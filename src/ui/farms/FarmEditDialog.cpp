@@ -106,7 +106,7 @@ void FarmEditDialog::lookUp()
             if (!answer.ok())
                 return answer.error();
             if (!answer.value().ok())
-                return Error(ErrorKind::Protocol, QStringLiteral("HTTP %1").arg(answer.value().status));
+                return QList<places::Place>(); // another status finds nothing
             return places::parsePlaces(answer.value().body);
         },
         [this, generation](const Result<QList<places::Place>> &found) {

@@ -209,7 +209,8 @@ void FarmsScreen::layoutGrid()
 {
     const int width = m_grid->viewport()->width();
     const int columns = width >= 660 ? 3 : width >= 440 ? 2 : 1;
-    const QSize cell(std::max(width / columns - 1, 200), FarmCardDelegate::kCardHeight);
+    // A few pixels to spare: the view wraps a row that would fill its width exactly.
+    const QSize cell(std::max(width / columns - 6, 200), FarmCardDelegate::kCardHeight);
     if (m_grid->gridSize() != cell)
         m_grid->setGridSize(cell);
 }

@@ -607,7 +607,8 @@ private Q_SLOTS:
         f.db().execute(
             QStringLiteral("INSERT INTO heat_events (id, animal_id, heat_score) VALUES ('h1', ?1, 0.7)"),
             {cow});
-        const Row before = *f.store.elevages.get(farm);
+        // The row as stored (get() shows the animal figures counted from the animals table).
+        const Row before = *f.db().selectOne(QStringLiteral("SELECT * FROM elevages WHERE id = ?1"), {farm});
         const int entries = f.entries().size();
 
         f.store.elevages.remove(farm);

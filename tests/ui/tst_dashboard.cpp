@@ -218,6 +218,13 @@ void TestDashboard::firstSixFarms()
         "UPDATE elevages SET baladiya = 'Ouled Fayet', daira = '', wilaya = 'Alger' WHERE name = 'Ferme 8'"));
     f.database.db().execute(QStringLiteral(
         "UPDATE elevages SET baladiya = NULL, daira = NULL, wilaya = NULL WHERE name = 'Ferme 7'"));
+    // The badge counts the farm's animals held here (no exit), not the stored counter (80).
+    for (const auto &[animal, sortie] : {std::pair{"c1", ""}, {"c2", ""}, {"c3", ""}, {"sold", "VENTE"}})
+        f.database.db().execute(
+            QStringLiteral(
+                "INSERT INTO animals(id, name, elevage_id, sortie, created_at, updated_at) SELECT ?1, ?1, "
+                "id, NULLIF(?2, ''), '2024-01-01', '2024-01-01' FROM elevages WHERE name = 'Ferme 8'"),
+            {QString::fromLatin1(animal), QString::fromLatin1(sortie)});
 
     std::unique_ptr<ui::MainWindow> window;
     DashboardScreen *screen = openDashboard(f, window);
@@ -237,7 +244,7 @@ void TestDashboard::firstSixFarms()
              QStringLiteral("Ouled Fayet, Alger"));
     QCOMPARE(rows[1]->findChild<QLabel *>(QStringLiteral("farmLocation"))->text(), QStringLiteral("—"));
     FIND(ui::Badge, badge, rows[0], QStringLiteral("farmBadge"));
-    QCOMPARE(badge->text(), QStringLiteral("80 animaux"));
+    QCOMPARE(badge->text(), QStringLiteral("3 animaux"));
     QCOMPARE(badge->tone(), Tone::Green);
 }
 

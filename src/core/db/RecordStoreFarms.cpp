@@ -13,26 +13,46 @@ Rows ElevagesSection::list(const QString &search)
     return list(o);
 }
 
+namespace {
+// A farm row with its animal figures as the local database holds them: the farm's animals
+// without exit and with exit (rows the server deleted left out). The stored counters come from
+// the server and lag behind, or stay 0 for a pulled farm; the purchased counter stays stored.
+const QString kFarmSelect = QStringLiteral(
+    "SELECT e.*, (SELECT COUNT(*) FROM animals a WHERE a.elevage_id = e.id AND a.deleted_at IS NULL AND "
+    "a.sortie IS NULL) AS held_animals, (SELECT COUNT(*) FROM animals a WHERE a.elevage_id = e.id AND "
+    "a.deleted_at IS NULL AND a.sortie IS NOT NULL) AS held_archived FROM elevages e WHERE ");
+
+Row withHeldCounts(Row row)
+{
+    row.insert(QStringLiteral("animals_count"), row.take(QLatin1String("held_animals")));
+    row.insert(QStringLiteral("archived_animals_count"), row.take(QLatin1String("held_archived")));
+    return row;
+}
+} // namespace
+
 Rows ElevagesSection::list(const ElevageListOptions &o)
 {
-    QStringList where{QStringLiteral("deleted_at IS NULL")};
+    QStringList where{QStringLiteral("e.deleted_at IS NULL")};
     Params params;
     const std::pair<const char *, const QString *> filters[] = {
-        {"name", &o.search}, {"wilaya", &o.wilaya}, {"daira", &o.daira}, {"baladiya", &o.baladiya}};
+        {"e.name", &o.search}, {"e.wilaya", &o.wilaya}, {"e.daira", &o.daira}, {"e.baladiya", &o.baladiya}};
     for (const auto &[column, value] : filters) {
         if (value->isEmpty())
             continue;
         params << store::likePattern(*value);
         where << QStringLiteral("%1 LIKE ?%2").arg(QLatin1String(column)).arg(params.size());
     }
-    QString sql = QStringLiteral("SELECT * FROM elevages WHERE ") + where.join(QStringLiteral(" AND "));
-    const QString column = o.sortBy == QLatin1String("name")         ? QStringLiteral("name")
-                           : o.sortBy == QLatin1String("created_at") ? QStringLiteral("created_at")
-                                                                     : QStringLiteral("updated_at");
+    QString sql = kFarmSelect + where.join(QStringLiteral(" AND "));
+    const QString column = o.sortBy == QLatin1String("name")         ? QStringLiteral("e.name")
+                           : o.sortBy == QLatin1String("created_at") ? QStringLiteral("e.created_at")
+                                                                     : QStringLiteral("e.updated_at");
     sql += QStringLiteral(" ORDER BY %1 %2")
                .arg(column,
                     o.sortOrder == QLatin1String("asc") ? QStringLiteral("ASC") : QStringLiteral("DESC"));
-    return c.db.select(sql, params);
+    Rows rows = c.db.select(sql, params);
+    for (Row &row : rows)
+        row = withHeldCounts(std::move(row));
+    return rows;
 }
 
 int ElevagesSection::count()
@@ -42,8 +62,11 @@ int ElevagesSection::count()
 
 std::optional<Row> ElevagesSection::get(const QString &id)
 {
-    return c.db.selectOne(QStringLiteral("SELECT * FROM elevages WHERE id = ?1 AND deleted_at IS NULL"),
-                          {id});
+    static const QString sql = kFarmSelect + QStringLiteral("e.id = ?1 AND e.deleted_at IS NULL");
+    const std::optional<Row> row = c.db.selectOne(sql, {id});
+    if (!row)
+        return std::nullopt;
+    return withHeldCounts(*row);
 }
 
 Row ElevagesSection::create(const QJsonObject &r)
@@ -66,9 +89,11 @@ Row ElevagesSection::create(const QJsonObject &r)
 
 Row ElevagesSection::update(const QString &id, const QJsonObject &patch)
 {
-    return store::patchUpdate(c, "elevage", "elevages", id, patch,
-                              {"name", "wilaya", "daira", "baladiya", "latitude", "longitude"},
-                              "Elevage update failed");
+    const Row stored = store::patchUpdate(c, "elevage", "elevages", id, patch,
+                                          {"name", "wilaya", "daira", "baladiya", "latitude", "longitude"},
+                                          "Elevage update failed");
+    // The screens show the row as get() gives it, with the held animal figures.
+    return get(id).value_or(stored);
 }
 
 void ElevagesSection::remove(const QString &id)

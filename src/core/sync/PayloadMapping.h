@@ -20,6 +20,12 @@ struct RegionLookup {
 // The lookup used when none is given: the built-in region table once it is linked in.
 RegionLookup defaultRegionLookup();
 
+// The French labels of region ids in the built-in table; an unknown id gives an empty label.
+struct RegionLabels {
+    QString wilaya, daira, baladiya;
+};
+RegionLabels regionLabelsOf(const QString &wilayaId, const QString &dairaId, const QString &baladiyaId);
+
 struct PayloadContext {
     QString userId; // mevra_user_id, empty when absent
     RegionLookup regions = defaultRegionLookup();

@@ -332,6 +332,33 @@ bool SyncEngine::updateFromServer(const QString &table, const LocalRow &row)
     return m_db.execute(sql, params).rowsAffected > 0;
 }
 
+void SyncEngine::fillRegionLabels(const QString &entityType, const QString &id)
+{
+    // The server sends a farm's region ids only: a level without a label gets the French label
+    // of its id from the built-in table, and a label already stored (chosen here) stays.
+    if (entityType != QLatin1String("elevage"))
+        return;
+    const auto ids =
+        m_db.selectOne(QStringLiteral("SELECT COALESCE(wilaya_id, '') AS w, COALESCE(daira_id, '') AS d, "
+                                      "COALESCE(baladiya_id, '') AS b FROM elevages WHERE id = ?1"),
+                       {id});
+    if (!ids)
+        return;
+    const RegionLabels labels =
+        regionLabelsOf(ids->value(QLatin1String("w")).toString(), ids->value(QLatin1String("d")).toString(),
+                       ids->value(QLatin1String("b")).toString());
+    if (labels.wilaya.isEmpty() && labels.daira.isEmpty() && labels.baladiya.isEmpty())
+        return;
+    m_db.execute(
+        QStringLiteral(
+            "UPDATE elevages SET "
+            "wilaya = CASE WHEN COALESCE(wilaya, '') = '' AND ?1 != '' THEN ?1 ELSE wilaya END, "
+            "daira = CASE WHEN COALESCE(daira, '') = '' AND ?2 != '' THEN ?2 ELSE daira END, "
+            "baladiya = CASE WHEN COALESCE(baladiya, '') = '' AND ?3 != '' THEN ?3 ELSE baladiya END "
+            "WHERE id = ?4"),
+        {labels.wilaya, labels.daira, labels.baladiya, id});
+}
+
 QString SyncEngine::applyServerRecord(const QString &entityType, const QJsonObject &record)
 {
     static const QString applied = QStringLiteral("applied");
@@ -483,6 +510,7 @@ SyncEngine::Outcome SyncEngine::storeServerRecord(const QString &entityType, con
             }
             if (m_db.execute(*sql, params).rowsAffected == 0)
                 return refused(QStringLiteral("required fields missing"));
+            fillRegionLabels(entityType, id);
             return Outcome::Applied;
         }
 
@@ -507,6 +535,7 @@ SyncEngine::Outcome SyncEngine::storeServerRecord(const QString &entityType, con
         if (!updateFromServer(
                 table, toLocalRow(entityType, record, m_pageNow.isEmpty() ? m_clock.nowIso() : m_pageNow)))
             return refused(QStringLiteral("required fields missing"));
+        fillRegionLabels(entityType, id);
         return Outcome::Applied;
     } catch (const Error &e) {
         if (e.kind() != ErrorKind::Constraint)

@@ -113,6 +113,8 @@ private:
     // One page and its cursor, in one savepoint.
     PullCounts applyPage(const QString &entityType, const QJsonArray &data, const QString &mark);
     bool updateFromServer(const QString &table, const LocalRow &row);
+    // A pulled farm's empty region labels filled from its region ids.
+    void fillRegionLabels(const QString &entityType, const QString &id);
     bool hasUnresolved(const QString &entityType, const QString &id, bool deletesOnly);
     // The server's record of one id, read from its pull pages from the start: NotFound when
     // the pages end without it, Protocol when they do not move on or do not end.

@@ -222,6 +222,18 @@ QLabel#breachBadge { color: @failureInk; border: 1px solid @failure; border-radi
 QWidget[breachAlert="true"] { background: @surface; border: 1px solid @failure; border-radius: 8px; }
 QListView[terminal="true"] { background: #0b1120; border: 1px solid @border; border-radius: 8px; padding: 6px; }
 QLabel[saved="true"] { color: @successInk; }
+/* Farms: grid/map switch, filter badge, location pop-over, notices, codes; place search, position button */
+QPushButton[segment="true"] { padding: 5px 12px; }
+QPushButton[segment="true"]:checked { background: @accent; color: @accentText; border-color: @accent; }
+QLabel[role="countBubble"] { background: @accent; color: @accentText; border-radius: 9px; font-size: 10px; font-weight: 700; }
+QFrame#farmsLocationPopover { background: @surface; border: 1px solid @border; border-radius: 10px; }
+QLabel[role="notice"] { background: @surfaceAlt; color: @pendingInk; border: 1px solid @border; border-radius: 6px; padding: 6px 10px; }
+QLabel[role="mono"] { font-family: monospace; color: @muted; }
+QLabel#farmDetailName { font-size: 20px; }
+QListView#farmsGrid { background: transparent; border: none; }
+QListWidget#placeSearchResults { background: @surface; border: 1px solid @border; border-radius: 6px; }
+QToolButton[round="true"] { background: @surface; border: 1px solid @border; border-radius: 18px; }
+QToolButton[round="true"]:hover { background: @hover; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -2,6 +2,8 @@
 #include "ui/calendar/CalendarScreen.h"
 #include "ui/cycles/CyclesScreen.h"
 #include "ui/dashboard/DashboardScreen.h"
+#include "ui/farms/FarmDetailScreen.h"
+#include "ui/farms/FarmsScreen.h"
 #include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
 #include "ui/inseminations/InseminationsScreen.h"
@@ -19,6 +21,11 @@ namespace {
 template <typename T> QWidget *make(UiContext &ctx, const Route &, const ScreenEntry &, QWidget *parent)
 {
     return new T(ctx, parent);
+}
+
+QWidget *makeFarmDetail(UiContext &ctx, const Route &route, const ScreenEntry &, QWidget *parent)
+{
+    return new FarmDetailScreen(ctx, route.param(QStringLiteral("id")), parent);
 }
 
 // The setup screen says why it is shown when a refused token brought the user back to it.
@@ -47,8 +54,12 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "elevage_page_title",
          .navKey = "total_farms",
          .icon = "farm",
-         .section = Main},
-        {.path = "/elevages/detail", .titleKey = "elevage_page_title", .icon = "farm"},
+         .section = Main,
+         .factory = make<FarmsScreen>},
+        {.path = "/elevages/detail",
+         .titleKey = "elevage_page_title",
+         .icon = "farm",
+         .factory = makeFarmDetail},
         {.path = "/animals",
          .titleKey = "animals_page_title",
          .navKey = "nav_animals",

@@ -211,6 +211,17 @@ QToolButton[mapZoom="true"]:hover { background: @hover; }
 QFrame[mapPopup="true"] { background: @surface; border: 1px solid @border; border-radius: 10px; }
 QWidget[mapPopupHeader="true"] { background: @accentSoft; border-top-left-radius: 10px; border-top-right-radius: 10px; }
 QFrame[mapPopupBox="true"] { background: @surfaceAlt; border: 1px solid @border; border-radius: 6px; }
+/* Animals: herd grid, creation wizard (progress segments, situation cards, avatar, error banner) */
+QListView#animalsGrid { background: transparent; border: none; }
+QFrame#wizardSegment { background: @border; border-radius: 3px; }
+QFrame#wizardSegment[filled="true"] { background: @accent; }
+QLabel[role="wizardAvatar"] { background: @accentSoft; border-radius: 22px; font-size: 22px; }
+QLabel[role="errorBanner"] { background: rgba(220,38,38,0.12); color: @failureInk; border: 1px solid @failure; border-radius: 8px; padding: 8px 10px; }
+QLineEdit[mono="true"] { font-family: monospace; }
+QPushButton#wizardSituation_virgin:checked { border: 2px solid #10b981; }
+QPushButton#wizardSituation_lactating:checked { border: 2px solid #3b82f6; }
+QPushButton#wizardSituation_pregnant:checked { border: 2px solid #ec4899; }
+QPushButton#wizardSituation_dry:checked { border: 2px solid #f59e0b; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLinearGradient>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,9 +25,12 @@ constexpr int kAvatar = 44;
 QRect chip(QPainter &p, const QRect &area, int y, const QString &text, const QColor &color, bool dot,
            const QFont &font, Qt::LayoutDirection dir, int leading = 0)
 {
-    const QFontMetrics fm(font);
+    // The painter's own metrics: those of the device the text is drawn on.
+    p.setFont(font);
+    const QFontMetrics fm = p.fontMetrics();
     const int dotSpace = dot ? 12 : 0;
-    const int w = qMin(fm.horizontalAdvance(text) + 16 + dotSpace, area.width() - leading);
+    // Two pixels over the rounded advance, so a whole text is never elided.
+    const int w = qMin(fm.horizontalAdvance(text) + 18 + dotSpace, area.width() - leading);
     const int h = fm.height() + 6;
     QRect r(area.left() + leading, y, w, h);
     r = QStyle::visualRect(dir, area, r);
@@ -78,8 +82,11 @@ AnimalCardTexts AnimalCardDelegate::texts(const Row &a) const
     return t;
 }
 
-QSize AnimalCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize AnimalCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
+    // A card fills its cell of the grid.
+    if (const auto *view = qobject_cast<const QListView *>(option.widget); view && view->gridSize().isValid())
+        return view->gridSize();
     return {kMinCardWidth, kCardHeight};
 }
 
@@ -149,8 +156,9 @@ void AnimalCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QFont small = option.font;
     small.setPixelSize(11);
     small.setBold(true);
-    const QFontMetrics smallFm(small);
-    const int sexWidth = smallFm.horizontalAdvance(t.sex) + 16;
+    painter->setFont(small);
+    const QFontMetrics smallFm = painter->fontMetrics();
+    const int sexWidth = smallFm.horizontalAdvance(t.sex) + 18;
     const QRect sexArea = QStyle::visualRect(
         dir, inner, QRect(inner.right() - sexWidth + 1, inner.top(), sexWidth, smallFm.height() + 6));
     chip(*painter, sexArea, sexArea.top(), t.sex, sexColor(rowText(animal, "sex")), false, small, dir);
@@ -174,8 +182,8 @@ void AnimalCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     nameFont.setPixelSize(15);
     nameFont.setBold(!t.unnamed);
     nameFont.setItalic(t.unnamed);
-    const QFontMetrics nameFm(nameFont);
     painter->setFont(nameFont);
+    const QFontMetrics nameFm = painter->fontMetrics();
     painter->setPen(t.unnamed ? pal.muted : pal.text);
     painter->drawText(QRect(textArea.left(), textArea.top(), textArea.width(), nameFm.height()),
                       int(Qt::AlignVCenter | Qt::AlignLeading),
@@ -195,8 +203,8 @@ void AnimalCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     // Foot: breed, then age and farm.
     QFont footFont = option.font;
     footFont.setPixelSize(12);
-    const QFontMetrics footFm(footFont);
     painter->setFont(footFont);
+    const QFontMetrics footFm = painter->fontMetrics();
     const QRect footAge(inner.left(), inner.bottom() - footFm.height() + 1, inner.width(), footFm.height());
     painter->setPen(pal.muted);
     painter->drawText(footAge, int(Qt::AlignVCenter | Qt::AlignLeading),

@@ -7,6 +7,11 @@
 
 namespace hestal::ui {
 
+namespace {
+// Room the list keeps free at the end of a row: a row exactly as wide as the viewport wraps.
+constexpr int kSlack = 24;
+} // namespace
+
 AnimalGrid::AnimalGrid(QWidget *parent) : QListView(parent)
 {
     setProperty("record", true);
@@ -29,14 +34,14 @@ AnimalGrid::AnimalGrid(QWidget *parent) : QListView(parent)
 
 int AnimalGrid::columns() const
 {
-    return qMax(1, viewport()->width() / AnimalCardDelegate::kMinCardWidth);
+    return qMax(1, (viewport()->width() - kSlack) / AnimalCardDelegate::kMinCardWidth);
 }
 
 void AnimalGrid::fitGrid()
 {
     // Whole cards across the row: the width left over is shared among them.
-    const int width = viewport()->width() / columns();
-    const QSize cell(qMax(width, AnimalCardDelegate::kMinCardWidth) - 1, AnimalCardDelegate::kCardHeight);
+    const int width = (viewport()->width() - kSlack) / columns();
+    const QSize cell(qMax(width, AnimalCardDelegate::kMinCardWidth), AnimalCardDelegate::kCardHeight);
     if (gridSize() != cell)
         setGridSize(cell);
 }

@@ -98,10 +98,17 @@ AnimalsScreen::AnimalsScreen(UiContext &ctx, QWidget *parent)
 
 QWidget *AnimalsScreen::buildFilters()
 {
+    // The search and the reset on one line, the four filters under them: both fit a narrow window.
     auto *row = new QWidget(this);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
+    auto *v = new QVBoxLayout(row);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    auto *h = new QHBoxLayout;
     h->setSpacing(8);
+    v->addLayout(h);
+    auto *selects = new QHBoxLayout;
+    selects->setSpacing(8);
+    v->addLayout(selects);
     // Every keystroke filters: the store answers from an index-free scan fast enough for a herd.
     m_search = new SearchBox(0, row);
     m_search->setObjectName(QStringLiteral("animalsSearch"));
@@ -116,7 +123,7 @@ QWidget *AnimalsScreen::buildFilters()
     auto select = [&](const QString &name) {
         auto *s = new FilterSelect(row);
         s->setObjectName(name);
-        h->addWidget(s);
+        selects->addWidget(s, 1);
         connect(s, &FilterSelect::valueChanged, this, [this] {
             m_model->reload();
             refreshResults();

@@ -136,8 +136,9 @@ QWidget *AnimalsScreen::buildFilters()
     m_status = select(QStringLiteral("animalsStatusFilter"));
     m_tr->bind(m_breed, [this] {
         QList<FilterSelect::Option> breeds;
+        // Breeds read as stored, but "Autre" (other) is a word of the language.
         for (const QString &b : animalBreeds())
-            breeds.append({b, b});
+            breeds.append({b, b == QLatin1String("Autre") ? (*m_tr)("status_other") : b});
         m_breed->setPlaceholder((*m_tr)("animals_all_breeds"));
         m_breed->setOptions(breeds);
         m_sex->setPlaceholder((*m_tr)("filter_all_sexes"));

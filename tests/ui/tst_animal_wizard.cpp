@@ -2,7 +2,11 @@
 // assistant's messages, validation of step 1 and step 3, the parents over the whole register, the
 // stored record (tag trimmed, situation cleared for a male) and a failed onboarding that keeps
 // every entered value.
+#include "RefServerProcess.h"
+#include "SyncCompare.h"
 #include "UiFixture.h"
+#include "core/net/QtHttpTransport.h"
+#include "core/sync/SyncEngine.h"
 #include "ui/animals/AnimalWizard.h"
 #include "ui/animals/AnimalsScreen.h"
 #include "ui/kit/DateField.h"
@@ -96,6 +100,7 @@ private Q_SLOTS:
     void pregnantCowGetsHerCycle();
     void parentsComeFromTheWholeRegister();
     void failedOnboardingKeepsTheForm();
+    void pregnantCowReachesTheServer();
 };
 
 void TestAnimalWizard::stepsAndCounter_data()
@@ -406,6 +411,49 @@ void TestAnimalWizard::failedOnboardingKeepsTheForm()
     click(w, "wizardSave");
     QCOMPARE(t.animals(), 1);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM reproduction_cycles")).toInt(), 1);
+}
+
+void TestAnimalWizard::pregnantCowReachesTheServer()
+{
+    RefServerProcess server;
+    Wizard t;
+    QtHttpTransport http;
+    SyncEngine engine(t.f.database.db(), t.f.clock, &http);
+    const QString token = server.login();
+    AnimalWizard *w = t.open();
+    QVERIFY(w);
+    identity(w, QStringLiteral("Lola"), monthsAgo(40));
+    child<QLineEdit>(w, "wizardTag")->setText(QStringLiteral("DZ-0012-2024"));
+    click(w, "wizardNext");
+    click(w, "wizardSituation_pregnant");
+    click(w, "wizardNext");
+    child<ui::DateField>(w, "wizardInsemination")->setValue(QStringLiteral("2024-01-10"));
+    click(w, "wizardNext");
+    click(w, "wizardSave");
+    Database &db = t.f.database.db();
+    const QString animal = db.scalar(QStringLiteral("SELECT id FROM animals")).toString();
+    const QString cycle = db.scalar(QStringLiteral("SELECT id FROM reproduction_cycles")).toString();
+    const QString insemination = db.scalar(QStringLiteral("SELECT id FROM inseminations")).toString();
+    QVERIFY(!animal.isEmpty() && !cycle.isEmpty() && !insemination.isEmpty());
+
+    const SyncResult result = engine.runSyncCycle(server.apiUrl(), token, QStringLiteral("desktop-test"));
+    QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(QStringLiteral("; "))));
+    const QJsonObject cow = server.record(QStringLiteral("animal"), animal);
+    QCOMPARE(cow.value(QStringLiteral("boucleNumber")).toString(), QStringLiteral("DZ-0012-2024"));
+    QCOMPARE(cow.value(QStringLiteral("name")).toString(), QStringLiteral("Lola"));
+    const QJsonObject onServerCycle = server.record(QStringLiteral("cycle"), cycle);
+    QCOMPARE(onServerCycle.value(QStringLiteral("animalId")).toString(), animal);
+    QCOMPARE(onServerCycle.value(QStringLiteral("isInitialWithoutCalving")).toBool(), true);
+    const QJsonObject onServerInsemination = server.record(QStringLiteral("insemination"), insemination);
+    QCOMPARE(onServerInsemination.value(QStringLiteral("cycleId")).toString(), cycle);
+    QCOMPARE(onServerInsemination.value(QStringLiteral("status")).toString(), QStringLiteral("réussie"));
+    QCOMPARE(onServerInsemination.value(QStringLiteral("date")).toString().left(10),
+             QStringLiteral("2024-01-10"));
+    const MappedComparison mapped = compareThroughMapping(db, server.allRecords());
+    QStringList differences;
+    for (const SyncDifference &d : mapped.differences)
+        differences << QStringLiteral("%1 %2 %3: %4").arg(d.kind, d.entityType, d.id, d.detail);
+    QCOMPARE(differences, QStringList());
 }
 
 QTEST_MAIN(TestAnimalWizard)

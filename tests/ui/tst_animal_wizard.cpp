@@ -442,7 +442,7 @@ void TestAnimalWizard::pregnantCowReachesTheServer()
     QCOMPARE(cow.value(QStringLiteral("boucleNumber")).toString(), QStringLiteral("DZ-0012-2024"));
     QCOMPARE(cow.value(QStringLiteral("name")).toString(), QStringLiteral("Lola"));
     const QJsonObject onServerCycle = server.record(QStringLiteral("cycle"), cycle);
-    QCOMPARE(onServerCycle.value(QStringLiteral("animalId")).toString(), animal);
+    QCOMPARE(onServerCycle.value(QStringLiteral("motherId")).toString(), animal);
     QCOMPARE(onServerCycle.value(QStringLiteral("isInitialWithoutCalving")).toBool(), true);
     const QJsonObject onServerInsemination = server.record(QStringLiteral("insemination"), insemination);
     QCOMPARE(onServerInsemination.value(QStringLiteral("cycleId")).toString(), cycle);

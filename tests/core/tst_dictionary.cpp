@@ -125,7 +125,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 815);
+    QCOMPARE(french.size(), 816);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -158,7 +158,7 @@ void TestDictionary::groupSizes_data()
         {"error_", 9},        {"method_", 2},
         {"result_", 3},       {"calving_", 3},
         {"eventTypes_", 7},   {"alertTypes_", 14},
-        {"wiz_", 35},         {"err_", 6},
+        {"wiz_", 35},         {"err_", 7}, // with the wizard's birth date in the future
         {"notif_", 19},       {"heat_", 55},
         {"shell_", 16},       {"syncscreen_", 26},
         {"setupscreen_", 14}, {"settingsscreen_", 29},

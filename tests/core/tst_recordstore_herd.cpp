@@ -176,6 +176,67 @@ private Q_SLOTS:
         QCOMPARE(f.lastEntry().value(QStringLiteral("operation")).toString(), QStringLiteral("UPDATE"));
     }
 
+    // Breed, sex and status select over the whole register, not over the first page; the count
+    // follows the same filters and ignores the page; the default page stays 100 rows.
+    void animalListFiltersTheWholeRegister_data()
+    {
+        QTest::addColumn<QString>("race");
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("none") << QString() << QString() << QString() << qint64(150);
+        QTest::newRow("breed") << QStringLiteral("Normande") << QString() << QString() << qint64(50);
+        QTest::newRow("sex") << QString() << QStringLiteral("mâle") << QString() << qint64(30);
+        QTest::newRow("status") << QString() << QString() << QStringLiteral("pregnant") << qint64(75);
+        QTest::newRow("all three") << QStringLiteral("Normande") << QStringLiteral("mâle")
+                                   << QStringLiteral("pregnant") << qint64(5);
+    }
+    void animalListFiltersTheWholeRegister()
+    {
+        QFETCH(QString, race);
+        QFETCH(QString, sex);
+        QFETCH(QString, status);
+        QFETCH(qint64, expected);
+        Fixture f;
+        const QString farm = f.farm();
+        // The oldest updates hold the Normandes: the 100 newest rows have none.
+        for (int i = 0; i < 150; ++i) {
+            f.clock.advanceMs(1000);
+            f.store.animals.create(
+                {{QStringLiteral("elevage_id"), farm},
+                 {QStringLiteral("name"), QStringLiteral("A%1").arg(i)},
+                 {QStringLiteral("race"), i < 50 ? QStringLiteral("Normande") : QStringLiteral("Holstein")},
+                 {QStringLiteral("sex"), i % 5 == 0 ? QStringLiteral("mâle") : QStringLiteral("femelle")},
+                 {QStringLiteral("status"),
+                  i % 2 == 0 ? QStringLiteral("pregnant") : QStringLiteral("dry")}});
+        }
+        f.store.animals.remove(f.animal(farm, QStringLiteral("Sortie")));
+
+        AnimalListOptions o;
+        o.race = race;
+        o.sex = sex;
+        o.status = status;
+        QCOMPARE(f.store.animals.count(o), expected);
+        QCOMPARE(f.store.animals.list(o).size(), qMin<qint64>(expected, 100));
+        o.limit = -1;
+        const Rows all = f.store.animals.list(o);
+        QCOMPARE(all.size(), expected);
+        for (const Row &r : all) {
+            if (!race.isEmpty())
+                QCOMPARE(r.value(QStringLiteral("race")).toString(), race);
+            if (!sex.isEmpty())
+                QCOMPARE(r.value(QStringLiteral("sex")).toString(), sex);
+            if (!status.isEmpty())
+                QCOMPARE(r.value(QStringLiteral("status")).toString(), status);
+        }
+        // Pages read one after another give every row once, newest update first.
+        o.limit = 40;
+        QStringList paged;
+        for (o.offset = 0; o.offset < expected; o.offset += o.limit)
+            paged << f.names(f.store.animals.list(o));
+        QCOMPARE(paged, f.names(all));
+    }
+
     void serverDeletedRowsAreLeftOut()
     {
         Fixture f;

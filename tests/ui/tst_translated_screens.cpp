@@ -2,6 +2,7 @@
 // French: no dictionary text left in its French form and no fixed French text of the interface
 // sources, in any state the screen is driven through.
 #include "UiFixture.h"
+#include "core/db/Breeds.h"
 #include "tst_translated_screens/ShownTexts.h"
 #include "ui/notifications/NotificationBell.h"
 #include "ui/notifications/NotificationCard.h"
@@ -31,15 +32,17 @@ const QStringList kFrenchOnlyRoutes{QStringLiteral("/elevages/detail"), QStringL
 
 // Fixed texts that read the same in every language: names, the language names of the settings,
 // versions, and the role the profile always shows in its English form.
-const QStringList kNeutralTexts{
-    QStringLiteral("MEVRA"), QStringLiteral("MEVRA v2.0 Beta"), QStringLiteral("Ruvana"),
-    QStringLiteral("Français"), QStringLiteral("العربية"), QStringLiteral("English"),
-    QStringLiteral("C++20 · Qt 6 Widgets · SQLite"), QStringLiteral("Breeder"),
-    // The heat simulator's formula and card heading.
-    QStringLiteral("HS = Σ(w·x̃) / 3"), QStringLiteral("Presets"),
-    // Texts the health screen keeps in French in every language.
-    QStringLiteral("Animal, vétérinaire, description…"), QStringLiteral("Répartition par type"),
-    QStringLiteral("Modifier l'événement"), QStringLiteral("Supprimer cet événement ?")};
+const QStringList kNeutralTexts =
+    QStringList{QStringLiteral("MEVRA"), QStringLiteral("MEVRA v2.0 Beta"), QStringLiteral("Ruvana"),
+                QStringLiteral("Français"), QStringLiteral("العربية"), QStringLiteral("English"),
+                QStringLiteral("C++20 · Qt 6 Widgets · SQLite"), QStringLiteral("Breeder"),
+                // The heat simulator's formula and card heading.
+                QStringLiteral("HS = Σ(w·x̃) / 3"), QStringLiteral("Presets"),
+                // Texts the health screen keeps in French in every language.
+                QStringLiteral("Animal, vétérinaire, description…"), QStringLiteral("Répartition par type"),
+                QStringLiteral("Modifier l'événement"), QStringLiteral("Supprimer cet événement ?")}
+    // A breed is stored as its shown name, the same in every language.
+    + animalBreeds();
 
 // The interface sources, found from the test fixtures' folder of the same checkout.
 QString uiSourceDir()

@@ -22,9 +22,11 @@ struct StoreContext {
 
 struct AnimalListOptions {
     QString search;
-    int limit = 100;
+    int limit = 100; // negative: every row
     int offset = 0;
     QString elevageId; // empty: every farm
+    // Equal to the stored value; empty: any.
+    QString race, sex, status;
 };
 
 struct ElevageListOptions {
@@ -103,6 +105,8 @@ class AnimalsSection {
 public:
     explicit AnimalsSection(StoreContext &c) : c(c) {}
     Rows list(const AnimalListOptions &options = {});
+    // The animals `options` selects, all of them (its limit and offset are ignored).
+    qint64 count(const AnimalListOptions &options = {});
     AnimalCounts counts();
     std::optional<Row> get(const QString &id);
     Row create(const QJsonObject &record);

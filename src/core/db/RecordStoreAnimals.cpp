@@ -19,11 +19,12 @@ bool isMale(const QString &sex)
 }
 } // namespace
 
-Rows AnimalsSection::list(const AnimalListOptions &o)
+namespace {
+// The WHERE clause of a list and its count, with its values appended to `params`.
+QString animalFilter(const AnimalListOptions &o, Params &params)
 {
     // Animals out of the register (sortie) and rows the server deleted are never listed.
     QStringList where{QStringLiteral("sortie IS NULL"), QStringLiteral("deleted_at IS NULL")};
-    Params params;
     if (!o.elevageId.isEmpty()) {
         params << o.elevageId;
         where << QStringLiteral("elevage_id = ?%1").arg(params.size());
@@ -33,13 +34,41 @@ Rows AnimalsSection::list(const AnimalListOptions &o)
         params << store::likePattern(o.search);
         where << QStringLiteral("(name LIKE ?%1 OR boucle_number LIKE ?%1)").arg(params.size());
     }
+    const std::pair<const QString *, QString> equal[] = {{&o.race, QStringLiteral("race")},
+                                                         {&o.sex, QStringLiteral("sex")},
+                                                         {&o.status, QStringLiteral("status")}};
+    for (const auto &[value, column] : equal) {
+        if (value->isEmpty())
+            continue;
+        params << *value;
+        where << QStringLiteral("%1 = ?%2").arg(column).arg(params.size());
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+} // namespace
+
+Rows AnimalsSection::list(const AnimalListOptions &o)
+{
+    Params params;
+    const QString where = animalFilter(o, params);
     params << o.limit << o.offset;
-    const QString sql =
-        QStringLiteral("SELECT * FROM animals WHERE %1 ORDER BY updated_at DESC LIMIT ?%2 OFFSET ?%3")
-            .arg(where.join(QStringLiteral(" AND ")))
-            .arg(params.size() - 1)
-            .arg(params.size());
+    // The id breaks ties of one update time, so pages read one after another neither repeat nor
+    // skip a row.
+    const QString sql = QStringLiteral("SELECT * FROM animals WHERE %1 ORDER BY updated_at DESC, id DESC "
+                                       "LIMIT ?%2 OFFSET ?%3")
+                            .arg(where)
+                            .arg(params.size() - 1)
+                            .arg(params.size());
     return c.db.select(sql, params);
+}
+
+qint64 AnimalsSection::count(const AnimalListOptions &o)
+{
+    Params params;
+    const QString where = animalFilter(o, params);
+    const auto row =
+        c.db.selectOne(QStringLiteral("SELECT COUNT(*) AS n FROM animals WHERE %1").arg(where), params);
+    return row ? row->value(QLatin1String("n")).toInteger() : 0;
 }
 
 AnimalCounts AnimalsSection::counts()

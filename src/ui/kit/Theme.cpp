@@ -234,6 +234,17 @@ QListView#farmsGrid { background: transparent; border: none; }
 QListWidget#placeSearchResults { background: @surface; border: 1px solid @border; border-radius: 6px; }
 QToolButton[round="true"] { background: @surface; border: 1px solid @border; border-radius: 18px; }
 QToolButton[round="true"]:hover { background: @hover; }
+/* Animals: herd grid, creation wizard (progress segments, situation cards, avatar, error banner) */
+QListView#animalsGrid { background: transparent; border: none; }
+QFrame#wizardSegment { background: @border; border-radius: 3px; }
+QFrame#wizardSegment[filled="true"] { background: @accent; }
+QLabel[role="wizardAvatar"] { background: @accentSoft; border-radius: 22px; font-size: 22px; }
+QLabel[role="errorBanner"] { background: rgba(220,38,38,0.12); color: @failureInk; border: 1px solid @failure; border-radius: 8px; padding: 8px 10px; }
+QLineEdit[mono="true"] { font-family: monospace; }
+QPushButton#wizardSituation_virgin:checked { border: 2px solid #10b981; }
+QPushButton#wizardSituation_lactating:checked { border: 2px solid #3b82f6; }
+QPushButton#wizardSituation_pregnant:checked { border: 2px solid #ec4899; }
+QPushButton#wizardSituation_dry:checked { border: 2px solid #f59e0b; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

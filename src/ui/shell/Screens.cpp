@@ -1,4 +1,5 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
+#include "ui/animals/AnimalsScreen.h"
 #include "ui/calendar/CalendarScreen.h"
 #include "ui/cycles/CyclesScreen.h"
 #include "ui/dashboard/DashboardScreen.h"
@@ -64,7 +65,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "animals_page_title",
          .navKey = "nav_animals",
          .icon = "cow",
-         .section = Main},
+         .section = Main,
+         .factory = make<AnimalsScreen>},
         {.path = "/animals/detail", .titleKey = "animals_page_title", .icon = "cow"},
         {.path = "/calendar",
          .titleKey = "calendar_title",

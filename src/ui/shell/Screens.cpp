@@ -3,6 +3,7 @@
 #include "ui/dashboard/DashboardScreen.h"
 #include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
+#include "ui/milk/MilkScreen.h"
 #include "ui/settings/SettingsScreen.h"
 #include "ui/setup/SetupScreen.h"
 #include "ui/shell/PlaceholderScreen.h"
@@ -72,7 +73,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "milk_page_title",
          .navKey = "nav_milk",
          .icon = "milk",
-         .section = Main},
+         .section = Main,
+         .factory = make<MilkScreen>},
         {.path = "/sante",
          .titleKey = "health_page_title",
          .navKey = "nav_health",

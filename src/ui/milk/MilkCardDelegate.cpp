@@ -20,6 +20,17 @@ namespace {
 constexpr int kMargin = 6;
 constexpr int kPad = 12;
 constexpr int kButtonHeight = 30;
+
+// The font a little smaller, whether it was given in points or in pixels.
+QFont smaller(const QFont &font)
+{
+    QFont out = font;
+    if (font.pointSizeF() > 0)
+        out.setPointSizeF(font.pointSizeF() * 0.85);
+    else
+        out.setPixelSize(qMax(9, int(font.pixelSize() * 0.85)));
+    return out;
+}
 } // namespace
 
 MilkCardDelegate::MilkCardDelegate(Tr &tr, QObject *parent) : QStyledItemDelegate(parent), m_tr(tr) {}
@@ -72,8 +83,7 @@ void MilkCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     // The DIM badge on the trailing side of the name's line.
     int badgeWidth = 0;
-    QFont small = option.font;
-    small.setPointSizeF(option.font.pointSizeF() * 0.85);
+    const QFont small = smaller(option.font);
     if (cow.dim) {
         const QString dim = QStringLiteral("J%1").arg(*cow.dim);
         painter->setFont(small);

@@ -375,6 +375,7 @@ void TestDictionary::placeholdersAgree()
         {QStringLiteral("notif_ago_d"), {QStringLiteral("{n}")}},
         {QStringLiteral("syncscreen_waiting_line"), {QStringLiteral("{n}")}},
         {QStringLiteral("iot_breach_badge"), {QStringLiteral("{s}")}},
+        {QStringLiteral("milk_confirm_large"), {QStringLiteral("{n}")}},
     };
     const Dictionary &d = Dictionary::builtIn();
     for (const QString &language : Dictionary::languages()) {

@@ -39,7 +39,9 @@ const QStringList kNeutralTexts{
     QStringLiteral("HS = Σ(w·x̃) / 3"), QStringLiteral("Presets"),
     // Texts the health screen keeps in French in every language.
     QStringLiteral("Animal, vétérinaire, description…"), QStringLiteral("Répartition par type"),
-    QStringLiteral("Modifier l'événement"), QStringLiteral("Supprimer cet événement ?")};
+    QStringLiteral("Modifier l'événement"), QStringLiteral("Supprimer cet événement ?"),
+    // Texts the milk screen keeps in French in every language.
+    QStringLiteral("Rechercher une vache…"), QStringLiteral("Rechercher…")};
 
 // The interface sources, found from the test fixtures' folder of the same checkout.
 QString uiSourceDir()

@@ -124,9 +124,12 @@ double navigation(QApplication &app, ui::MainWindow &window, const QString &addr
 class DebounceStart : public QObject {
 public:
     PaintWatch *watch = nullptr;
+    int interval = 0;
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Timer && watch && watch->paintedMs < 0)
+        auto *timer = qobject_cast<QTimer *>(o);
+        if (e->type() == QEvent::Timer && timer && timer->isSingleShot() && timer->interval() == interval &&
+            watch->paintedMs < 0)
             watch->clock.start();
         return QObject::eventFilter(o, e);
     }
@@ -136,10 +139,46 @@ public:
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     test::UiFixture f;
     std::printf("seeding 10,000 animals, 100,000 milk records and 20,000 health events...\n");
     seedHerd(f.database.db());
+    // The record store's reads alone, for comparison.
+    auto timed = [](const char *what, auto read) {
+        std::vector<double> runs;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer t;
+            t.start();
+            read();
+            runs.push_back(since(t));
+        }
+        std::printf("  store: %-34s %8.2f ms\n", what, median(runs));
+    };
+    timed("milk.boardCandidates", [&] {
+        (void)f.store.milk.boardCandidates(QStringLiteral("2023-05-04"), QStringLiteral("2024-02-05"));
+    });
+    timed("milk.stats",
+          [&] { (void)f.store.milk.stats(QStringLiteral("2024-02-28"), QStringLiteral("2024-03-05")); });
+    timed("milk.list first page", [&] {
+        MilkListOptions o;
+        o.limit = 100;
+        (void)f.store.milk.list(o);
+    });
+    timed("milk.count", [&] { (void)f.store.milk.count({}); });
+    timed("milk.list page at 50,000", [&] {
+        MilkListOptions o;
+        o.limit = 500;
+        o.offset = 50000;
+        (void)f.store.milk.list(o);
+    });
+    timed("milk.list search '12'", [&] {
+        MilkListOptions o;
+        o.limit = 100;
+        o.search = QStringLiteral("12");
+        (void)f.store.milk.list(o);
+        (void)f.store.milk.count(o);
+    });
     auto window = f.window(QStringLiteral("/sync"));
     window->resize(1280, 800);
 
@@ -160,10 +199,6 @@ int main(int argc, char **argv)
     auto *analyticsTab = screen->findChild<QWidget *>(QStringLiteral("tab_analytics"));
     auto *entryTab = screen->findChild<QWidget *>(QStringLiteral("tab_entry"));
     auto *box = screen->findChild<ui::SearchBox *>(QStringLiteral("milkHistorySearch"));
-    QTimer *pause = nullptr;
-    for (QTimer *t : box->findChildren<QTimer *>())
-        if (t->interval() == box->debounceInterval())
-            pause = t;
     QTest::mouseClick(historyTab, Qt::LeftButton);
     app.processEvents();
 
@@ -174,7 +209,8 @@ int main(int argc, char **argv)
         watch.name = QStringLiteral("milkTable");
         DebounceStart start;
         start.watch = &watch;
-        pause->installEventFilter(&start);
+        start.interval = box->debounceInterval();
+        app.installEventFilter(&start);
         app.installEventFilter(&watch);
         watch.clock.start();
         if (run % 4 == 3)
@@ -183,7 +219,7 @@ int main(int argc, char **argv)
             QTest::keyClicks(box, keys[run % 3]);
         watch.waitForPaint(app);
         app.removeEventFilter(&watch);
-        pause->removeEventFilter(&start);
+        app.removeEventFilter(&start);
         if (run > 0)
             search.push_back(watch.paintedMs);
     }

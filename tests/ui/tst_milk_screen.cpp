@@ -96,7 +96,11 @@ struct Herd {
         window = f.window(QStringLiteral("/milk"));
         window->resize(1280, 800);
         QCoreApplication::processEvents();
-        return window->findChild<MilkScreen *>(QStringLiteral("milkScreen"));
+        auto *screen = window->findChild<MilkScreen *>(QStringLiteral("milkScreen"));
+        // The board's cows are read off the GUI thread.
+        if (screen)
+            QTest::qWaitFor([screen] { return !screen->isLoading(); });
+        return screen;
     }
 };
 
@@ -146,6 +150,7 @@ private Q_SLOTS:
     void failingReadShowsEmptyStates();
     void exportSameBytesAsTheCommandLine();
     void exportOfAnEmptyFilter();
+    void exportReadsEveryPage();
     void enteredYieldsReachTheServer();
 };
 
@@ -633,6 +638,7 @@ void TestMilkScreen::failingReadShowsEmptyStates()
     // The yields can no longer be read: both lists show their empty state, not older rows.
     h.f.database.db().execute(QStringLiteral("ALTER TABLE milk_productions RENAME TO milk_away"));
     screen->reload();
+    QTRY_VERIFY(!screen->isLoading());
     FIND(QWidget, historyEmpty, screen, QStringLiteral("milkHistoryEmpty"));
     QVERIFY(historyEmpty->isVisible());
     FIND(QPushButton, exportButton, screen, QStringLiteral("milkExport"));
@@ -700,6 +706,34 @@ void TestMilkScreen::exportOfAnEmptyFilter()
     QCOMPARE(readAll(path),
              QByteArray("\xEF\xBB\xBF") +
                  QStringLiteral("Date,Animal,Boucle,Session,Quantité (L),Notes,Synchronisé").toUtf8());
+}
+
+void TestMilkScreen::exportReadsEveryPage()
+{
+    Herd h;
+    // More yields than a page of the export, most of them on the same day and created at the same
+    // instant: each one is written once.
+    const int n = 1203;
+    h.f.database.db().transaction([&] {
+        for (int i = 0; i < n; ++i)
+            h.yield(i % 3 ? h.lola : h.bent, daysAgo(i % 4 == 0 ? 1 : 2), QStringLiteral("MORNING"), 10.0,
+                    QStringLiteral("n%1").arg(i));
+    });
+    MilkScreen *screen = h.open();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("all.csv"));
+    ui::SaveDialogHook save(path);
+    QSignalSpy finished(screen, &MilkScreen::exportFinished);
+    screen->exportCsv();
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toLongLong(), n);
+    QStringList lines = QString::fromUtf8(readAll(path).mid(3)).split(QLatin1Char('\n'));
+    lines.removeFirst();
+    QSet<QString> notes;
+    for (const QString &line : std::as_const(lines))
+        notes.insert(line.section(QLatin1Char(','), 5, 5));
+    QCOMPARE(lines.size(), n);
+    QCOMPARE(notes.size(), n);
 }
 
 void TestMilkScreen::enteredYieldsReachTheServer()

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <optional>
+#include <tuple>
 
 namespace hestal {
 
@@ -41,6 +42,10 @@ struct MilkListOptions {
     QString from, to; // YYYY-MM-DD, both inclusive; empty: open
     int limit = 200;
     int offset = 0;
+    // Reading on from a row already read (its date, created_at and row_key): the rows after it in
+    // the list's order, without counting the ones before (a whole-table export reads page after
+    // page at the same cost). Used instead of offset when set.
+    std::optional<std::tuple<QString, QString, qint64>> after;
 };
 
 struct SanteListOptions {

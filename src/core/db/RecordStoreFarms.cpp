@@ -154,9 +154,19 @@ Rows MilkSection::list(const MilkListOptions &o)
 {
     Params params;
     const QString where = milkWhere(o, params);
-    QString sql = QStringLiteral("SELECT mp.*, a.name AS animal_name, a.boucle_number") + kMilkFrom + where;
-    params << o.limit << o.offset;
-    sql += QStringLiteral(" ORDER BY mp.date DESC, mp.created_at DESC LIMIT ?%1 OFFSET ?%2")
+    QString sql = QStringLiteral("SELECT mp.*, mp.rowid AS row_key, a.name AS animal_name, a.boucle_number") +
+                  kMilkFrom + where;
+    if (o.after) {
+        const auto &[date, created, key] = *o.after;
+        params << date << created << key;
+        sql += QStringLiteral(" AND (mp.date, mp.created_at, mp.rowid) < (?%1, ?%2, ?%3)")
+                   .arg(params.size() - 2)
+                   .arg(params.size() - 1)
+                   .arg(params.size());
+    }
+    params << o.limit << (o.after ? 0 : o.offset);
+    // The row key settles ties of date and creation, so pages never overlap.
+    sql += QStringLiteral(" ORDER BY mp.date DESC, mp.created_at DESC, mp.rowid DESC LIMIT ?%1 OFFSET ?%2")
                .arg(params.size() - 1)
                .arg(params.size());
     return c.db.select(sql, params);

@@ -4,6 +4,7 @@
 #include "ui/kit/ChoiceChips.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/Placeholder.h"
 #include "ui/kit/SearchBox.h"
 #include "ui/kit/Tr.h"
 #include "ui/milk/MilkBoardModel.h"
@@ -80,6 +81,7 @@ MilkBoard::MilkBoard(Tr &tr, int searchDebounceMs, QWidget *parent) : QWidget(pa
     m_grid->setItemDelegate(m_delegate);
     m_grid->setModel(m_model);
     m_pages->addWidget(m_grid);
+    m_pages->addWidget(Placeholder::cards(6, QStringLiteral("milkBoardLoading"), m_pages));
     v->addWidget(m_pages, 1);
 
     auto enter = [this](const QModelIndex &index) {
@@ -102,14 +104,23 @@ MilkBoard::MilkBoard(Tr &tr, int searchDebounceMs, QWidget *parent) : QWidget(pa
     });
 }
 
-void MilkBoard::reload(RecordStore &store, const QDateTime &now)
+void MilkBoard::showLoading()
 {
-    try {
-        m_model->load(store, now);
-    } catch (const Error &e) {
-        qWarning().noquote() << "Cows in lactation could not be read:" << e.message();
-        m_model->clear();
-    }
+    m_pages->setCurrentIndex(2);
+}
+
+bool MilkBoard::isLoading() const
+{
+    return m_pages->currentIndex() == 2;
+}
+
+void MilkBoard::showRows(const Result<Rows> &rows, const QDateTime &now)
+{
+    m_model->clear();
+    if (rows.ok())
+        m_model->setRows(rows.value(), now);
+    else
+        qWarning().noquote() << "Cows in lactation could not be read:" << rows.error().message();
     m_model->setFilter(m_stages->current(), m_search->debouncedText());
     refresh();
 }

@@ -2,7 +2,10 @@
 // The entry board tab: heading, stage chips with their counts, a search box, and the cows in
 // lactation as a grid of painted cards (a list view, no widget per cow).
 // objectNames: "milkBoard", "milkStageChips" (chips "choiceChip_{all,early,mid,late}"),
-// "milkBoardSearch", "milkBoardGrid", "milkBoardEmpty".
+// "milkBoardSearch", "milkBoardGrid", "milkBoardEmpty", "milkBoardLoading" (grey cards).
+#include "core/db/Database.h"
+#include "core/util/Result.h"
+
 #include <QWidget>
 
 class QDateTime;
@@ -26,8 +29,11 @@ class MilkBoard : public QWidget {
 public:
     MilkBoard(Tr &tr, int searchDebounceMs, QWidget *parent = nullptr);
 
-    // Reads the cows again; a failed read shows the empty board.
-    void reload(RecordStore &store, const QDateTime &now);
+    // Grey cards until the cows are shown.
+    void showLoading();
+    [[nodiscard]] bool isLoading() const;
+    // Shows the cows read as of `now`, or the empty board when the read failed.
+    void showRows(const Result<Rows> &rows, const QDateTime &now);
     [[nodiscard]] MilkBoardModel *model() const { return m_model; }
     [[nodiscard]] QListView *grid() const { return m_grid; }
 

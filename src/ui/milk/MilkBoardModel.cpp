@@ -22,17 +22,23 @@ QDate MilkBoardModel::recentSince(const QDateTime &now)
     return threshold.time() == QTime(0, 0) ? day : day.addDays(1);
 }
 
+Rows MilkBoardModel::read(RecordStore &store, const QDateTime &now)
+{
+    return store.milk.boardCandidates(now.date().addDays(-kCalvingWindowDays).toString(Qt::ISODate),
+                                      recentSince(now).toString(Qt::ISODate));
+}
+
 void MilkBoardModel::load(RecordStore &store, const QDateTime &now)
 {
-    beginResetModel();
-    m_all.clear();
-    m_shown.clear();
+    clear();
+    setRows(read(store, now), now);
+}
+
+void MilkBoardModel::setRows(const Rows &rows, const QDateTime &now)
+{
     m_counts.clear();
-    endResetModel();
     const QDate today = now.date();
     const QString yieldSince = recentSince(now).toString(Qt::ISODate);
-    const Rows rows =
-        store.milk.boardCandidates(today.addDays(-kCalvingWindowDays).toString(Qt::ISODate), yieldSince);
     QList<MilkCow> cows;
     cows.reserve(rows.size());
     for (const Row &r : rows) {

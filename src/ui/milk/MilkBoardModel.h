@@ -30,6 +30,10 @@ public:
 
     // Reads the cows again as of `now`; a failed read leaves the board empty and is thrown.
     void load(RecordStore &store, const QDateTime &now);
+    // The read of load(), which may run on a connection of its own.
+    [[nodiscard]] static Rows read(RecordStore &store, const QDateTime &now);
+    // Shows the rows of read() as of `now`.
+    void setRows(const Rows &rows, const QDateTime &now);
     void clear();
     // "all", "early", "mid" or "late"; the text the name or tag contains, without regard to case.
     void setFilter(const QString &stage, const QString &search);

@@ -13,6 +13,7 @@
 #include "ui/kit/Tr.h"
 #include "ui/milk/MilkAnalytics.h"
 #include "ui/milk/MilkBoard.h"
+#include "ui/milk/MilkBoardModel.h"
 #include "ui/milk/MilkEditor.h"
 #include "ui/milk/MilkHistory.h"
 #include "ui/shell/UiContext.h"
@@ -95,10 +96,34 @@ void MilkScreen::showTab(const QString &key)
 
 void MilkScreen::reload()
 {
-    m_board->reload(m_ctx.store, m_ctx.clock.now().toTimeZone(m_ctx.clock.timeZone()));
+    // The cows are read off the GUI thread, on a connection of their own: the screen paints its
+    // grey cards at once, even on a herd of thousands.
+    const QDateTime now = m_ctx.clock.now().toTimeZone(m_ctx.clock.timeZone());
+    const QString database = m_ctx.store.db().path();
+    const Clock &clock = m_ctx.clock;
+    const int read = ++m_boardRead;
+    m_board->showLoading();
+    m_async.run(
+        this,
+        [database, &clock, now]() -> Rows {
+            Database::Options options;
+            options.create = false;
+            const std::unique_ptr<Database> db = Database::open(database, options);
+            RecordStore store(*db, clock);
+            return MilkBoardModel::read(store, now);
+        },
+        [this, read, now](const Result<Rows> &rows) {
+            if (read == m_boardRead)
+                m_board->showRows(rows, now);
+        });
     // The other tabs read when they are shown.
     m_historyStale = m_analyticsStale = true;
     showTab(m_tabs->current());
+}
+
+bool MilkScreen::isLoading() const
+{
+    return m_board->isLoading();
 }
 
 void MilkScreen::refreshAnalytics()

@@ -33,6 +33,8 @@ public:
     // Asks where to save, then writes every yield the history's filter selects, off the GUI thread.
     void exportCsv();
     [[nodiscard]] MilkBoard *board() const { return m_board; }
+    // True until the board's cows are read.
+    [[nodiscard]] bool isLoading() const;
     [[nodiscard]] MilkHistory *history() const { return m_history; }
     [[nodiscard]] MilkAnalytics *analytics() const { return m_analytics; }
 
@@ -58,6 +60,7 @@ private:
     MilkAnalytics *m_analytics = nullptr;
     bool m_historyStale = true;
     bool m_analyticsStale = true;
+    int m_boardRead = 0; // the latest board read; older answers are dropped
     Async m_async;
 };
 

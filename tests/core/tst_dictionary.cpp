@@ -125,7 +125,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 816);
+    QCOMPARE(french.size(), 820);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -142,9 +142,9 @@ void TestDictionary::groupSizes_data()
         {"nav_", 10},         {"status_", 22}, // with status_pregnant of the animals screen
         {"action_", 11},      {"auth_", 14},   // with auth_https_required of the sign-in
         {"profile_", 8},      {"settings_", 12},
-        {"other", 56}, // with month of the animals screen and dashboard_up_to_date
-        {"animals_", 12},     {"milk_", 34},
-        {"health_", 22}, // with the form's two required-field messages
+        {"other", 56},                       // with month of the animals screen and dashboard_up_to_date
+        {"animals_", 12},     {"milk_", 38}, // with the form's messages and the large-yield question
+        {"health_", 22},                     // with the form's two required-field messages
         {"cycles_", 8},       {"sync_", 17},
         {"total_", 4},        {"unsynced_", 2},
         {"no_", 3},           {"th_", 32},
@@ -379,6 +379,7 @@ void TestDictionary::placeholdersAgree()
         {QStringLiteral("iot_cow_number"), {QStringLiteral("{n}")}},
         {QStringLiteral("cal_export_done"), {QStringLiteral("{s}")}},
         {QStringLiteral("cal_export_failed"), {QStringLiteral("{s}")}},
+        {QStringLiteral("milk_confirm_large"), {QStringLiteral("{n}")}},
     };
     const Dictionary &d = Dictionary::builtIn();
     for (const QString &language : Dictionary::languages()) {

@@ -241,6 +241,8 @@ const QMap<QString, QString> &expectedIndexes()
         {QStringLiteral("idx_sante_animal"), QStringLiteral("sante_records(animal_id)")},
         {QStringLiteral("idx_insem_animal"), QStringLiteral("inseminations(animal_id)")},
         {QStringLiteral("idx_cycle_animal"), QStringLiteral("reproduction_cycles(animal_id)")},
+        {QStringLiteral("idx_cycle_animal_calving"),
+         QStringLiteral("reproduction_cycles(animal_id, calving_date)")},
         {QStringLiteral("idx_notif_read"), QStringLiteral("notifications(read)")},
         {QStringLiteral("idx_notif_animal"), QStringLiteral("notifications(animal_id)")},
         {QStringLiteral("idx_sensor_animal"), QStringLiteral("sensor_data(animal_number)")},
@@ -256,6 +258,8 @@ const QMap<QString, QString> &expectedIndexes()
         // Newest-first pages of the lists.
         {QStringLiteral("idx_animals_updated"), QStringLiteral("animals(updated_at)")},
         {QStringLiteral("idx_milk_date"), QStringLiteral("milk_productions(date, created_at)")},
+        {QStringLiteral("idx_milk_animal_date"),
+         QStringLiteral("milk_productions(animal_id, date, created_at)")},
         {QStringLiteral("idx_sante_date"), QStringLiteral("sante_records(date)")},
         {QStringLiteral("idx_insem_date"), QStringLiteral("inseminations(date)")},
         {QStringLiteral("idx_cycle_created"), QStringLiteral("reproduction_cycles(created_at)")},
@@ -439,7 +443,7 @@ private Q_SLOTS:
         QCOMPARE(book.at(12).value(QStringLiteral("description")).toString(),
                  QStringLiteral("add_list_indexes"));
         QCOMPARE(book.last().value(QStringLiteral("description")).toString(),
-                 QStringLiteral("add_sync_set_aside"));
+                 QStringLiteral("add_milk_board_indexes"));
         for (const Row &r : book) {
             QCOMPARE(r.value(QStringLiteral("success")).toInt(), 1);
             QCOMPARE(r.value(QStringLiteral("checksum")).toString().size(), 64);

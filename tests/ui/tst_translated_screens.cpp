@@ -40,7 +40,9 @@ const QStringList kNeutralTexts =
                 QStringLiteral("HS = Σ(w·x̃) / 3"), QStringLiteral("Presets"),
                 // Texts the health screen keeps in French in every language.
                 QStringLiteral("Animal, vétérinaire, description…"), QStringLiteral("Répartition par type"),
-                QStringLiteral("Modifier l'événement"), QStringLiteral("Supprimer cet événement ?")}
+                QStringLiteral("Modifier l'événement"), QStringLiteral("Supprimer cet événement ?"),
+                // Texts the milk screen keeps in French in every language.
+                QStringLiteral("Rechercher une vache…"), QStringLiteral("Rechercher…")}
     // A breed is stored as its shown name, the same in every language.
     + animalBreeds();
 

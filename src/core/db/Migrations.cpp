@@ -459,6 +459,12 @@ CREATE INDEX IF NOT EXISTS idx_insem_date ON inseminations(date);
 CREATE INDEX IF NOT EXISTS idx_cycle_created ON reproduction_cycles(created_at);
 )SQL";
 
+// The milk board reads each cow's latest yield, and the milk screens its calvings, by seeking.
+const char *const kMilkBoardIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_milk_animal_date ON milk_productions(animal_id, date, created_at);
+CREATE INDEX IF NOT EXISTS idx_cycle_animal_calving ON reproduction_cycles(animal_id, calving_date);
+)SQL";
+
 // Server records the database refuses (a parent that never arrived, a required column left
 // empty) wait here instead of blocking their type: each pull of the type tries them again,
 // and a newer version of the record replaces the one waiting.
@@ -512,6 +518,7 @@ const std::vector<Migration> &migrations()
         {12, "add_heat_detection_tables", kHeatDetection},
         {13, "add_list_indexes", kListIndexes},
         {14, "add_sync_set_aside", kPullSetAside},
+        {15, "add_milk_board_indexes", kMilkBoardIndexes},
     };
     return list;
 }

@@ -2,6 +2,8 @@
 
 #include "core/util/DisplayFormat.h"
 
+#include <memory>
+
 namespace hestal {
 
 namespace {
@@ -43,11 +45,21 @@ RecordExport milkExport(RecordStore &store, const MilkListOptions &filter)
         {QStringLiteral("Notes"), [](const Row &r) { return text(r, "notes"); }},
         {QStringLiteral("Synchronisé"), synced},
     };
-    e.rows = [&store, filter](int offset, int limit) -> Result<Rows> {
+    // Each page reads on from the last row of the one before: the cost of a page does not grow
+    // with the rows already written.
+    auto last = std::make_shared<std::optional<std::tuple<QString, QString, qint64>>>();
+    e.rows = [&store, filter, last](int offset, int limit) -> Result<Rows> {
         MilkListOptions page = filter;
         page.offset = offset;
         page.limit = limit;
-        return store.milk.list(page);
+        page.after = offset > 0 ? *last : std::nullopt;
+        Rows rows = store.milk.list(page);
+        if (!rows.isEmpty()) {
+            const Row &r = rows.last();
+            *last = std::tuple{text(r, "date"), text(r, "created_at"),
+                               qint64(r.value(QLatin1String("row_key")).toDouble())};
+        }
+        return rows;
     };
     return e;
 }

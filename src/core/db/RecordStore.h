@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <optional>
+#include <tuple>
 
 namespace hestal {
 
@@ -43,6 +44,10 @@ struct MilkListOptions {
     QString from, to; // YYYY-MM-DD, both inclusive; empty: open
     int limit = 200;
     int offset = 0;
+    // Reading on from a row already read (its date, created_at and row_key): the rows after it in
+    // the list's order, without counting the ones before (a whole-table export reads page after
+    // page at the same cost). Used instead of offset when set.
+    std::optional<std::tuple<QString, QString, qint64>> after;
 };
 
 struct SanteListOptions {
@@ -136,10 +141,28 @@ private:
     StoreContext &c;
 };
 
+// The milk analytics over every yield (not a loaded page).
+struct MilkStats {
+    qint64 records = 0;
+    double average = 0;              // mean quantity; 0 without records
+    double morning = 0, evening = 0; // totals of the morning and evening classes
+    QMap<QString, double> byDay{};   // YYYY-MM-DD → sum, for the days asked only
+};
+
 class MilkSection {
 public:
     explicit MilkSection(StoreContext &c) : c(c) {}
     Rows list(const MilkListOptions &options = {});
+    // The yields `options` selects, all of them (its limit and offset are ignored).
+    qint64 count(const MilkListOptions &options = {});
+    // Figures over every yield; the daily sums of the days from `fromDay` to `toDay`.
+    MilkStats stats(const QString &fromDay, const QString &toDay);
+    // The cows the entry board may show, in the animal list's order (last changed first): females
+    // in the register that are postpartum, whose latest calving (of a cycle that is not initial)
+    // is on or after `calvedSince`, or with a yield dated on or after `yieldSince`. Columns: id,
+    // name, boucle_number, status, latest_calving (YYYY-MM-DD or null), and the latest yield
+    // (last_date, last_quantity; null without yields).
+    Rows boardCandidates(const QString &calvedSince, const QString &yieldSince);
     Row create(const QJsonObject &record);
     Row update(const QString &id, const QJsonObject &patch);
     void remove(const QString &id);

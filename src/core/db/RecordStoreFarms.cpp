@@ -132,11 +132,12 @@ QStringList ElevagesSection::distinctBaladiyas(const QString &daira)
 
 // ---- milk ------------------------------------------------------------------------------------
 
-Rows MilkSection::list(const MilkListOptions &o)
+namespace {
+// The WHERE clause of a milk read (yields and animals the server did not delete), its values
+// appended to `params`.
+QString milkWhere(const MilkListOptions &o, Params &params)
 {
-    // Neither the record nor its animal deleted by the server.
     QStringList where{QStringLiteral("mp.deleted_at IS NULL"), QStringLiteral("a.deleted_at IS NULL")};
-    Params params;
     if (!o.animalId.isEmpty()) {
         params << o.animalId;
         where << QStringLiteral("mp.animal_id = ?%1").arg(params.size());
@@ -167,15 +168,92 @@ Rows MilkSection::list(const MilkListOptions &o)
         params << o.to;
         where << QStringLiteral("mp.date <= ?%1").arg(params.size());
     }
-    QString sql =
-        QStringLiteral("SELECT mp.*, a.name AS animal_name, a.boucle_number FROM milk_productions mp "
-                       "JOIN animals a ON a.id = mp.animal_id WHERE ") +
-        where.join(QStringLiteral(" AND "));
-    params << o.limit << o.offset;
-    sql += QStringLiteral(" ORDER BY mp.date DESC, mp.created_at DESC LIMIT ?%1 OFFSET ?%2")
+    return where.join(QStringLiteral(" AND "));
+}
+
+const QString kMilkFrom =
+    QStringLiteral(" FROM milk_productions mp JOIN animals a ON a.id = mp.animal_id WHERE ");
+} // namespace
+
+Rows MilkSection::list(const MilkListOptions &o)
+{
+    Params params;
+    const QString where = milkWhere(o, params);
+    QString sql = QStringLiteral("SELECT mp.*, mp.rowid AS row_key, a.name AS animal_name, a.boucle_number") +
+                  kMilkFrom + where;
+    if (o.after) {
+        const auto &[date, created, key] = *o.after;
+        params << date << created << key;
+        sql += QStringLiteral(" AND (mp.date, mp.created_at, mp.rowid) < (?%1, ?%2, ?%3)")
+                   .arg(params.size() - 2)
+                   .arg(params.size() - 1)
+                   .arg(params.size());
+    }
+    params << o.limit << (o.after ? 0 : o.offset);
+    // The row key settles ties of date and creation, so pages never overlap.
+    sql += QStringLiteral(" ORDER BY mp.date DESC, mp.created_at DESC, mp.rowid DESC LIMIT ?%1 OFFSET ?%2")
                .arg(params.size() - 1)
                .arg(params.size());
     return c.db.select(sql, params);
+}
+
+qint64 MilkSection::count(const MilkListOptions &o)
+{
+    Params params;
+    const QString where = milkWhere(o, params);
+    return c.db.scalar(QStringLiteral("SELECT COUNT(*)") + kMilkFrom + where, params).toLongLong();
+}
+
+MilkStats MilkSection::stats(const QString &fromDay, const QString &toDay)
+{
+    MilkStats out;
+    Params params;
+    const QString where = milkWhere({}, params);
+    if (const auto row = c.db.selectOne(
+            QStringLiteral("SELECT COUNT(*) AS n, COALESCE(AVG(mp.quantity), 0) AS average, "
+                           "COALESCE(SUM(CASE WHEN COALESCE(mp.session, '') IN ('MORNING', 'matin') "
+                           "THEN mp.quantity END), 0) AS morning, "
+                           "COALESCE(SUM(CASE WHEN COALESCE(mp.session, '') IN ('EVENING', 'soir') "
+                           "THEN mp.quantity END), 0) AS evening") +
+                kMilkFrom + where,
+            params)) {
+        out.records = row->value(QLatin1String("n")).toInteger();
+        out.average = row->value(QLatin1String("average")).toDouble();
+        out.morning = row->value(QLatin1String("morning")).toDouble();
+        out.evening = row->value(QLatin1String("evening")).toDouble();
+    }
+    // Dates may carry a time: the last day runs up to the next one.
+    params << fromDay << store::addDays(toDay, 1);
+    const Rows days =
+        c.db.select(QStringLiteral("SELECT substr(mp.date, 1, 10) AS day, SUM(mp.quantity) AS total") +
+                        kMilkFrom + where +
+                        QStringLiteral(" AND mp.date >= ?%1 AND mp.date < ?%2 GROUP BY day")
+                            .arg(params.size() - 1)
+                            .arg(params.size()),
+                    params);
+    for (const Row &d : days)
+        out.byDay.insert(d.value(QLatin1String("day")).toString(),
+                         d.value(QLatin1String("total")).toDouble());
+    return out;
+}
+
+Rows MilkSection::boardCandidates(const QString &calvedSince, const QString &yieldSince)
+{
+    // The latest yield of each cow comes from its own rows (index on animal_id): greatest date,
+    // then the last created.
+    static const QString sql = QStringLiteral(
+        "SELECT * FROM (SELECT a.id, a.name, a.boucle_number, a.status, a.updated_at, "
+        "(SELECT MAX(substr(rc.calving_date, 1, 10)) FROM reproduction_cycles rc WHERE rc.animal_id = a.id "
+        "AND rc.deleted_at IS NULL AND COALESCE(rc.calving_date, '') != '' "
+        "AND COALESCE(rc.is_initial_without_calving, 0) IN (0, '0', '', 'false')) AS latest_calving, "
+        "lp.date AS last_date, lp.quantity AS last_quantity "
+        "FROM animals a LEFT JOIN milk_productions lp ON lp.id = (SELECT mp.id FROM milk_productions mp "
+        "WHERE mp.animal_id = a.id AND mp.deleted_at IS NULL ORDER BY mp.date DESC, mp.created_at DESC "
+        "LIMIT 1) "
+        "WHERE a.sortie IS NULL AND a.deleted_at IS NULL AND a.sex = 'femelle') "
+        "WHERE status = 'postpartum' OR latest_calving >= ?1 OR last_date >= ?2 "
+        "ORDER BY updated_at DESC");
+    return c.db.select(sql, {calvedSince, yieldSince});
 }
 
 Row MilkSection::create(const QJsonObject &r)

@@ -8,6 +8,7 @@
 #include "ui/health/HealthScreen.h"
 #include "ui/heat/HeatDetectionScreen.h"
 #include "ui/inseminations/InseminationsScreen.h"
+#include "ui/milk/MilkScreen.h"
 #include "ui/monitor/MonitorScreen.h"
 #include "ui/settings/SettingsScreen.h"
 #include "ui/setup/SetupScreen.h"
@@ -90,7 +91,8 @@ const QList<ScreenEntry> &screenRegistry()
          .titleKey = "milk_page_title",
          .navKey = "nav_milk",
          .icon = "milk",
-         .section = Main},
+         .section = Main,
+         .factory = make<MilkScreen>},
         {.path = "/sante",
          .titleKey = "health_page_title",
          .navKey = "nav_health",

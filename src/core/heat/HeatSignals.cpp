@@ -68,6 +68,7 @@ HeatSignals measureWindow(std::span<const HeatReading> readings, const HeatReadi
     int changes = 0;
     const HeatReading *prev = previous;
     const HeatReading *lastFix = previous && hasFix(*previous) ? previous : nullptr;
+    const HeatReading *jumped = nullptr;
     for (const HeatReading &r : readings) {
         const double dyn = dynamicAcceleration(r);
         squares += dyn * dyn;
@@ -84,12 +85,24 @@ HeatSignals measureWindow(std::span<const HeatReading> readings, const HeatReadi
             sumHT += h * r.temperature;
         }
         if (hasFix(r)) {
-            if (lastFix && r.time > lastFix->time) {
+            // A fix too far to have walked to is a jump and is left out; two fixes that agree
+            // with each other after it mean the cow was really moved.
+            if (!lastFix) {
+                lastFix = &r;
+            } else if (r.time > lastFix->time) {
                 const double metres = metresBetween(*lastFix, r);
-                if (metres / double(r.time - lastFix->time) <= kMaxWalkSpeed)
+                if (metres / double(r.time - lastFix->time) <= kMaxWalkSpeed) {
                     s.distance += metres;
+                    lastFix = &r;
+                    jumped = nullptr;
+                } else if (jumped && r.time > jumped->time &&
+                           metresBetween(*jumped, r) / double(r.time - jumped->time) <= kMaxWalkSpeed) {
+                    lastFix = &r;
+                    jumped = nullptr;
+                } else {
+                    jumped = &r;
+                }
             }
-            lastFix = &r;
         }
         if (prev) {
             const double turn = headingChange(prev->anz, r.anz);

@@ -476,6 +476,26 @@ CREATE TABLE IF NOT EXISTS sync_set_aside (
 );
 )SQL";
 
+// Which cow wears which collar (the collar's number on the wire), and where live heat detection
+// stopped for each collar, so a run resumes without reading history again.
+const char *const kCollarsAndHeatState = R"SQL(
+CREATE TABLE IF NOT EXISTS collar_assignments (
+    animal_number TEXT PRIMARY KEY,
+    animal_id TEXT NOT NULL,
+    assigned_at TEXT NOT NULL,
+    FOREIGN KEY (animal_id) REFERENCES animals(id) ON DELETE CASCADE
+);
+CREATE INDEX IF NOT EXISTS idx_collar_assignments_animal ON collar_assignments(animal_id);
+
+CREATE TABLE IF NOT EXISTS heat_pipeline_state (
+    animal_number TEXT PRIMARY KEY,
+    state TEXT NOT NULL,
+    open_event_id TEXT,
+    last_reading TEXT,
+    updated_at TEXT NOT NULL
+);
+)SQL";
+
 QByteArray checksum(const char *sql)
 {
     return QCryptographicHash::hash(QByteArray(sql), QCryptographicHash::Sha256).toHex();
@@ -512,6 +532,7 @@ const std::vector<Migration> &migrations()
         {12, "add_heat_detection_tables", kHeatDetection},
         {13, "add_list_indexes", kListIndexes},
         {14, "add_sync_set_aside", kPullSetAside},
+        {15, "add_collar_assignments_and_heat_state", kCollarsAndHeatState},
     };
     return list;
 }

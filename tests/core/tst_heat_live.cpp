@@ -37,8 +37,8 @@ void storeReadings(Database &db, const QString &collar, const std::vector<HeatRe
 
 QList<Row> events(Database &db)
 {
-    return db.select(
-        QStringLiteral("SELECT animal_id, status, heat_score, confidence, detected_at FROM heat_events"));
+    return db.select(QStringLiteral(
+        "SELECT animal_id, status, heat_score, confidence, detected_at, ended_at FROM heat_events"));
 }
 
 } // namespace
@@ -92,6 +92,11 @@ private Q_SLOTS:
             QDateTime::fromString(after[0].value(QLatin1String("detected_at")).toString(), Qt::ISODate);
         QVERIFY(onset.toSecsSinceEpoch() >= kStart + (3 * 24 + 16) * kHour);
         QVERIFY(onset.toSecsSinceEpoch() <= kStart + (3 * 24 + 23) * kHour);
+        // It lasted about as long as the heat (twelve hours).
+        const QDateTime ended =
+            QDateTime::fromString(after[0].value(QLatin1String("ended_at")).toString(), Qt::ISODate);
+        const double hours = double(onset.secsTo(ended)) / 3600.0;
+        QVERIFY2(hours >= 8 && hours <= 14, qPrintable(QString::number(hours)));
     }
 
     // A heat the breeder confirmed stays confirmed when the episode ends.

@@ -476,8 +476,9 @@ CREATE TABLE IF NOT EXISTS sync_set_aside (
 );
 )SQL";
 
-// Which cow wears which collar (the collar's number on the wire), and where live heat detection
-// stopped for each collar, so a run resumes without reading history again.
+// Which cow wears which collar (the collar's number on the wire), where live heat detection
+// stopped for each collar (so a run resumes without reading history again), and when a heat
+// ended.
 const char *const kCollarsAndHeatState = R"SQL(
 CREATE TABLE IF NOT EXISTS collar_assignments (
     animal_number TEXT PRIMARY KEY,
@@ -494,6 +495,9 @@ CREATE TABLE IF NOT EXISTS heat_pipeline_state (
     last_reading TEXT,
     updated_at TEXT NOT NULL
 );
+
+-- When a detected heat's episode ended (its length is ended_at - detected_at).
+ALTER TABLE heat_events ADD COLUMN ended_at TEXT;
 )SQL";
 
 QByteArray checksum(const char *sql)

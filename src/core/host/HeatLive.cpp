@@ -91,6 +91,13 @@ QJsonObject eventOf(const QString &animalId, const HeatEpisode &e)
             {QStringLiteral("detected_at"), isoOf(e.onset)}};
 }
 
+// The heat ended with its last alert window.
+void markEnded(Database &db, const QString &eventId, const HeatEpisode &e)
+{
+    db.execute(QStringLiteral("UPDATE heat_events SET ended_at = ?1 WHERE id = ?2"),
+               {isoOf(e.lastAlert), eventId});
+}
+
 } // namespace
 
 QHash<QString, QString> collarAssignments(Database &db)
@@ -182,6 +189,7 @@ HeatLiveReport runHeatDetection(Database &db, const Clock &clock, const HeatPipe
                     store.heat.eventsUpdateStatus(state.openEventId, QString::fromLatin1(kHeatExpired));
                     ++report.eventsExpired;
                 }
+                markEnded(db, state.openEventId, out.closed.first());
                 state.openEventId.clear();
             }
             // Episodes of a collar worn by a cow become heat events; one that already ended in this
@@ -198,6 +206,9 @@ HeatLiveReport runHeatDetection(Database &db, const Clock &clock, const HeatPipe
                 } else {
                     store.heat.eventsUpdateStatus(id, QString::fromLatin1(kHeatExpired));
                     ++report.eventsExpired;
+                    for (const HeatEpisode &closed : out.closed)
+                        if (closed.onset == e.onset)
+                            markEnded(db, id, closed);
                 }
             }
             state.pipeline = pipeline.saveState();

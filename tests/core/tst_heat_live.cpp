@@ -16,25 +16,6 @@ QDateTime atSeconds(qint64 s)
     return QDateTime::fromSecsSinceEpoch(s, Qt::UTC);
 }
 
-void storeReadings(Database &db, const QString &collar, const std::vector<HeatReading> &readings, qint64 from,
-                   qint64 to)
-{
-    db.transaction([&] {
-        for (const HeatReading &r : readings) {
-            if (r.time < from || r.time >= to)
-                continue;
-            db.execute(
-                QStringLiteral(
-                    "INSERT INTO sensor_data(com_port, animal_number, timestamp_reception, longitude, "
-                    "latitude, year, ax, ay, az, gx, gy, gz, anx, \"any\", anz, temperature, charge, pv, "
-                    "is_synced) VALUES ('COM3', ?1, ?2, ?3, ?4, 2026, ?5, ?6, ?7, 0, 0, 0, ?8, ?9, ?10, "
-                    "?11, 80, 0, 0)"),
-                {collar, atSeconds(r.time).toString(Qt::ISODate), r.longitude, r.latitude, r.ax, r.ay, r.az,
-                 r.anx, r.any, r.anz, r.temperature});
-        }
-    });
-}
-
 QList<Row> events(Database &db)
 {
     return db.select(QStringLiteral(

@@ -1,6 +1,9 @@
 #pragma once
 // A cow's collar readings over days, with heats, fevers and silences put where a test wants them.
+#include "core/db/Database.h"
 #include "core/heat/HeatReading.h"
+
+#include <QDateTime>
 
 #include <QList>
 #include <cmath>
@@ -73,5 +76,25 @@ struct CowStory {
         return out;
     }
 };
+
+// Stores the readings of [from, to) as collar `collar`'s, as the pollers do.
+inline void storeReadings(Database &db, const QString &collar, const std::vector<HeatReading> &readings,
+                          qint64 from, qint64 to)
+{
+    db.transaction([&] {
+        for (const HeatReading &r : readings) {
+            if (r.time < from || r.time >= to)
+                continue;
+            db.execute(
+                QStringLiteral(
+                    "INSERT INTO sensor_data(com_port, animal_number, timestamp_reception, longitude, "
+                    "latitude, year, ax, ay, az, gx, gy, gz, anx, \"any\", anz, temperature, charge, pv, "
+                    "is_synced) VALUES ('COM3', ?1, ?2, ?3, ?4, 2026, ?5, ?6, ?7, 0, 0, 0, ?8, ?9, ?10, "
+                    "?11, 80, 0, 0)"),
+                {collar, QDateTime::fromSecsSinceEpoch(r.time, Qt::UTC).toString(Qt::ISODate), r.longitude,
+                 r.latitude, r.ax, r.ay, r.az, r.anx, r.any, r.anz, r.temperature});
+        }
+    });
+}
 
 } // namespace hestal::test

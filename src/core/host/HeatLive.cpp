@@ -221,13 +221,16 @@ HeatLiveReport runHeatDetection(Database &db, const Clock &clock, const HeatPipe
 QList<CollarHeatStatus> collarHeatStatuses(Database &db)
 {
     QList<CollarHeatStatus> out;
-    const QHash<QString, QString> worn = collarAssignments(db);
     for (const Row &r : db.select(QStringLiteral(
-             "SELECT animal_number, state, open_event_id, last_reading FROM heat_pipeline_state ORDER BY "
-             "length(animal_number), animal_number"))) {
+             "SELECT s.animal_number, s.state, s.last_reading, c.animal_id, a.name, a.boucle_number "
+             "FROM heat_pipeline_state s LEFT JOIN collar_assignments c ON c.animal_number = s.animal_number "
+             "LEFT JOIN animals a ON a.id = c.animal_id ORDER BY length(s.animal_number), "
+             "s.animal_number"))) {
         CollarHeatStatus s;
         s.animalNumber = r.value(QLatin1String("animal_number")).toString();
-        s.animalId = worn.value(s.animalNumber);
+        s.animalId = r.value(QLatin1String("animal_id")).toString();
+        s.animalName = r.value(QLatin1String("name")).toString();
+        s.boucleNumber = r.value(QLatin1String("boucle_number")).toString();
         s.lastReading = secondsOf(r.value(QLatin1String("last_reading")).toString());
         const QJsonObject state =
             QJsonDocument::fromJson(r.value(QLatin1String("state")).toString().toUtf8()).object();

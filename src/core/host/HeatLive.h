@@ -39,6 +39,7 @@ HeatLiveReport runHeatDetection(Database &db, const Clock &clock, const HeatPipe
 struct CollarHeatStatus {
     QString animalNumber;
     QString animalId;
+    QString animalName, boucleNumber;
     qint64 lastReading = 0;
     bool ready = false;
     double score = 0;

@@ -16,6 +16,7 @@ namespace hestal::ui {
 
 class Backend;
 class CollarBridge;
+class HeatLiveRunner;
 
 // Waits and cycles of the shell; tests shorten them.
 struct Timings {
@@ -48,6 +49,8 @@ struct UiContext {
     // The collar commands and sensor events (the collar monitor); null when the window runs
     // without collars.
     CollarBridge *collars = nullptr;
+    // Live heat detection from the collars' readings; null when the window runs without it.
+    HeatLiveRunner *heat = nullptr;
 };
 
 // After a screen wrote to the record store: the pending count follows the change log (through

@@ -1,8 +1,11 @@
 // Heat detection measured on simulated herds: sensitivity, precision and delay from onset against
 // the herd's known heats, and the pipeline's cost per reading. The seeds below were never used
 // while the pipeline was designed (design used seeds 1 and 2).
+#include "HerdMode.h"
 #include "HerdModel.h"
+#include "TestSupport.h"
 #include "core/heat/HeatPipeline.h"
+#include "core/heat/HeatScan.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -122,5 +125,22 @@ int main(int argc, char **argv)
                 "cows %.0f ms\n",
                 1000.0 * score.pipelineMs / double(std::max<qint64>(1, score.readings)),
                 static_cast<long long>(score.readings), score.pipelineMs / double(seeds.size()));
+
+    // heat-scan's work over a stored month of 50 cows: every reading read back from sensor_data.
+    test::TempDatabase stored;
+    HerdConfig month;
+    month.start = start;
+    month.seed = 9004;
+    if (runHerdMode(month, stored.path(), {}) != 0)
+        return 1;
+    qint64 windows = 0;
+    QElapsedTimer scan;
+    scan.start();
+    const HeatScanTotals totals =
+        scanStoredReadings(stored.db(), {}, [&windows](const QString &, const HeatWindow &) { ++windows; });
+    std::printf(
+        "  heat-scan of a stored month of 50 cows: %.0f ms (%lld readings, %lld windows, %d episodes)\n",
+        double(scan.nsecsElapsed()) / 1e6, static_cast<long long>(totals.readings),
+        static_cast<long long>(windows), totals.episodes);
     return 0;
 }

@@ -60,6 +60,7 @@ const QStringList kGroups{
     QStringLiteral("syncscreen_"),
     QStringLiteral("setupscreen_"),
     QStringLiteral("settingsscreen_"),
+    QStringLiteral("heatlive_"),
 };
 
 // Keys are grouped by their first word; keys whose first word forms no group are "other".
@@ -125,7 +126,7 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 820);
+    QCOMPARE(french.size(), 831);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
@@ -162,6 +163,7 @@ void TestDictionary::groupSizes_data()
         {"notif_", 19},       {"heat_", 55},
         {"shell_", 16},       {"syncscreen_", 26},
         {"setupscreen_", 14}, {"settingsscreen_", 29},
+        {"heatlive_", 11},
     };
     for (const auto &[group, count] : sizes)
         QTest::newRow(group) << QString::fromLatin1(group) << count;

@@ -222,12 +222,20 @@ const QHash<QString, QStringList> &expectedColumns()
           QStringLiteral("gps_distance|REAL|0||0"), QStringLiteral("entropy|REAL|0||0"),
           QStringLiteral("confidence|TEXT|0|'MEDIUM'|0"), QStringLiteral("status|TEXT|0|'DETECTED'|0"),
           QStringLiteral("detected_at|TEXT|1|datetime('now')|0"), QStringLiteral("confirmed_at|TEXT|0||0"),
-          QStringLiteral("notes|TEXT|0||0"), QStringLiteral("is_synced|INTEGER|0|0|0")}},
+          QStringLiteral("notes|TEXT|0||0"), QStringLiteral("is_synced|INTEGER|0|0|0"),
+          QStringLiteral("ended_at|TEXT|0||0")}},
         {QStringLiteral("heat_config"),
          {QStringLiteral("id|TEXT|0|'default'|1"), QStringLiteral("alert_threshold|REAL|1|0.65|0"),
           QStringLiteral("beta_coefficient|REAL|1|0.08|0"), QStringLiteral("ambient_temp|REAL|1|22.0|0"),
           QStringLiteral("baseline_days|INTEGER|1|14|0"), QStringLiteral("window_hours|REAL|1|2.0|0"),
           QStringLiteral("updated_at|TEXT|1|datetime('now')|0")}},
+        {QStringLiteral("collar_assignments"),
+         {QStringLiteral("animal_number|TEXT|0||1"), QStringLiteral("animal_id|TEXT|1||0"),
+          QStringLiteral("assigned_at|TEXT|1||0")}},
+        {QStringLiteral("heat_pipeline_state"),
+         {QStringLiteral("animal_number|TEXT|0||1"), QStringLiteral("state|TEXT|1||0"),
+          QStringLiteral("open_event_id|TEXT|0||0"), QStringLiteral("last_reading|TEXT|0||0"),
+          QStringLiteral("updated_at|TEXT|1||0")}},
     };
     return tables;
 }
@@ -263,6 +271,7 @@ const QMap<QString, QString> &expectedIndexes()
         {QStringLiteral("idx_sante_date"), QStringLiteral("sante_records(date)")},
         {QStringLiteral("idx_insem_date"), QStringLiteral("inseminations(date)")},
         {QStringLiteral("idx_cycle_created"), QStringLiteral("reproduction_cycles(created_at)")},
+        {QStringLiteral("idx_collar_assignments_animal"), QStringLiteral("collar_assignments(animal_id)")},
     };
     return indexes;
 }
@@ -442,8 +451,12 @@ private Q_SLOTS:
                  QStringLiteral("add_heat_detection_tables"));
         QCOMPARE(book.at(12).value(QStringLiteral("description")).toString(),
                  QStringLiteral("add_list_indexes"));
-        QCOMPARE(book.last().value(QStringLiteral("description")).toString(),
+        QCOMPARE(book.at(13).value(QStringLiteral("description")).toString(),
+                 QStringLiteral("add_sync_set_aside"));
+        QCOMPARE(book.at(14).value(QStringLiteral("description")).toString(),
                  QStringLiteral("add_milk_board_indexes"));
+        QCOMPARE(book.last().value(QStringLiteral("description")).toString(),
+                 QStringLiteral("add_collar_assignments_and_heat_state"));
         for (const Row &r : book) {
             QCOMPARE(r.value(QStringLiteral("success")).toInt(), 1);
             QCOMPARE(r.value(QStringLiteral("checksum")).toString().size(), 64);

@@ -1,6 +1,10 @@
 // The heat detection screen: the simulator's presets and sliders driving the gauge, the pills,
 // the breakdown and the formula line; the two other tabs; right to left.
+#include "CowStory.h"
 #include "UiFixture.h"
+#include "core/host/HeatLive.h"
+#include "ui/heat/HeatHistoryTable.h"
+#include "ui/heat/HeatOverviewList.h"
 #include "ui/kit/RingGauge.h"
 #include "ui/kit/StatusChip.h"
 #include "ui/kit/TabStrip.h"
@@ -51,6 +55,7 @@ private Q_SLOTS:
     void slidersEverywhere();
     void movingASliderClearsThePreset();
     void otherTabs();
+    void liveDetectionFillsTheOtherTabs();
     void rightToLeftSlidersFillFromTheRight();
 };
 
@@ -225,6 +230,60 @@ void TestHeatDetection::otherTabs()
     for (QLabel *l : history->findChildren<QLabel *>())
         texts << l->text();
     QVERIFY(texts.contains(QStringLiteral("No heat detected")));
+}
+
+// A cow wearing collar 7 is in heat: the overview lists the collar with her name, the score and
+// "En chaleur"; the history holds the detected heat, ongoing.
+void TestHeatDetection::liveDetectionFillsTheOtherTabs()
+{
+    UiFixture f;
+    Database &db = f.database.db();
+    db.executeScript(QStringLiteral(
+        "INSERT INTO elevages(id, name, created_at, updated_at) VALUES ('farm', 'Ferme', '2024-01-01', "
+        "'2024-01-01');"
+        "INSERT INTO animals(id, name, boucle_number, sex, elevage_id, created_at, updated_at) VALUES "
+        "('cow-a', 'Blanchette', 'DZ01', 'femelle', 'farm', '2024-01-01', '2024-01-01')"));
+    FixedClock clock(QDateTime::fromSecsSinceEpoch(test::kStart, Qt::UTC), QTimeZone(3600));
+    assignCollar(db, QStringLiteral("7"), QStringLiteral("cow-a"), clock);
+    const qint64 midHeat = test::kStart + (3 * 24 + 23) * test::kHour;
+    test::storeReadings(db, QStringLiteral("7"), test::CowStory{5, {{3 * 24 + 17, 12}}, {}, {}}.readings(),
+                        test::kStart, midHeat);
+    clock.set(QDateTime::fromSecsSinceEpoch(midHeat, Qt::UTC));
+    QCOMPARE(runHeatDetection(db, clock, heatConfigOf(db, clock)).eventsCreated, 1);
+
+    auto w = f.window(QStringLiteral("/heat-detection"));
+    FIND(QPushButton, overviewTab, w.get(), QStringLiteral("tab_overview"));
+    QTest::mouseClick(overviewTab, Qt::LeftButton);
+    FIND(ui::HeatOverviewList, list, w.get(), QStringLiteral("heatOverviewList"));
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->model()->rowCount(), 1);
+    const auto status =
+        list->model()->index(0, 0).data(ui::HeatOverviewModel::StatusRole).value<CollarHeatStatus>();
+    const QStringList texts = list->overviewDelegate()->texts(status);
+    QCOMPARE(texts.value(0), QStringLiteral("Blanchette · DZ01"));
+    QVERIFY2(texts.value(1).startsWith(QStringLiteral("Collier 7 · Dernière lecture : ")),
+             qPrintable(texts.value(1)));
+    QVERIFY2(texts.value(2).endsWith(QStringLiteral("% · En chaleur")), qPrintable(texts.value(2)));
+    FIND(QFrame, overview, w.get(), QStringLiteral("heatOverviewCard"));
+    for (QLabel *l : overview->findChildren<QLabel *>())
+        QVERIFY2(!l->isVisible() || l->text() == QStringLiteral("Vue du troupeau"), qPrintable(l->text()));
+
+    FIND(QPushButton, historyTab, w.get(), QStringLiteral("tab_history"));
+    QTest::mouseClick(historyTab, Qt::LeftButton);
+    FIND(ui::HeatHistoryTable, history, w.get(), QStringLiteral("heatHistoryTable"));
+    QVERIFY(history->isVisible());
+    QAbstractItemModel *m = history->model();
+    QCOMPARE(m->rowCount(), 1);
+    QStringList row;
+    for (int c = 0; c < m->columnCount(); ++c)
+        row << m->index(0, c).data().toString();
+    QCOMPARE(row.value(1), QStringLiteral("Blanchette"));
+    QCOMPARE(row.value(4), QStringLiteral("En cours"));
+    QCOMPARE(row.value(5), QStringLiteral("Détectée"));
+
+    // In English the same rows speak English.
+    f.state.setLanguage(QStringLiteral("en"));
+    QCOMPARE(list->overviewDelegate()->texts(status).value(2).endsWith(QStringLiteral("% · In heat")), true);
 }
 
 void TestHeatDetection::rightToLeftSlidersFillFromTheRight()

@@ -20,6 +20,7 @@
 #include "CollarTestKit.h"
 #include "FarmFixture.h"
 #include "UiFixture.h"
+#include "core/host/HeatLive.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -191,6 +192,9 @@ void TestMonitorScreen::startAddRemovePerPort()
     QCOMPARE(m.polledOn(sim.port()), (QStringList{u"1"_s, u"2"_s}));
     QCOMPARE(labelText(screen->collarsTab()->card(u"2"_s), u"collarTitle"_s), u"DZ-0002"_s);
     QCOMPARE(labelText(screen, u"activeCount"_s), u"2 colliers actifs"_s);
+    // Each collar stays on its cow for heat detection, also after the screen closes.
+    QCOMPARE(collarAssignments(m.f.database.db()),
+             (QHash<QString, QString>{{u"1"_s, m.blanchette}, {u"2"_s, m.tagOnly}}));
     QTRY_COMPARE_WITH_TIMEOUT(statusOf(screen, u"2"_s), u"active"_s, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(statusOf(screen, u"1"_s), u"active"_s, kWaitMs);
 

@@ -2,9 +2,11 @@
 // wake-up word "bovin_n", prompts "give bovin number", reads the number and answers with the
 // device's chatter, one reading and "end", the way the collars' serial adapter does.
 #include "CollarModel.h"
+#include "HerdMode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
@@ -257,7 +259,29 @@ int main(int argc, char **argv)
     opt("oversize", "Collars that answer far more than a reading, without \"end\".", "LIST");
     opt("seed", "Random seed of the readings.", "N", "1");
     opt("farm", "Farm centre as LAT,LON.", "LAT,LON", "36.7525,3.0420");
+    opt("herd-db", "Herd mode: write a simulated herd's readings into this existing database and exit.",
+        "FILE");
+    opt("herd-truth", "Herd mode: write the herd's heats and fevers here as JSON lines.", "FILE");
+    opt("cows", "Herd mode: number of cows (collars 1..N).", "N", "50");
+    opt("days", "Herd mode: days simulated.", "N", "30");
+    opt("start", "Herd mode: first day simulated (UTC).", "YYYY-MM-DD", "2026-03-01");
+    opt("interval", "Herd mode: seconds between two readings of a collar.", "S", "300");
     p.process(app);
+
+    if (p.isSet(QStringLiteral("herd-db"))) {
+        HerdConfig herd;
+        herd.cows = std::max(1, p.value(QStringLiteral("cows")).toInt());
+        herd.days = std::max(1, p.value(QStringLiteral("days")).toInt());
+        herd.intervalSeconds = std::max(10, p.value(QStringLiteral("interval")).toInt());
+        herd.seed = p.value(QStringLiteral("seed")).toUInt();
+        const QDate start = QDate::fromString(p.value(QStringLiteral("start")), Qt::ISODate);
+        if (!start.isValid()) {
+            std::fprintf(stderr, "--start must be a date YYYY-MM-DD\n");
+            return 64;
+        }
+        herd.start = QDateTime(start, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        return runHerdMode(herd, p.value(QStringLiteral("herd-db")), p.value(QStringLiteral("herd-truth")));
+    }
 
     Options o;
     o.collars = listOption(p, QStringLiteral("animals"));

@@ -14,6 +14,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Error.h"
 #include "ui/collars/CollarBridge.h"
+#include "ui/collars/HeatLiveRunner.h"
 #include "ui/kit/map/TileCache.h"
 #include "ui/platform/AppIcon.h"
 #include "ui/platform/DesktopNotifier.h"
@@ -149,6 +150,17 @@ int main(int argc, char **argv)
     ctx.generateAlerts = [&store, &notifier] {
         hestal::syncNotificationsToDb(store.db(), store.clock(), notifier.get());
     };
+    // Heat detection from the collars' readings: a heat it detects is an alert at once.
+    hestal::ui::HeatLiveRunner heat(paths.database(), hestal::SystemClock::instance(), {});
+    heat.watch(collars);
+    heat.setOnEventsChanged([&ctx] {
+        try {
+            ctx.generateAlerts();
+        } catch (const hestal::Error &) {
+            // The bell's own run tries again within a minute.
+        }
+    });
+    ctx.heat = &heat;
     window.show();
     window.open(QStringLiteral("/"));
 
@@ -168,6 +180,7 @@ int main(int argc, char **argv)
             hestal::runStartupPurge(paths);
             backups.start();
             backend.start();
+            heat.start();
         });
     const auto joinCheck = qScopeGuard([&] { check->wait(); });
     const int code = app.exec();

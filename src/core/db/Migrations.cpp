@@ -482,6 +482,30 @@ CREATE TABLE IF NOT EXISTS sync_set_aside (
 );
 )SQL";
 
+// Which cow wears which collar (the collar's number on the wire), where live heat detection
+// stopped for each collar (so a run resumes without reading history again), and when a heat
+// ended.
+const char *const kCollarsAndHeatState = R"SQL(
+CREATE TABLE IF NOT EXISTS collar_assignments (
+    animal_number TEXT PRIMARY KEY,
+    animal_id TEXT NOT NULL,
+    assigned_at TEXT NOT NULL,
+    FOREIGN KEY (animal_id) REFERENCES animals(id) ON DELETE CASCADE
+);
+CREATE INDEX IF NOT EXISTS idx_collar_assignments_animal ON collar_assignments(animal_id);
+
+CREATE TABLE IF NOT EXISTS heat_pipeline_state (
+    animal_number TEXT PRIMARY KEY,
+    state TEXT NOT NULL,
+    open_event_id TEXT,
+    last_reading TEXT,
+    updated_at TEXT NOT NULL
+);
+
+-- When a detected heat's episode ended (its length is ended_at - detected_at).
+ALTER TABLE heat_events ADD COLUMN ended_at TEXT;
+)SQL";
+
 QByteArray checksum(const char *sql)
 {
     return QCryptographicHash::hash(QByteArray(sql), QCryptographicHash::Sha256).toHex();
@@ -519,6 +543,7 @@ const std::vector<Migration> &migrations()
         {13, "add_list_indexes", kListIndexes},
         {14, "add_sync_set_aside", kPullSetAside},
         {15, "add_milk_board_indexes", kMilkBoardIndexes},
+        {16, "add_collar_assignments_and_heat_state", kCollarsAndHeatState},
     };
     return list;
 }

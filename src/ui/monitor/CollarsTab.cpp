@@ -1,5 +1,7 @@
 #include "ui/monitor/CollarsTab.h"
 
+#include "core/host/HeatLive.h"
+
 #include "core/db/RecordStore.h"
 #include "core/util/Error.h"
 #include "ui/collars/CollarBridge.h"
@@ -114,15 +116,23 @@ void CollarsTab::start()
         return;
     m_connect->setStarting(true);
     m_startError->hide();
-    m_sessions.add(entry, m_connect->serialSettings(), [this](const QString &error) {
-        m_connect->setStarting(false);
-        if (!error.isEmpty()) {
-            m_startError->setText(m_tr("iot_error") + u' ' + error);
-            m_startError->show();
-            return;
-        }
-        m_connect->clearChoice();
-    });
+    m_sessions.add(entry, m_connect->serialSettings(),
+                   [this, collar = entry.hardwareId, cow = entry.animalNumber](const QString &error) {
+                       m_connect->setStarting(false);
+                       if (!error.isEmpty()) {
+                           m_startError->setText(m_tr("iot_error") + u' ' + error);
+                           m_startError->show();
+                           return;
+                       }
+                       // The collar stays on this cow after the screen closes: heat detection
+                       // names her in its events and alerts.
+                       try {
+                           assignCollar(m_ctx.store.db(), collar, cow, m_ctx.clock);
+                       } catch (const Error &e) {
+                           qWarning().noquote() << "The collar could not be put on the cow:" << e.message();
+                       }
+                       m_connect->clearChoice();
+                   });
 }
 
 void CollarsTab::addCard(const QString &key)

@@ -17,6 +17,7 @@ namespace hestal::ui {
 
 class Backend;
 class CollarBridge;
+class HeatLiveRunner;
 
 // Waits and cycles of the shell; tests shorten them.
 struct Timings {
@@ -51,6 +52,8 @@ struct UiContext {
     CollarBridge *collars = nullptr;
     // The automatic backups (their failure is shown on the settings screen); null without them.
     BackupSchedule *backups = nullptr;
+    // Live heat detection from the collars' readings; null when the window runs without it.
+    HeatLiveRunner *heat = nullptr;
 };
 
 // After a screen wrote to the record store: the pending count follows the change log (through

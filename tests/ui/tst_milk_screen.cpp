@@ -97,9 +97,9 @@ struct Herd {
         window->resize(1280, 800);
         QCoreApplication::processEvents();
         auto *screen = window->findChild<MilkScreen *>(QStringLiteral("milkScreen"));
-        // The board's cows are read off the GUI thread.
-        if (screen)
-            QTest::qWaitFor([screen] { return !screen->isLoading(); });
+        // The board's cows are read off the GUI thread; a read that never ends fails the test.
+        if (screen && !QTest::qWaitFor([screen] { return !screen->isLoading(); }))
+            return nullptr;
         return screen;
     }
 };

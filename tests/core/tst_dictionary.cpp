@@ -382,6 +382,9 @@ void TestDictionary::placeholdersAgree()
         {QStringLiteral("cal_export_done"), {QStringLiteral("{s}")}},
         {QStringLiteral("cal_export_failed"), {QStringLiteral("{s}")}},
         {QStringLiteral("milk_confirm_large"), {QStringLiteral("{n}")}},
+        {QStringLiteral("heatlive_collar"), {QStringLiteral("{n}")}},
+        {QStringLiteral("heatlive_last_reading"), {QStringLiteral("{t}")}},
+        {QStringLiteral("heatlive_hours"), {QStringLiteral("{h}")}},
     };
     const Dictionary &d = Dictionary::builtIn();
     for (const QString &language : Dictionary::languages()) {

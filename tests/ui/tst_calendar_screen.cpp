@@ -11,6 +11,7 @@
 #include "ui/calendar/CalendarRules.h"
 #include "ui/calendar/CalendarScreen.h"
 #include "ui/kit/CsvExport.h"
+#include "ui/kit/Theme.h"
 #include "ui/kit/Tr.h"
 
 #include <QFile>
@@ -29,6 +30,7 @@ class TestCalendarScreen : public QObject {
 private Q_SLOTS:
     void monthGrid_data();
     void monthGrid();
+    void daysAfterTodayKeepTheirBackground();
     void weekGridAndSteps_data();
     void weekGridAndSteps();
     void headingsAndColumns_data();
@@ -104,6 +106,23 @@ void TestCalendarScreen::monthGrid()
     QCOMPARE(days.first().dayOfWeek(), 1);
     QCOMPARE(screen->grid()->entryTexts(eventDay), QStringList{QStringLiteral("Insémination")});
     QCOMPARE(screen->grid()->entryTexts(eventDay.addDays(1)), QStringList());
+}
+
+// Today's number is a filled disc; the days drawn after it keep their own background.
+void TestCalendarScreen::daysAfterTodayKeepTheirBackground()
+{
+    Calendar c;
+    CalendarScreen *screen = c.open();
+    QVERIFY(screen);
+    screen->showMonth(2026, 12);
+    screen->grid()->setToday(QDate(2026, 12, 9));
+    const QImage image = screen->grid()->grab().toImage();
+    const ui::Palette &pal = ui::Theme::current();
+    for (const QDate &day : {QDate(2026, 12, 10), QDate(2026, 12, 16), QDate(2026, 12, 31)}) {
+        const QRect cell = screen->grid()->dayRect(day);
+        const QColor back = day.dayOfWeek() >= 6 ? pal.surfaceAlt : pal.surface;
+        QCOMPARE(image.pixelColor(cell.center() * image.devicePixelRatio()), back);
+    }
 }
 
 void TestCalendarScreen::weekGridAndSteps_data()

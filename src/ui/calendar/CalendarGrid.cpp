@@ -189,6 +189,8 @@ void CalendarGrid::paintEvent(QPaintEvent *)
         const bool weekend = day.dayOfWeek() >= 6;
         painter.fillRect(cell, weekend ? p.surfaceAlt : p.surface);
         painter.setPen(p.border);
+        // The outline only: the brush may still hold the colour of today's number.
+        painter.setBrush(Qt::NoBrush);
         painter.drawRect(cell.adjusted(0, 0, -1, -1));
         if (m_view == View::Month) {
             const QRect number(cell.left() + 4, cell.top() + 2, 20, 20);

@@ -27,6 +27,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,11 +77,21 @@ CalendarScreen::CalendarScreen(UiContext &ctx, QWidget *parent) : Screen(parent)
     m_kinds = new ChoiceChips(QStringLiteral("calKinds"), body);
     for (const QString &kind : calendar::filterKinds()) {
         QPushButton *chip = m_kinds->addChip(kind);
+        // Each chip keeps its whole label; a narrow window scrolls the row instead.
+        chip->setSizePolicy(QSizePolicy::Fixed, chip->sizePolicy().verticalPolicy());
         if (kind != QLatin1String("ALL"))
             chip->setIcon(dot(calendar::kindColor(kind)));
     }
     connect(m_kinds, &ChoiceChips::chosen, this, &CalendarScreen::setKind);
-    main->addWidget(m_kinds);
+    auto *kindsRow = new QScrollArea(body);
+    kindsRow->setObjectName(QStringLiteral("calKindsRow"));
+    kindsRow->setFrameShape(QFrame::NoFrame);
+    kindsRow->setWidgetResizable(true);
+    kindsRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kindsRow->setWidget(m_kinds);
+    kindsRow->setFixedHeight(m_kinds->sizeHint().height() +
+                             kindsRow->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+    main->addWidget(kindsRow);
 
     auto *nav = new QHBoxLayout;
     auto *prev = new QPushButton(QStringLiteral("‹"), body);

@@ -122,7 +122,8 @@ void MonitorScreen::showTab(const QString &key)
     if (key == QLatin1String("carte")) {
         if (!m_map) {
             m_map = new BoundaryMap(m_ctx, *m_tr, *m_entries, m_mapPage);
-            m_mapLayout->replaceWidget(m_mapLoading, m_map);
+            // The layout hands back the loading label's item: ours to delete.
+            delete m_mapLayout->replaceWidget(m_mapLoading, m_map);
             m_mapLoading->hide();
         }
         m_pages->setCurrentIndex(2);

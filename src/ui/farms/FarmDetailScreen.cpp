@@ -253,7 +253,7 @@ void FarmDetailScreen::render()
         QString label, value;
         Tone tone;
         QString target;
-    } tileSpecs[] = {
+    } tileList[] = {
         {QStringLiteral("Animaux"), count("animals_count"), Tone::Green, QStringLiteral("/animals")},
         {QStringLiteral("Animaux achetés"), count("purchased_animals_count"), Tone::Blue, {}},
         {QStringLiteral("Animaux archivés"), count("archived_animals_count"), Tone::Gold, {}},
@@ -262,13 +262,13 @@ void FarmDetailScreen::render()
          QStringLiteral("/settings")},
     };
     int i = 0;
-    for (const auto &spec : tileSpecs) {
+    for (const auto &entry : tileList) {
         auto *tile = new FigureCard(QStringLiteral("farmDetailTile_%1").arg(i), {}, m_content);
-        tile->label()->setText(spec.label);
-        tile->setValue(spec.value);
-        tile->setTone(spec.tone);
-        if (!spec.target.isEmpty()) {
-            const QString target = spec.target;
+        tile->label()->setText(entry.label);
+        tile->setValue(entry.value);
+        tile->setTone(entry.tone);
+        if (!entry.target.isEmpty()) {
+            const QString target = entry.target;
             new TileFilter(tile, [this, target] { Q_EMIT navigateRequested(target); });
         }
         tiles->addWidget(tile, i / 3, i % 3);

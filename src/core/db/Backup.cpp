@@ -32,25 +32,16 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// As any database error, except that a file that cannot be opened or created where the copy
+// goes is a folder the copy may not write to.
 ErrorKind kindOfCode(int rc)
 {
     switch (rc & 0xff) {
-    case SQLITE_FULL:
-        return ErrorKind::DiskFull;
-    case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         return ErrorKind::ReadOnly;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return ErrorKind::Corrupt;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return ErrorKind::Busy;
-    case SQLITE_IOERR:
-        return ErrorKind::Io;
     default:
-        return ErrorKind::Database;
+        return sqliteErrorKind(rc);
     }
 }
 

@@ -19,7 +19,31 @@ QString sqliteMessage(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-ErrorKind kindOf(int rc)
+// An error of result code `rc`. A full disk or an I/O failure names the file: SQLite's own
+// texts ("database or disk is full") do not say which disk.
+Error makeError(sqlite3 *db, int rc, const QString &sqliteText)
+{
+    const ErrorKind kind = sqliteErrorKind(rc);
+    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString file = name && *name ? QDir::toNativeSeparators(QString::fromUtf8(name)) : QString();
+    if (file.isEmpty())
+        return Error(kind, sqliteText);
+    if (kind == ErrorKind::DiskFull)
+        return Error(kind, QStringLiteral("the disk is full: %1").arg(file));
+    if (kind == ErrorKind::Io)
+        return Error(kind, QStringLiteral("disk I/O error: %1").arg(file));
+    return Error(kind, sqliteText);
+}
+
+// The connection's last error, with its kind.
+Error sqliteError(sqlite3 *db)
+{
+    return makeError(db, sqlite3_errcode(db), sqliteMessage(db));
+}
+
+} // namespace
+
+ErrorKind sqliteErrorKind(int rc)
 {
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
@@ -40,30 +64,6 @@ ErrorKind kindOf(int rc)
         return ErrorKind::Database;
     }
 }
-
-// An error of result code `rc`. A full disk or an I/O failure names the file: SQLite's own
-// texts ("database or disk is full") do not say which disk.
-Error makeError(sqlite3 *db, int rc, const QString &sqliteText)
-{
-    const ErrorKind kind = kindOf(rc);
-    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
-    const QString file = name && *name ? QDir::toNativeSeparators(QString::fromUtf8(name)) : QString();
-    if (file.isEmpty())
-        return Error(kind, sqliteText);
-    if (kind == ErrorKind::DiskFull)
-        return Error(kind, QStringLiteral("the disk is full: %1").arg(file));
-    if (kind == ErrorKind::Io)
-        return Error(kind, QStringLiteral("disk I/O error: %1").arg(file));
-    return Error(kind, sqliteText);
-}
-
-// The connection's last error, with its kind.
-Error sqliteError(sqlite3 *db)
-{
-    return makeError(db, sqlite3_errcode(db), sqliteMessage(db));
-}
-
-} // namespace
 
 void Statement::bind(int index, const QVariant &value)
 {
@@ -250,7 +250,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const Options &opt
     if (rc != SQLITE_OK) {
         const QString msg = raw ? sqliteMessage(raw) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(raw);
-        throw Error(kindOf(rc), path + QStringLiteral(": ") + msg);
+        throw Error(sqliteErrorKind(rc), path + QStringLiteral(": ") + msg);
     }
     sqlite3_extended_result_codes(raw, 0);
     std::unique_ptr<Database> db(new Database(raw, path));

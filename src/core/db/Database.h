@@ -16,6 +16,9 @@ namespace hestal {
 
 class Database;
 
+// What an SQLite result code means for the caller (extended codes are read by their primary code).
+[[nodiscard]] ErrorKind sqliteErrorKind(int rc);
+
 using Row = QJsonObject;
 using Rows = QList<QJsonObject>;
 using Params = QVariantList;

@@ -241,6 +241,19 @@ QString ChaosRun::describeRecord(const QString &type, const QString &id)
     return out;
 }
 
+QString ChaosRun::localState(const QString &type, const QString &id)
+{
+    const QString table = tableForEntity(type);
+    const auto row =
+        m_db->selectOne(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?1"), {id});
+    QString out = row ? compact(*row) : QStringLiteral("(none)");
+    for (const Row &e : m_db->select(
+             QStringLiteral("SELECT * FROM change_log WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id"),
+             {type, id}))
+        out += QLatin1Char('\n') + compact(e);
+    return out;
+}
+
 void ChaosRun::violation(const QString &kind, const QString &type, const QString &id, const QString &detail,
                          const QString &dedupeKey)
 {

@@ -118,6 +118,8 @@ private:
     void violation(const QString &kind, const QString &type, const QString &id, const QString &detail,
                    const QString &dedupeKey = {});
     QString describeRecord(const QString &type, const QString &id);
+    // The local row of a record and its change-log entries, as one comparable text.
+    QString localState(const QString &type, const QString &id);
     void log(const QString &text);
 
     Options m_options;

@@ -330,6 +330,20 @@ void ChaosRun::resolve(const QString &type, const QString &id, const QString &ho
     const QJsonObject server = serverRecord(type, id);
     const bool watch = known.isValid() && !server.isEmpty() && !m_absurd.contains(key) &&
                        known.toDouble() == server.value(QLatin1String("_version")).toDouble();
+    // While the server gives the record a version no counter reaches, its version cannot be
+    // taken: the breeder's choice is refused, and the refusal must leave the record and its
+    // queue exactly as they were, still in conflict, to be resolved once the server numbers it
+    // sanely again.
+    const bool mayRefuse = how == QLatin1String("accept_server") && m_absurd.contains(key);
+    const QString before = mayRefuse ? localState(type, id) : QString();
+    const auto refused = [&](const QString &kind, const QString &detail) {
+        if (!mayRefuse)
+            violation(kind, type, id, detail);
+        else if (localState(type, id) != before)
+            violation(QStringLiteral("refused resolve changed the record"), type, id, detail);
+        else
+            log(QStringLiteral("resolve %1 refused while the server's version is odd").arg(key));
+    };
     const bool cli = m_rng.chance(30);
     log(QStringLiteral("resolve %1 %2 (%3)")
             .arg(key, how, cli ? QStringLiteral("hestal-cli") : QStringLiteral("in-process")));
@@ -339,11 +353,14 @@ void ChaosRun::resolve(const QString &type, const QString &id, const QString &ho
         p.start(test::binPath(QStringLiteral("hestal-cli")),
                 {QStringLiteral("--data-dir"), m_dir.path(), QStringLiteral("resolve"), type, id, how,
                  QStringLiteral("--api-url"), m_server.apiUrl()});
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
             violation(QStringLiteral("hestal-cli resolve failed"), type, id,
-                      QStringLiteral("exit %1: %2")
-                          .arg(p.exitCode())
-                          .arg(QString::fromUtf8(p.readAllStandardError())));
+                      QStringLiteral("did not end normally"));
+        else if (p.exitCode() != 0)
+            refused(QStringLiteral("hestal-cli resolve failed"),
+                    QStringLiteral("exit %1: %2")
+                        .arg(p.exitCode())
+                        .arg(QString::fromUtf8(p.readAllStandardError())));
     } else {
         QtHttpTransport http;
         SyncEngine engine(*m_db, SystemClock::instance(), &http);
@@ -351,7 +368,10 @@ void ChaosRun::resolve(const QString &type, const QString &id, const QString &ho
         try {
             engine.resolveConflict(type, id, how, m_server.apiUrl(), m_token);
         } catch (const Error &e) {
-            violation(QStringLiteral("resolve failed"), type, id, e.message());
+            if (e.kind() == ErrorKind::Protocol)
+                refused(QStringLiteral("resolve failed"), e.message());
+            else
+                violation(QStringLiteral("resolve failed"), type, id, e.message());
         }
     }
     ++m_conflictsResolved;

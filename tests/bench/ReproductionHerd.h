@@ -1,6 +1,6 @@
 #pragma once
 // What the reproduction screens' benchmarks share: a herd of 2,000 animals with 5,000 cycles and
-// 6,000 inseminations, a watch on a screen's first frames, and the median.
+// 6,000 inseminations.
 #include "core/db/Database.h"
 
 #include <QDate>
@@ -50,43 +50,6 @@ inline void seedReproductionHerd(Database &db)
                                       date.addDays(280).toString(Qt::ISODate)});
         }
     });
-}
-
-// Notes the first paint of a screen (found by its object name), and the first paint after its
-// read (isLoaded()).
-template <typename ScreenT> class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QString screenName) : m_name(std::move(screenName)) {}
-    QElapsedTimer clock;
-    double firstMs = -1, loadedMs = -1;
-    QWidget *window = nullptr;
-    ScreenT *screen = nullptr;
-
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() != QEvent::Paint)
-            return QObject::eventFilter(o, e);
-        if (!screen)
-            screen = window->findChild<ScreenT *>(m_name);
-        auto *w = qobject_cast<QWidget *>(o);
-        if (screen && w && (w == screen || screen->isAncestorOf(w))) {
-            const double ms = double(clock.nsecsElapsed()) / 1e6;
-            if (firstMs < 0)
-                firstMs = ms;
-            if (loadedMs < 0 && screen->isLoaded())
-                loadedMs = ms;
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    QString m_name;
-};
-
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 } // namespace hestal::bench

@@ -2,6 +2,7 @@
 // records: the first painted frame (placeholders, pending figure) and the first frame painted
 // with the loaded figures and tables. Medians of several navigations in one window.
 #include "../ui/UiFixture.h"
+#include "NavigationTiming.h"
 #include "ui/dashboard/DashboardScreen.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace hestal;
+using bench::median;
 
 namespace {
 
@@ -40,39 +42,6 @@ void seedHerd(Database &db)
     });
 }
 
-// Notes the first paint of the dashboard, and the first paint after its read.
-class PaintWatch : public QObject {
-public:
-    QElapsedTimer clock;
-    double firstMs = -1, loadedMs = -1;
-    QWidget *window = nullptr;
-    ui::DashboardScreen *screen = nullptr;
-
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() != QEvent::Paint)
-            return QObject::eventFilter(o, e);
-        if (!screen)
-            screen = window->findChild<ui::DashboardScreen *>(QStringLiteral("dashboardScreen"));
-        auto *w = qobject_cast<QWidget *>(o);
-        // Any part of the screen painted: the frame carries the dashboard.
-        if (screen && w && (w == screen || screen->isAncestorOf(w))) {
-            const double ms = double(clock.nsecsElapsed()) / 1e6;
-            if (firstMs < 0)
-                firstMs = ms;
-            if (loadedMs < 0 && screen->phase() != ui::DashboardScreen::Phase::Waiting)
-                loadedMs = ms;
-        }
-        return QObject::eventFilter(o, e);
-    }
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,27 +54,13 @@ int main(int argc, char **argv)
 
     auto window = f.window(QStringLiteral("/sync"));
     window->resize(1280, 800);
-    std::vector<double> first, loaded;
-    for (int run = 0; run < 15; ++run) {
-        window->open(QStringLiteral("/sync"));
-        QApplication::processEvents();
-        // The dashboard left behind is deleted later; drop it so only the new one is watched.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PaintWatch watch;
-        app.installEventFilter(&watch);
-        watch.window = window.get();
-        watch.clock.start();
-        window->open(QStringLiteral("/dashboard"));
-        QElapsedTimer limit;
-        limit.start();
-        while (watch.loadedMs < 0 && limit.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        app.removeEventFilter(&watch);
-        if (run == 0)
-            continue; // the first run warms caches and fonts
-        first.push_back(watch.firstMs);
-        loaded.push_back(watch.loadedMs);
-    }
+    const bench::NavigationTimes times = bench::timeNavigation(
+        *window, QStringLiteral("/sync"), QStringLiteral("/dashboard"), QStringLiteral("dashboardScreen"),
+        [](QWidget &w) {
+            return static_cast<ui::DashboardScreen &>(w).phase() != ui::DashboardScreen::Phase::Waiting;
+        },
+        15);
+    const std::vector<double> &first = times.first, &loaded = times.loaded;
     // The dashboard's reads alone, for comparison.
     std::vector<double> reads;
     for (int run = 0; run < 15; ++run) {

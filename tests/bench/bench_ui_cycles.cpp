@@ -2,6 +2,7 @@
 // cycles and 6,000 inseminations: the first painted frame (placeholders) and the first frame
 // painted with the loaded list and figures. Medians of several navigations in one window.
 #include "../ui/UiFixture.h"
+#include "NavigationTiming.h"
 #include "ReproductionHerd.h"
 #include "ui/cycles/CyclesScreen.h"
 
@@ -14,7 +15,6 @@
 using namespace hestal;
 
 using bench::median;
-using bench::PaintWatch;
 
 int main(int argc, char **argv)
 {
@@ -25,26 +25,10 @@ int main(int argc, char **argv)
 
     auto window = f.window(QStringLiteral("/sync"));
     window->resize(1280, 800);
-    std::vector<double> first, loaded;
-    for (int run = 0; run < 15; ++run) {
-        window->open(QStringLiteral("/sync"));
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PaintWatch<ui::CyclesScreen> watch(QStringLiteral("cyclesScreen"));
-        app.installEventFilter(&watch);
-        watch.window = window.get();
-        watch.clock.start();
-        window->open(QStringLiteral("/cycles"));
-        QElapsedTimer limit;
-        limit.start();
-        while (watch.loadedMs < 0 && limit.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        app.removeEventFilter(&watch);
-        if (run == 0)
-            continue; // the first run warms caches and fonts
-        first.push_back(watch.firstMs);
-        loaded.push_back(watch.loadedMs);
-    }
+    const bench::NavigationTimes times = bench::timeNavigation(
+        *window, QStringLiteral("/sync"), QStringLiteral("/cycles"), QStringLiteral("cyclesScreen"),
+        [](QWidget &w) { return static_cast<ui::CyclesScreen &>(w).isLoaded(); }, 15);
+    const std::vector<double> &first = times.first, &loaded = times.loaded;
     std::vector<double> page, stats;
     for (int run = 0; run < 15; ++run) {
         QElapsedTimer t;

@@ -2,6 +2,7 @@
 // figures the cards show): the first painted frame (grey cards) and the first frame painted with
 // the loaded cards. Medians of several navigations in one window.
 #include "../ui/UiFixture.h"
+#include "NavigationTiming.h"
 #include "ui/farms/FarmListModel.h"
 #include "ui/farms/FarmsScreen.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace hestal;
+using bench::median;
 
 namespace {
 
@@ -40,38 +42,6 @@ void seedFarms(Database &db)
     });
 }
 
-// Notes the first paint of the farms screen, and the first paint once its read is shown.
-class PaintWatch : public QObject {
-public:
-    QElapsedTimer clock;
-    double firstMs = -1, loadedMs = -1;
-    QWidget *window = nullptr;
-    ui::FarmsScreen *screen = nullptr;
-
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() != QEvent::Paint)
-            return QObject::eventFilter(o, e);
-        if (!screen)
-            screen = window->findChild<ui::FarmsScreen *>(QStringLiteral("farmsScreen"));
-        auto *w = qobject_cast<QWidget *>(o);
-        if (screen && w && (w == screen || screen->isAncestorOf(w))) {
-            const double ms = double(clock.nsecsElapsed()) / 1e6;
-            if (firstMs < 0)
-                firstMs = ms;
-            if (loadedMs < 0 && !screen->isLoading() && screen->model()->rowCount() > 0)
-                loadedMs = ms;
-        }
-        return QObject::eventFilter(o, e);
-    }
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,26 +53,14 @@ int main(int argc, char **argv)
 
     auto window = f.window(QStringLiteral("/sync"));
     window->resize(1280, 800);
-    std::vector<double> first, loaded;
-    for (int run = 0; run < 11; ++run) {
-        window->open(QStringLiteral("/sync"));
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PaintWatch watch;
-        app.installEventFilter(&watch);
-        watch.window = window.get();
-        watch.clock.start();
-        window->open(QStringLiteral("/elevages"));
-        QElapsedTimer limit;
-        limit.start();
-        while (watch.loadedMs < 0 && limit.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        app.removeEventFilter(&watch);
-        if (run == 0)
-            continue; // the first run warms caches and fonts
-        first.push_back(watch.firstMs);
-        loaded.push_back(watch.loadedMs);
-    }
+    const bench::NavigationTimes times = bench::timeNavigation(
+        *window, QStringLiteral("/sync"), QStringLiteral("/elevages"), QStringLiteral("farmsScreen"),
+        [](QWidget &w) {
+            auto &s = static_cast<ui::FarmsScreen &>(w);
+            return !s.isLoading() && s.model()->rowCount() > 0;
+        },
+        11);
+    const std::vector<double> &first = times.first, &loaded = times.loaded;
     std::vector<double> reads;
     for (int run = 0; run < 11; ++run) {
         QElapsedTimer t;

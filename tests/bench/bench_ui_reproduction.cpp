@@ -3,6 +3,7 @@
 // with the loaded list; the calendar month of the farm from the farm's choice to the painted grid
 // (engine included); a month switch to the painted grid. Medians of several runs.
 #include "../ui/UiFixture.h"
+#include "NavigationTiming.h"
 #include "ReproductionHerd.h"
 #include "ui/calendar/CalendarGrid.h"
 #include "ui/calendar/CalendarScreen.h"
@@ -17,7 +18,6 @@
 using namespace hestal;
 
 using bench::median;
-using bench::PaintWatch;
 
 int main(int argc, char **argv)
 {
@@ -30,26 +30,11 @@ int main(int argc, char **argv)
 
     auto window = f.window(QStringLiteral("/sync"));
     window->resize(1280, 800);
-    std::vector<double> first, loaded;
-    for (int run = 0; run < 15; ++run) {
-        window->open(QStringLiteral("/sync"));
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PaintWatch<ui::InseminationsScreen> watch(QStringLiteral("inseminationsScreen"));
-        app.installEventFilter(&watch);
-        watch.window = window.get();
-        watch.clock.start();
-        window->open(QStringLiteral("/inseminations"));
-        QElapsedTimer limit;
-        limit.start();
-        while (watch.loadedMs < 0 && limit.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        app.removeEventFilter(&watch);
-        if (run == 0)
-            continue; // the first run warms caches and fonts
-        first.push_back(watch.firstMs);
-        loaded.push_back(watch.loadedMs);
-    }
+    const bench::NavigationTimes times = bench::timeNavigation(
+        *window, QStringLiteral("/sync"), QStringLiteral("/inseminations"),
+        QStringLiteral("inseminationsScreen"),
+        [](QWidget &w) { return static_cast<ui::InseminationsScreen &>(w).isLoaded(); }, 15);
+    const std::vector<double> &first = times.first, &loaded = times.loaded;
     std::printf("inseminations first frame after navigation: %.2f ms (target < 100 ms, median of %zu)\n",
                 median(first), first.size());
     std::printf("inseminations frame with loaded list:       %.2f ms\n", median(loaded));

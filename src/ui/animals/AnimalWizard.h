@@ -59,6 +59,11 @@ Q_SIGNALS:
     void created(const hestal::Row &animal);
 
 private:
+    // A dictionary key made of a prefix and a stored value ("wiz_status_" + "pregnant").
+    static QString textKey(const char *prefix, const QString &value)
+    {
+        return QString::fromLatin1(prefix) + value;
+    }
     QWidget *buildStep1();
     QWidget *buildStep2();
     QWidget *buildStep3();

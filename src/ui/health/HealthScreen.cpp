@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace hestal::ui {
 
@@ -75,7 +76,7 @@ HealthScreen::HealthScreen(UiContext &ctx, QWidget *parent)
     page.column->addWidget(buildHistory(), 1);
 
     connect(&ctx.state, &AppState::pendingSyncCountChanged, this, &HealthScreen::refreshPending);
-    m_tr->bind(this, [this] {
+    m_tr->bind(this, [this, first = true]() mutable {
         refreshPending();
         refreshCounts();
         refreshHistory();
@@ -85,7 +86,8 @@ HealthScreen::HealthScreen(UiContext &ctx, QWidget *parent)
                               QString::fromUtf8(t.emoji) + QLatin1Char(' ') + (*m_tr)(healthTypeKey(value)));
         }
         m_types->setLabel(QStringLiteral("all"), (*m_tr)("health_filter_all"));
-        if (m_model)
+        // A language switch reads the rows again for their texts; reload() below reads them first.
+        if (!std::exchange(first, false))
             m_model->reload();
     });
     reload();
@@ -302,13 +304,31 @@ SanteListOptions HealthScreen::filter() const
 
 void HealthScreen::reload()
 {
-    try {
-        m_counts = m_ctx.store.sante.counts();
-    } catch (const Error &e) {
-        qWarning().noquote() << "Health counts could not be read:" << e.message();
-        m_counts = {};
-    }
-    refreshCounts();
+    // The counters run over the whole register: they are read off the GUI thread, on a connection
+    // of their own, so the screen paints at once; the figures shown stay until the new ones come.
+    const QString database = m_ctx.store.db().path();
+    const Clock &clock = m_ctx.clock;
+    const int read = ++m_countsRead;
+    m_countsLoading = true;
+    m_async.run(
+        this,
+        [database, &clock]() -> SanteCounts {
+            Database::Options options;
+            options.create = false;
+            const std::unique_ptr<Database> db = Database::open(database, options);
+            RecordStore store(*db, clock);
+            return store.sante.counts();
+        },
+        [this, read](const Result<SanteCounts> &counts) {
+            if (read != m_countsRead)
+                return;
+            m_countsLoading = false;
+            m_countsKnown = true;
+            if (!counts.ok())
+                qWarning().noquote() << "Health counts could not be read:" << counts.error().message();
+            m_counts = counts.ok() ? counts.value() : SanteCounts{};
+            refreshCounts();
+        });
     m_model->reload();
     refreshHistory();
 }
@@ -317,6 +337,13 @@ void HealthScreen::refreshCounts()
 {
     if (!m_total)
         return;
+    // Before the first counts arrive the figures stay blank and the share hidden.
+    if (!m_countsKnown) {
+        for (FigureCard *f : {m_total, m_vaccinations, m_treatments, m_unsynced})
+            f->setValue(QString());
+        m_shareCard->setVisible(false);
+        return;
+    }
     m_total->setValue(QString::number(m_counts.total));
     m_vaccinations->setValue(QString::number(m_counts.byType.value(QStringLiteral("VACCINATION"))));
     m_treatments->setValue(QString::number(m_counts.byType.value(QStringLiteral("TREATMENT"))));

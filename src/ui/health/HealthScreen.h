@@ -6,6 +6,7 @@
 // "healthSearch", "healthTypeChips" (chips "choiceChip_all", "choiceChip_<TYPE>"),
 // "healthExport", "healthHistoryCard", "healthHistoryCount", "healthTable", "healthEmpty".
 #include "core/db/RecordStore.h"
+#include "ui/kit/Async.h"
 #include "ui/kit/Screen.h"
 
 #include <optional>
@@ -32,8 +33,10 @@ public:
 
     // The filter the history, its count and the export use now.
     [[nodiscard]] SanteListOptions filter() const;
-    // Reads the counters, the share and the history again.
+    // Reads the counters, the share (both off the GUI thread) and the history again.
     void reload();
+    // True while the counters and the share are being read.
+    [[nodiscard]] bool isLoading() const { return m_countsLoading; }
     void exportCsv();
 
 private:
@@ -67,6 +70,10 @@ private:
     QStackedWidget *m_historyPages = nullptr;
     RecordTableModel *m_model = nullptr;
     RecordTableView *m_table = nullptr;
+    int m_countsRead = 0; // the latest read of the counters; older answers are dropped
+    bool m_countsLoading = false;
+    bool m_countsKnown = false;
+    Async m_async;
 };
 
 } // namespace hestal::ui

@@ -136,7 +136,7 @@ void TestHealthScreen::countersAndShareOverEveryEvent()
     QCOMPARE(count->text(), QStringLiteral("130 événements"));
     FIND(ui::RecordTableView, table, screen, QStringLiteral("healthTable"));
     QCOMPARE(table->recordModel()->rowCount(), 100);
-    QCOMPARE(table->recordModel()->totalCount(), 130);
+    QCOMPARE(screen->matching(), 130);
 }
 
 void TestHealthScreen::searchAndTypeChips_data()

@@ -4,6 +4,7 @@
 #include "../ui/UiFixture.h"
 #include "ui/kit/CsvExport.h"
 #include "ui/kit/SearchBox.h"
+#include "ui/milk/MilkAnalytics.h"
 #include "ui/milk/MilkScreen.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace hestal;
@@ -81,10 +83,11 @@ public:
     double paintedMs = -1;
     QWidget *root = nullptr;
     QString name;
+    std::function<bool()> when; // when set, only a paint once it holds counts
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && paintedMs < 0) {
+        if (e->type() == QEvent::Paint && paintedMs < 0 && (!when || when())) {
             auto *w = qobject_cast<QWidget *>(o);
             for (QWidget *p = w; p; p = p->parentWidget())
                 if (p->objectName() == name) {
@@ -224,19 +227,31 @@ int main(int argc, char **argv)
             search.push_back(watch.paintedMs);
     }
 
+    std::vector<double> figures;
     for (int run = 0; run < 11; ++run) {
         QTest::mouseClick(entryTab, Qt::LeftButton);
         screen->reload(); // the analytics read again when next shown
-        app.processEvents();
+        while (screen->isLoading())
+            app.processEvents(QEventLoop::AllEvents, 5);
         PaintWatch watch;
         watch.name = QStringLiteral("milkAnalytics");
+        // And the first paint with the figures read.
+        PaintWatch shown;
+        shown.name = watch.name;
+        shown.when = [screen] { return !screen->analytics()->isLoading(); };
         app.installEventFilter(&watch);
+        app.installEventFilter(&shown);
         watch.clock.start();
+        shown.clock.start();
         QTest::mouseClick(analyticsTab, Qt::LeftButton);
         watch.waitForPaint(app);
+        shown.waitForPaint(app);
         app.removeEventFilter(&watch);
-        if (run > 0)
+        app.removeEventFilter(&shown);
+        if (run > 0) {
             analytics.push_back(watch.paintedMs);
+            figures.push_back(shown.paintedMs);
+        }
     }
 
     QTest::mouseClick(historyTab, Qt::LeftButton);
@@ -267,6 +282,7 @@ int main(int argc, char **argv)
         "milk history, keystroke to repaint:       %.2f ms (target < 50 ms; after the search pause)\n",
         median(search));
     std::printf("milk analytics tab to first frame:        %.2f ms (target < 50 ms)\n", median(analytics));
+    std::printf("milk analytics tab to painted figures:    %.2f ms\n", median(figures));
     std::printf("milk CSV export of %lld yields:          %.2f ms (target < 1000 ms)\n",
                 static_cast<long long>(rows), median(exports));
     return 0;

@@ -268,6 +268,8 @@ const QMap<QString, QString> &expectedIndexes()
         {QStringLiteral("idx_milk_date"), QStringLiteral("milk_productions(date, created_at)")},
         {QStringLiteral("idx_milk_animal_date"),
          QStringLiteral("milk_productions(animal_id, date, created_at)")},
+        {QStringLiteral("idx_milk_figures"),
+         QStringLiteral("milk_productions(animal_id, session, quantity)")},
         {QStringLiteral("idx_sante_date"), QStringLiteral("sante_records(date)")},
         {QStringLiteral("idx_insem_date"), QStringLiteral("inseminations(date)")},
         {QStringLiteral("idx_cycle_created"), QStringLiteral("reproduction_cycles(created_at)")},
@@ -455,8 +457,10 @@ private Q_SLOTS:
                  QStringLiteral("add_sync_set_aside"));
         QCOMPARE(book.at(14).value(QStringLiteral("description")).toString(),
                  QStringLiteral("add_milk_board_indexes"));
-        QCOMPARE(book.last().value(QStringLiteral("description")).toString(),
+        QCOMPARE(book.at(15).value(QStringLiteral("description")).toString(),
                  QStringLiteral("add_collar_assignments_and_heat_state"));
+        QCOMPARE(book.last().value(QStringLiteral("description")).toString(),
+                 QStringLiteral("add_milk_figures_index"));
         for (const Row &r : book) {
             QCOMPARE(r.value(QStringLiteral("success")).toInt(), 1);
             QCOMPARE(r.value(QStringLiteral("checksum")).toString().size(), 64);

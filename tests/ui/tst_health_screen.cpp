@@ -72,7 +72,11 @@ struct Herd {
     {
         window = f.window(QStringLiteral("/sante"));
         window->resize(1280, 800);
-        return window->findChild<HealthScreen *>(QStringLiteral("healthScreen"));
+        auto *screen = window->findChild<HealthScreen *>(QStringLiteral("healthScreen"));
+        // The counters are read off the GUI thread; a read that never ends fails the test.
+        if (screen && !QTest::qWaitFor([screen] { return !screen->isLoading(); }))
+            return nullptr;
+        return screen;
     }
 };
 
@@ -132,7 +136,7 @@ void TestHealthScreen::countersAndShareOverEveryEvent()
     QCOMPARE(count->text(), QStringLiteral("130 événements"));
     FIND(ui::RecordTableView, table, screen, QStringLiteral("healthTable"));
     QCOMPARE(table->recordModel()->rowCount(), 100);
-    QCOMPARE(table->recordModel()->totalCount(), 130);
+    QCOMPARE(screen->matching(), 130);
 }
 
 void TestHealthScreen::searchAndTypeChips_data()
@@ -243,7 +247,7 @@ void TestHealthScreen::addEditAndRequiredFields()
     QCOMPARE(m->rowCount(), 1);
     QCOMPARE(cell(m, 0, 1), QStringLiteral("🐛 Déparasitage"));
     QCOMPARE(cell(m, 0, 4), QStringLiteral("Dr Kaci"));
-    QCOMPARE(figure(screen, "healthFigureTotal"), QStringLiteral("1"));
+    QTRY_COMPARE(figure(screen, "healthFigureTotal"), QStringLiteral("1"));
     // The pending count is asked to follow the new change.
     QCOMPARE(countRefreshes(), refreshesBefore + 1);
 
@@ -305,7 +309,7 @@ void TestHealthScreen::deleteAsksFirst()
     confirm.answerNext(true);
     Q_EMIT table->actionTriggered(QStringLiteral("delete"), 0);
     QCOMPARE(table->recordModel()->rowCount(), 0);
-    QCOMPARE(figure(screen, "healthFigureTotal"), QStringLiteral("0"));
+    QTRY_COMPARE(figure(screen, "healthFigureTotal"), QStringLiteral("0"));
     FIND(QWidget, share, screen, QStringLiteral("healthShareCard"));
     QVERIFY(!share->isVisible());
 }

@@ -325,7 +325,8 @@ void TestMilkScreen::historyOverEveryYield()
     QTest::mouseClick(button, Qt::LeftButton);
     FIND(ui::RecordTableView, table, screen, QStringLiteral("milkTable"));
     ui::RecordTableModel *m = table->recordModel();
-    QCOMPARE(m->totalCount(), qint64(shown));
+    // Every matching yield is counted off the GUI thread once the first page shows.
+    QTRY_COMPARE(screen->history()->matching(), qint64(shown));
     QCOMPARE(m->rowCount(), qMin(shown, 100));
     FIND(QLabel, count, screen, QStringLiteral("milkHistoryCount"));
     QCOMPARE(count->text(), QStringLiteral("%1 enregistrements locaux").arg(shown));
@@ -376,6 +377,12 @@ void TestMilkScreen::analytics()
     h.yield(h.bent, daysAgo(2), QStringLiteral("TOTAL"), 30.0);    // not in the split
     MilkScreen *screen = h.open();
     showTab(screen, "analytics");
+    // The figures are read off the GUI thread: grey cards stand in for them meanwhile.
+    FIND(QWidget, loading, screen, QStringLiteral("milkAnalyticsLoading"));
+    QVERIFY(screen->analytics()->isLoading());
+    QVERIFY(loading->isVisible());
+    QTRY_VERIFY(!screen->analytics()->isLoading());
+    QVERIFY(!loading->isVisible());
     FIND(ui::FigureCard, today, screen, QStringLiteral("milkFigureToday"));
     QCOMPARE(today->value(), QStringLiteral("20.3 L"));
     FIND(ui::FigureCard, week, screen, QStringLiteral("milkFigureWeek"));
@@ -404,7 +411,7 @@ void TestMilkScreen::analytics()
     });
     FIND(QPushButton, add, screen, QStringLiteral("milkAdd"));
     QTest::mouseClick(add, Qt::LeftButton);
-    QCOMPARE(today->value(), QStringLiteral("24.3 L"));
+    QTRY_COMPARE(today->value(), QStringLiteral("24.3 L"));
 }
 
 void TestMilkScreen::analyticsWithoutRecentYields()
@@ -415,6 +422,7 @@ void TestMilkScreen::analyticsWithoutRecentYields()
     h.yield(h.bent, daysAgo(40), QStringLiteral("TOTAL"), 15.0);
     MilkScreen *screen = h.open();
     showTab(screen, "analytics");
+    QTRY_VERIFY(!screen->analytics()->isLoading());
     FIND(ui::BarChart, chart, screen, QStringLiteral("milkWeekChart"));
     QVERIFY(chart->isEmpty());
     QCOMPARE(chart->emptyText(), QStringLiteral("Pas assez de données"));

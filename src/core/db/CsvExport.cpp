@@ -3,18 +3,22 @@
 #include "core/util/Clock.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 namespace hestal {
 
 namespace {
 
-QString lineOf(const QList<CsvColumn> &columns, const Row &row, QChar separator)
+// Appends the line ending, then the row's cells, to `out`.
+void appendLine(QString &out, const QList<CsvColumn> &columns, const Row &row, const CsvFormat &format)
 {
-    QStringList cells;
-    cells.reserve(columns.size());
-    for (const CsvColumn &c : columns)
-        cells << CsvExport::field(c.value ? c.value(row) : QString(), separator, c.numeric);
-    return cells.join(separator);
+    out += format.lineEnd;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const CsvColumn &c = columns.at(i);
+        if (i > 0)
+            out += format.separator;
+        out += CsvExport::field(c.value ? c.value(row) : QString(), format.separator, c.numeric);
+    }
 }
 
 QString headerOf(const QList<CsvColumn> &columns, QChar separator)
@@ -50,6 +54,13 @@ QString CsvExport::field(const QString &text, QChar separator, bool numeric)
 {
     if (numeric)
         return text;
+    // Most cells need nothing mended: they are handed back without a copy.
+    const bool formula = !text.isEmpty() && QStringView(u"=+-@").contains(text.front());
+    if (!formula && std::none_of(text.cbegin(), text.cend(), [separator](QChar ch) {
+            return ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QLatin1Char('"') ||
+                   ch == separator;
+        }))
+        return text;
     QString out = text;
     out.replace(QLatin1String("\r\n"), QLatin1String(" "));
     out.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -68,7 +79,7 @@ QString CsvExport::text(const CsvFormat &format, const QList<CsvColumn> &columns
 {
     QString out = headerOf(columns, format.separator);
     for (const Row &row : rows)
-        out += format.lineEnd + lineOf(columns, row, format.separator);
+        appendLine(out, columns, row, format);
     return out;
 }
 
@@ -82,8 +93,10 @@ Result<void> CsvExport::write(const QString &path, const CsvFormat &format, cons
                               const Rows &rows)
 {
     return writeAtomically(path, format, columns, [&](QSaveFile &file) -> Result<void> {
+        QString text;
         for (const Row &row : rows)
-            file.write((format.lineEnd + lineOf(columns, row, format.separator)).toUtf8());
+            appendLine(text, columns, row, format);
+        file.write(text.toUtf8());
         return {};
     });
 }
@@ -103,8 +116,11 @@ Result<qint64> CsvExport::write(const QString &path, const CsvFormat &format, co
             }();
             if (!page.ok())
                 return page.error();
+            // A page is encoded and written at once.
+            QString text;
             for (const Row &row : page.value())
-                file.write((format.lineEnd + lineOf(columns, row, format.separator)).toUtf8());
+                appendLine(text, columns, row, format);
+            file.write(text.toUtf8());
             count += page.value().size();
             if (page.value().size() < pageSize)
                 return {};

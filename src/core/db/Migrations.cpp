@@ -506,6 +506,13 @@ CREATE TABLE IF NOT EXISTS heat_pipeline_state (
 ALTER TABLE heat_events ADD COLUMN ended_at TEXT;
 )SQL";
 
+// The milk figures and counts over every yield read only these columns of the live yields,
+// animal by animal, without visiting the table.
+const char *const kMilkFiguresIndex = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_milk_figures ON milk_productions(animal_id, session, quantity)
+    WHERE deleted_at IS NULL;
+)SQL";
+
 QByteArray checksum(const char *sql)
 {
     return QCryptographicHash::hash(QByteArray(sql), QCryptographicHash::Sha256).toHex();
@@ -544,6 +551,7 @@ const std::vector<Migration> &migrations()
         {14, "add_sync_set_aside", kPullSetAside},
         {15, "add_milk_board_indexes", kMilkBoardIndexes},
         {16, "add_collar_assignments_and_heat_state", kCollarsAndHeatState},
+        {17, "add_milk_figures_index", kMilkFiguresIndex},
     };
     return list;
 }

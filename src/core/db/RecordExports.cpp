@@ -1,5 +1,6 @@
 #include "core/db/RecordExports.h"
 
+#include "core/db/RecordStoreInternal.h"
 #include "core/util/DisplayFormat.h"
 
 #include <memory>
@@ -7,10 +8,11 @@
 namespace hestal {
 
 namespace {
+// A text column's value; empty for anything that is not a text (as a null column).
 QString text(const Row &row, const char *column)
 {
-    const QVariant v = row.value(QLatin1String(column));
-    return v.isNull() ? QString() : v.toString();
+    const QJsonValue v = row.value(QLatin1String(column));
+    return v.isString() ? v.toString() : QString();
 }
 
 QString synced(const Row &row)
@@ -45,21 +47,8 @@ RecordExport milkExport(RecordStore &store, const MilkListOptions &filter)
         {QStringLiteral("Notes"), [](const Row &r) { return text(r, "notes"); }},
         {QStringLiteral("Synchronisé"), synced},
     };
-    // Each page reads on from the last row of the one before: the cost of a page does not grow
-    // with the rows already written.
-    auto last = std::make_shared<std::optional<std::tuple<QString, QString, qint64>>>();
-    e.rows = [&store, filter, last](int offset, int limit) -> Result<Rows> {
-        MilkListOptions page = filter;
-        page.offset = offset;
-        page.limit = limit;
-        page.after = offset > 0 ? *last : std::nullopt;
-        Rows rows = store.milk.list(page);
-        if (!rows.isEmpty()) {
-            const Row &r = rows.last();
-            *last = std::tuple{text(r, "date"), text(r, "created_at"),
-                               qint64(r.value(QLatin1String("row_key")).toDouble())};
-        }
-        return rows;
+    e.rows = [read = store::milkExportReader(store.db(), filter)](int offset, int limit) -> Result<Rows> {
+        return read(offset, limit);
     };
     return e;
 }

@@ -2,6 +2,8 @@
 
 #include "core/util/Ids.h"
 
+#include <memory>
+
 namespace hestal {
 
 using store::field;
@@ -133,26 +135,41 @@ QStringList ElevagesSection::distinctBaladiyas(const QString &daira)
 // ---- milk ------------------------------------------------------------------------------------
 
 namespace {
-// The WHERE clause of a milk read (yields and animals the server did not delete), its values
-// appended to `params`.
-QString milkWhere(const MilkListOptions &o, Params &params)
+// The animals a milk read keeps (the server did not delete them; of the farm; their name or tag
+// holds the search), their values appended to `params`.
+QString milkAnimalWhere(const MilkListOptions &o, Params &params)
 {
-    QStringList where{QStringLiteral("mp.deleted_at IS NULL"), QStringLiteral("a.deleted_at IS NULL")};
-    if (!o.animalId.isEmpty()) {
-        params << o.animalId;
-        where << QStringLiteral("mp.animal_id = ?%1").arg(params.size());
-    }
+    QStringList where{QStringLiteral("a.deleted_at IS NULL")};
     if (!o.elevageId.isEmpty()) {
         params << o.elevageId;
         where << QStringLiteral("a.elevage_id = ?%1").arg(params.size());
     }
-    if (!o.session.isEmpty()) {
-        params << o.session;
-        where << QStringLiteral("(mp.session = ?%1 OR mp.milking_slot = ?%1)").arg(params.size());
-    }
     if (!o.search.isEmpty()) {
         params << store::likePattern(o.search);
         where << QStringLiteral("(a.name LIKE ?%1 OR a.boucle_number LIKE ?%1)").arg(params.size());
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
+// The WHERE clause of a milk read (yields and animals the server did not delete), its values
+// appended to `params`. The animals are joined as `a`, or, with `animalsAsSet`, taken as the set
+// of their ids: the read then seeks each kept animal's yields instead of looking up the animal of
+// each yield.
+QString milkWhere(const MilkListOptions &o, Params &params, bool animalsAsSet = false)
+{
+    QStringList where{QStringLiteral("mp.deleted_at IS NULL")};
+    if (animalsAsSet)
+        where << QStringLiteral("mp.animal_id IN (SELECT a.id FROM animals a WHERE %1)")
+                     .arg(milkAnimalWhere(o, params));
+    else
+        where << milkAnimalWhere(o, params);
+    if (!o.animalId.isEmpty()) {
+        params << o.animalId;
+        where << QStringLiteral("mp.animal_id = ?%1").arg(params.size());
+    }
+    if (!o.session.isEmpty()) {
+        params << o.session;
+        where << QStringLiteral("(mp.session = ?%1 OR mp.milking_slot = ?%1)").arg(params.size());
     }
     if (o.sessionClass == QLatin1String("morning"))
         where << QStringLiteral("COALESCE(mp.session, '') IN ('MORNING', 'matin')");
@@ -173,14 +190,36 @@ QString milkWhere(const MilkListOptions &o, Params &params)
 
 const QString kMilkFrom =
     QStringLiteral(" FROM milk_productions mp JOIN animals a ON a.id = mp.animal_id WHERE ");
+const QString kMilkOnlyFrom = QStringLiteral(" FROM milk_productions mp WHERE ");
+
+// A search that keeps few animals reads their yields and sorts them; one that keeps many walks
+// the yields newest first until the page is full (a few rows per match).
+bool searchKeepsFewAnimals(Database &db, const MilkListOptions &o)
+{
+    if (o.search.isEmpty())
+        return false;
+    MilkListOptions herd;
+    herd.elevageId = o.elevageId;
+    Params params;
+    const QString where = milkAnimalWhere(herd, params);
+    params << store::likePattern(o.search);
+    const auto row =
+        db.selectOne(QStringLiteral("SELECT COUNT(*) AS live, COALESCE(SUM(a.name LIKE ?%1 OR "
+                                    "a.boucle_number LIKE ?%1), 0) AS kept FROM animals a WHERE ")
+                             .arg(params.size()) +
+                         where,
+                     params);
+    return row && row->value(QLatin1String("kept")).toInteger() * 10 <=
+                      row->value(QLatin1String("live")).toInteger();
+}
 } // namespace
 
-Rows MilkSection::list(const MilkListOptions &o)
+namespace {
+Rows milkRows(Database &db, const MilkListOptions &o, const QString &columns)
 {
     Params params;
-    const QString where = milkWhere(o, params);
-    QString sql = QStringLiteral("SELECT mp.*, mp.rowid AS row_key, a.name AS animal_name, a.boucle_number") +
-                  kMilkFrom + where;
+    const QString where = milkWhere(o, params, searchKeepsFewAnimals(db, o));
+    QString sql = QStringLiteral("SELECT ") + columns + kMilkFrom + where;
     if (o.after) {
         const auto &[date, created, key] = *o.after;
         params << date << created << key;
@@ -194,28 +233,81 @@ Rows MilkSection::list(const MilkListOptions &o)
     sql += QStringLiteral(" ORDER BY mp.date DESC, mp.created_at DESC, mp.rowid DESC LIMIT ?%1 OFFSET ?%2")
                .arg(params.size() - 1)
                .arg(params.size());
-    return c.db.select(sql, params);
+    return db.select(sql, params);
+}
+} // namespace
+
+Rows MilkSection::list(const MilkListOptions &o)
+{
+    return milkRows(c.db, o,
+                    QStringLiteral("mp.*, mp.rowid AS row_key, a.name AS animal_name, a.boucle_number"));
+}
+
+std::function<Rows(int, int)> store::milkExportReader(Database &db, const MilkListOptions &o)
+{
+    // Sorting every selected row once costs less than walking the date index, which visits the
+    // table in no order; the unary + keeps the planner from walking it.
+    Params params;
+    const QString sql =
+        QStringLiteral(
+            "SELECT mp.date, mp.session, mp.quantity, mp.notes, mp.is_synced, a.name AS animal_name, "
+            "a.boucle_number") +
+        kMilkFrom + milkWhere(o, params) +
+        QStringLiteral(" ORDER BY +mp.date DESC, +mp.created_at DESC, +mp.rowid DESC");
+    // The statement runs from the first read on, and is released when the reader is dropped,
+    // read to its end or not.
+    struct Cursor {
+        Statement *st = nullptr;
+        Statement::Layout layout{};
+        bool done = false;
+        Cursor() = default;
+        Cursor(const Cursor &) = delete;
+        Cursor &operator=(const Cursor &) = delete;
+        ~Cursor()
+        {
+            if (st)
+                st->reset();
+        }
+    };
+    auto cursor = std::make_shared<Cursor>();
+    return [&db, sql, params, cursor](int, int limit) {
+        Rows rows;
+        if (!cursor->st) {
+            cursor->st = &db.prepare(sql);
+            cursor->st->bindAll(params);
+        }
+        while (!cursor->done && rows.size() < limit) {
+            if (!cursor->st->step()) {
+                cursor->done = true;
+                break;
+            }
+            if (rows.isEmpty() && cursor->layout.names.isEmpty())
+                cursor->layout = cursor->st->layout();
+            rows.append(cursor->st->row(cursor->layout));
+        }
+        return rows;
+    };
 }
 
 qint64 MilkSection::count(const MilkListOptions &o)
 {
     Params params;
-    const QString where = milkWhere(o, params);
-    return c.db.scalar(QStringLiteral("SELECT COUNT(*)") + kMilkFrom + where, params).toLongLong();
+    const QString where = milkWhere(o, params, true);
+    return c.db.scalar(QStringLiteral("SELECT COUNT(*)") + kMilkOnlyFrom + where, params).toLongLong();
 }
 
 MilkStats MilkSection::stats(const QString &fromDay, const QString &toDay)
 {
     MilkStats out;
     Params params;
-    const QString where = milkWhere({}, params);
+    const QString where = milkWhere({}, params, true);
     if (const auto row = c.db.selectOne(
             QStringLiteral("SELECT COUNT(*) AS n, COALESCE(AVG(mp.quantity), 0) AS average, "
                            "COALESCE(SUM(CASE WHEN COALESCE(mp.session, '') IN ('MORNING', 'matin') "
                            "THEN mp.quantity END), 0) AS morning, "
                            "COALESCE(SUM(CASE WHEN COALESCE(mp.session, '') IN ('EVENING', 'soir') "
                            "THEN mp.quantity END), 0) AS evening") +
-                kMilkFrom + where,
+                kMilkOnlyFrom + where,
             params)) {
         out.records = row->value(QLatin1String("n")).toInteger();
         out.average = row->value(QLatin1String("average")).toDouble();
@@ -226,7 +318,7 @@ MilkStats MilkSection::stats(const QString &fromDay, const QString &toDay)
     params << fromDay << store::addDays(toDay, 1);
     const Rows days =
         c.db.select(QStringLiteral("SELECT substr(mp.date, 1, 10) AS day, SUM(mp.quantity) AS total") +
-                        kMilkFrom + where +
+                        kMilkOnlyFrom + where +
                         QStringLiteral(" AND mp.date >= ?%1 AND mp.date < ?%2 GROUP BY day")
                             .arg(params.size() - 1)
                             .arg(params.size()),
@@ -239,20 +331,22 @@ MilkStats MilkSection::stats(const QString &fromDay, const QString &toDay)
 
 Rows MilkSection::boardCandidates(const QString &calvedSince, const QString &yieldSince)
 {
-    // The latest yield of each cow comes from its own rows (index on animal_id): greatest date,
-    // then the last created.
+    // The latest calving of every cow is grouped once; the latest yield of each cow comes from its
+    // own rows (index on animal_id, date, created_at): greatest date, then the last created. Ties of
+    // the list's order fall to the last inserted animal.
     static const QString sql = QStringLiteral(
-        "SELECT * FROM (SELECT a.id, a.name, a.boucle_number, a.status, a.updated_at, "
-        "(SELECT MAX(substr(rc.calving_date, 1, 10)) FROM reproduction_cycles rc WHERE rc.animal_id = a.id "
-        "AND rc.deleted_at IS NULL AND COALESCE(rc.calving_date, '') != '' "
-        "AND COALESCE(rc.is_initial_without_calving, 0) IN (0, '0', '', 'false')) AS latest_calving, "
-        "lp.date AS last_date, lp.quantity AS last_quantity "
-        "FROM animals a LEFT JOIN milk_productions lp ON lp.id = (SELECT mp.id FROM milk_productions mp "
+        "SELECT a.id, a.name, a.boucle_number, a.status, a.updated_at, c.latest_calving, "
+        "lp.date AS last_date, lp.quantity AS last_quantity FROM animals a "
+        "LEFT JOIN (SELECT rc.animal_id, MAX(substr(rc.calving_date, 1, 10)) AS latest_calving "
+        "FROM reproduction_cycles rc WHERE rc.deleted_at IS NULL AND COALESCE(rc.calving_date, '') != '' "
+        "AND COALESCE(rc.is_initial_without_calving, 0) IN (0, '0', '', 'false') GROUP BY rc.animal_id) c "
+        "ON c.animal_id = a.id "
+        "LEFT JOIN milk_productions lp ON lp.rowid = (SELECT mp.rowid FROM milk_productions mp "
         "WHERE mp.animal_id = a.id AND mp.deleted_at IS NULL ORDER BY mp.date DESC, mp.created_at DESC "
         "LIMIT 1) "
-        "WHERE a.sortie IS NULL AND a.deleted_at IS NULL AND a.sex = 'femelle') "
-        "WHERE status = 'postpartum' OR latest_calving >= ?1 OR last_date >= ?2 "
-        "ORDER BY updated_at DESC");
+        "WHERE a.sortie IS NULL AND a.deleted_at IS NULL AND a.sex = 'femelle' "
+        "AND (a.status = 'postpartum' OR c.latest_calving >= ?1 OR lp.date >= ?2) "
+        "ORDER BY a.updated_at DESC, a.rowid DESC");
     return c.db.select(sql, {calvedSince, yieldSince});
 }
 

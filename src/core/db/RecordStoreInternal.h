@@ -1,6 +1,7 @@
 #pragma once
 #include "core/db/RecordStore.h"
 
+#include <functional>
 #include <initializer_list>
 
 namespace hestal::store {
@@ -17,5 +18,11 @@ Row patchUpdate(StoreContext &c, const char *entityType, const char *table, cons
 // Inserts a row and logs a CREATE; returns the re-read row or fails with the insert message.
 Row insertAndLog(StoreContext &c, const char *entityType, const char *table, const QString &id,
                  const QStringList &columns, const Params &values, const char *missingMessage);
+
+// Every yield `options` selects (its limit, offset and `after` are ignored), in the order of
+// MilkSection::list, with only the columns an export writes: date, session, quantity, notes,
+// is_synced, animal_name and boucle_number. One statement reads them all and sorts them once;
+// each call hands on its next rows, at most `limit` of them (the offset is not used).
+std::function<Rows(int offset, int limit)> milkExportReader(Database &db, const MilkListOptions &options);
 
 } // namespace hestal::store

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace hestal::ui {
 
@@ -75,7 +76,7 @@ HealthScreen::HealthScreen(UiContext &ctx, QWidget *parent)
     page.column->addWidget(buildHistory(), 1);
 
     connect(&ctx.state, &AppState::pendingSyncCountChanged, this, &HealthScreen::refreshPending);
-    m_tr->bind(this, [this] {
+    m_tr->bind(this, [this, first = true]() mutable {
         refreshPending();
         refreshCounts();
         refreshHistory();
@@ -85,8 +86,9 @@ HealthScreen::HealthScreen(UiContext &ctx, QWidget *parent)
                               QString::fromUtf8(t.emoji) + QLatin1Char(' ') + (*m_tr)(healthTypeKey(value)));
         }
         m_types->setLabel(QStringLiteral("all"), (*m_tr)("health_filter_all"));
-        if (m_model)
-            m_model->reload();
+        // A language switch reads the rows again for their texts; reload() below reads them first.
+        if (!std::exchange(first, false))
+            reloadHistory();
     });
     reload();
 }
@@ -162,14 +164,8 @@ QWidget *HealthScreen::buildFilters()
     for (const HealthType &t : healthTypes())
         m_types->addChip(QString::fromLatin1(t.value));
     v->addWidget(m_types);
-    connect(m_search, &SearchBox::debouncedTextChanged, this, [this] {
-        m_model->reload();
-        refreshHistory();
-    });
-    connect(m_types, &ChoiceChips::chosen, this, [this] {
-        m_model->reload();
-        refreshHistory();
-    });
+    connect(m_search, &SearchBox::debouncedTextChanged, this, &HealthScreen::reloadHistory);
+    connect(m_types, &ChoiceChips::chosen, this, &HealthScreen::reloadHistory);
     connect(m_export, &QPushButton::clicked, this, &HealthScreen::exportCsv);
     return row;
 }
@@ -270,7 +266,8 @@ QWidget *HealthScreen::buildHistory()
             o.limit = page.limit;
             return m_ctx.store.sante.list(o);
         },
-        [this]() -> Result<qint64> { return m_ctx.store.sante.count(filter()); }, m_table);
+        // The count of every matching event comes from reloadHistory(), off the GUI thread.
+        {}, m_table);
     m_model->setTranslator(m_tr);
     m_table->setRecordModel(m_model);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -302,14 +299,64 @@ SanteListOptions HealthScreen::filter() const
 
 void HealthScreen::reload()
 {
-    try {
-        m_counts = m_ctx.store.sante.counts();
-    } catch (const Error &e) {
-        qWarning().noquote() << "Health counts could not be read:" << e.message();
-        m_counts = {};
-    }
-    refreshCounts();
+    // The counters run over the whole register: they are read off the GUI thread, on a connection
+    // of their own, so the screen paints at once; the figures shown stay until the new ones come.
+    const QString database = m_ctx.store.db().path();
+    const Clock &clock = m_ctx.clock;
+    const int read = ++m_countsRead;
+    m_countsLoading = true;
+    m_async.run(
+        this,
+        [database, &clock]() -> SanteCounts {
+            Database::Options options;
+            options.create = false;
+            const std::unique_ptr<Database> db = Database::open(database, options);
+            RecordStore store(*db, clock);
+            return store.sante.counts();
+        },
+        [this, read](const Result<SanteCounts> &counts) {
+            if (read != m_countsRead)
+                return;
+            m_countsLoading = false;
+            m_countsKnown = true;
+            if (!counts.ok())
+                qWarning().noquote() << "Health counts could not be read:" << counts.error().message();
+            m_counts = counts.ok() ? counts.value() : SanteCounts{};
+            refreshCounts();
+        });
+    reloadHistory();
+}
+
+void HealthScreen::reloadHistory()
+{
     m_model->reload();
+    // A first page shorter than a page is the whole answer; else the events are counted on a
+    // connection of their own while the page shows, and the count follows.
+    const int read = ++m_matchingRead;
+    if (!m_model->canFetchMore({})) {
+        m_matching = m_model->rowCount();
+    } else {
+        m_matching = -1;
+        const QString database = m_ctx.store.db().path();
+        const Clock &clock = m_ctx.clock;
+        m_async.run(
+            this,
+            [database, &clock, filter = filter()]() -> qint64 {
+                Database::Options options;
+                options.create = false;
+                const std::unique_ptr<Database> db = Database::open(database, options);
+                RecordStore store(*db, clock);
+                return store.sante.count(filter);
+            },
+            [this, read](const Result<qint64> &count) {
+                if (read != m_matchingRead)
+                    return;
+                if (!count.ok())
+                    qWarning().noquote() << "Health events could not be counted:" << count.error().message();
+                m_matching = count.ok() ? count.value() : m_model->rowCount();
+                refreshHistory();
+            });
+    }
     refreshHistory();
 }
 
@@ -317,6 +364,13 @@ void HealthScreen::refreshCounts()
 {
     if (!m_total)
         return;
+    // Before the first counts arrive the figures stay blank and the share hidden.
+    if (!m_countsKnown) {
+        for (FigureCard *f : {m_total, m_vaccinations, m_treatments, m_unsynced})
+            f->setValue(QString());
+        m_shareCard->setVisible(false);
+        return;
+    }
     m_total->setValue(QString::number(m_counts.total));
     m_vaccinations->setValue(QString::number(m_counts.byType.value(QStringLiteral("VACCINATION"))));
     m_treatments->setValue(QString::number(m_counts.byType.value(QStringLiteral("TREATMENT"))));
@@ -341,11 +395,14 @@ void HealthScreen::refreshHistory()
 {
     if (!m_model)
         return;
-    m_shown = m_model->totalCount() < 0 ? m_model->rowCount() : m_model->totalCount();
-    m_historyCount->setText(QStringLiteral("%1 événements").arg(m_shown));
-    m_historyCount->setVisible(m_shown > 0);
-    m_historyPages->setCurrentIndex(m_shown > 0 ? 1 : 0);
-    m_export->setEnabled(m_shown > 0);
+    // Until the count arrives the label keeps the one before.
+    if (m_matching >= 0) {
+        m_historyCount->setText(QStringLiteral("%1 événements").arg(m_matching));
+        m_historyCount->setVisible(m_matching > 0);
+    }
+    const bool rows = m_model->rowCount() > 0;
+    m_historyPages->setCurrentIndex(rows ? 1 : 0);
+    m_export->setEnabled(rows);
 }
 
 void HealthScreen::refreshPending()

@@ -6,6 +6,7 @@
 // "healthSearch", "healthTypeChips" (chips "choiceChip_all", "choiceChip_<TYPE>"),
 // "healthExport", "healthHistoryCard", "healthHistoryCount", "healthTable", "healthEmpty".
 #include "core/db/RecordStore.h"
+#include "ui/kit/Async.h"
 #include "ui/kit/Screen.h"
 
 #include <optional>
@@ -32,8 +33,12 @@ public:
 
     // The filter the history, its count and the export use now.
     [[nodiscard]] SanteListOptions filter() const;
-    // Reads the counters, the share and the history again.
+    // Reads the counters, the share (both off the GUI thread) and the history again.
     void reload();
+    // True while the counters and the share, or the count of the history, are being read.
+    [[nodiscard]] bool isLoading() const { return m_countsLoading || m_matching < 0; }
+    // The events the filter selects, all of them; -1 while they are counted.
+    [[nodiscard]] qint64 matching() const { return m_matching; }
     void exportCsv();
 
 private:
@@ -43,6 +48,7 @@ private:
     QWidget *buildHistory();
     void refreshCounts();
     void refreshHistory();
+    void reloadHistory();
     void refreshPending();
     void openEditor(const std::optional<Row> &event);
     void removeEvent(const Row &event);
@@ -51,7 +57,6 @@ private:
     UiContext &m_ctx;
     Tr *m_tr;
     SanteCounts m_counts;
-    qint64 m_shown = 0;
     QLabel *m_pending = nullptr;
     FigureCard *m_total = nullptr;
     FigureCard *m_vaccinations = nullptr;
@@ -67,6 +72,12 @@ private:
     QStackedWidget *m_historyPages = nullptr;
     RecordTableModel *m_model = nullptr;
     RecordTableView *m_table = nullptr;
+    int m_countsRead = 0; // the latest read of the counters; older answers are dropped
+    bool m_countsLoading = false;
+    bool m_countsKnown = false;
+    qint64 m_matching = -1;
+    int m_matchingRead = 0; // the latest count of the history; older answers are dropped
+    Async m_async;
 };
 
 } // namespace hestal::ui

@@ -6,11 +6,13 @@
 #include "ui/kit/DateFormats.h"
 #include "ui/kit/FigureCard.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/Placeholder.h"
 #include "ui/kit/ShareBar.h"
 #include "ui/kit/Tr.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -29,13 +31,26 @@ QString litres(double value, int decimals)
 MilkAnalytics::MilkAnalytics(Tr &tr, QWidget *parent) : QWidget(parent), m_tr(tr)
 {
     setObjectName(QStringLiteral("milkAnalytics"));
-    auto *v = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+    auto *content = new QWidget(m_pages);
+    m_pages->addWidget(content);
+    auto *loading = new QWidget(m_pages);
+    auto *grey = new QVBoxLayout(loading);
+    grey->setContentsMargins(0, 0, 0, 0);
+    grey->addWidget(Placeholder::cards(3, QStringLiteral("milkAnalyticsLoading"), loading));
+    grey->addStretch(1);
+    m_pages->addWidget(loading);
+
+    auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
     auto *figures = new QHBoxLayout;
     figures->setSpacing(12);
     auto figure = [&](const QString &name, const char *labelKey, Tone tone) {
-        auto *f = new FigureCard(name, QString(), this);
+        auto *f = new FigureCard(name, QString(), content);
         m_tr.text(f->label(), labelKey);
         f->setTone(tone);
         figures->addWidget(f, 1);
@@ -48,7 +63,7 @@ MilkAnalytics::MilkAnalytics(Tr &tr, QWidget *parent) : QWidget(parent), m_tr(tr
     m_average = figure(QStringLiteral("milkFigureAverage"), "milk_avg", Tone::Gold);
     v->addLayout(figures);
 
-    auto *week = new Card(QStringLiteral("milkWeekCard"), this);
+    auto *week = new Card(QStringLiteral("milkWeekCard"), content);
     m_tr.text(week->title(), "milk_last_7days");
     m_chart = new BarChart(week);
     m_chart->setObjectName(QStringLiteral("milkWeekChart"));
@@ -56,7 +71,7 @@ MilkAnalytics::MilkAnalytics(Tr &tr, QWidget *parent) : QWidget(parent), m_tr(tr
     week->body()->addWidget(m_chart);
     v->addWidget(week);
 
-    auto *split = new Card(QStringLiteral("milkSplitCard"), this);
+    auto *split = new Card(QStringLiteral("milkSplitCard"), content);
     m_splitCard = split;
     m_tr.text(split->title(), "milk_sessions_split");
     m_split = new ShareBar(split);
@@ -75,11 +90,22 @@ MilkAnalytics::MilkAnalytics(Tr &tr, QWidget *parent) : QWidget(parent), m_tr(tr
     m_tr.bind(this, [this] { refresh(); });
 }
 
+void MilkAnalytics::showLoading()
+{
+    m_pages->setCurrentIndex(1);
+}
+
+bool MilkAnalytics::isLoading() const
+{
+    return m_pages->currentIndex() == 1;
+}
+
 void MilkAnalytics::show(const MilkStats &stats, const QDate &today)
 {
     m_stats = stats;
     m_today = today;
     refresh();
+    m_pages->setCurrentIndex(0);
 }
 
 void MilkAnalytics::refresh()

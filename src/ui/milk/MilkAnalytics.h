@@ -2,13 +2,15 @@
 // The analytics tab over every yield: today's production, the seven-day total, the mean per
 // record, the seven-day bar chart and the morning/evening split.
 // objectNames: "milkAnalytics", "milkFigure{Today,Week,Average}", "milkWeekCard", "milkWeekChart",
-// "milkSplitCard", "milkSplitBar", "milkSplitMorning", "milkSplitEvening".
+// "milkSplitCard", "milkSplitBar", "milkSplitMorning", "milkSplitEvening"; "milkAnalyticsLoading"
+// (grey cards while the figures are read).
 #include "core/db/RecordStore.h"
 
 #include <QDate>
 #include <QWidget>
 
 class QLabel;
+class QStackedWidget;
 
 namespace hestal::ui {
 
@@ -22,6 +24,9 @@ class MilkAnalytics : public QWidget {
 public:
     MilkAnalytics(Tr &tr, QWidget *parent = nullptr);
 
+    // Grey cards in place of the figures until show() gives them.
+    void showLoading();
+    [[nodiscard]] bool isLoading() const;
     // The figures of `stats`, whose daily sums cover the seven days ending `today`.
     void show(const MilkStats &stats, const QDate &today);
     [[nodiscard]] BarChart *chart() const { return m_chart; }
@@ -32,6 +37,7 @@ private:
     Tr &m_tr;
     MilkStats m_stats;
     QDate m_today;
+    QStackedWidget *m_pages = nullptr;
     FigureCard *m_todayFigure = nullptr;
     FigureCard *m_week = nullptr;
     FigureCard *m_average = nullptr;

@@ -120,7 +120,8 @@ MilkHistory::MilkHistory(RecordStore &store, Tr &tr, int searchDebounceMs, QWidg
             o.limit = page.limit;
             return m_store.milk.list(o);
         },
-        [this]() -> Result<qint64> { return m_store.milk.count(filter()); }, m_table);
+        // The count of every matching yield comes from countMatching(), off the GUI thread.
+        {}, m_table);
     m_model->setTranslator(&m_tr);
     m_table->setRecordModel(m_model);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -168,7 +169,39 @@ void MilkHistory::reload()
 {
     m_failed = false;
     m_model->reload();
+    countMatching();
     refresh();
+}
+
+void MilkHistory::countMatching()
+{
+    // A first page shorter than a page is the whole answer; else the yields are counted on a
+    // connection of their own while the page shows, and the count follows.
+    const int read = ++m_countRead;
+    if (!m_model->canFetchMore({})) {
+        m_matching = m_model->rowCount();
+        return;
+    }
+    m_matching = -1;
+    const QString database = m_store.db().path();
+    const Clock &clock = m_store.clock();
+    m_async.run(
+        this,
+        [database, &clock, filter = filter()]() -> qint64 {
+            Database::Options options;
+            options.create = false;
+            const std::unique_ptr<Database> db = Database::open(database, options);
+            RecordStore store(*db, clock);
+            return store.milk.count(filter);
+        },
+        [this, read](const Result<qint64> &count) {
+            if (read != m_countRead)
+                return;
+            if (!count.ok())
+                qWarning().noquote() << "Milk yields could not be counted:" << count.error().message();
+            m_matching = count.ok() ? count.value() : m_model->rowCount();
+            refresh();
+        });
 }
 
 void MilkHistory::setExporting(bool busy)
@@ -184,11 +217,13 @@ void MilkHistory::setExporting(bool busy)
 void MilkHistory::refresh()
 {
     // A failed read shows the empty history, not rows of an older read.
-    const qint64 shown =
-        m_failed ? 0 : (m_model->totalCount() < 0 ? m_model->rowCount() : m_model->totalCount());
-    m_count->setText(QStringLiteral("%1 %2").arg(shown).arg(m_tr("milk_pending_sub")));
-    m_pages->setCurrentIndex(shown > 0 ? 1 : 0);
-    m_export->setEnabled(shown > 0 && !m_exporting);
+    const qint64 rows = m_failed ? 0 : m_model->rowCount();
+    // Until the count arrives the label keeps the one before.
+    if (m_failed || m_matching >= 0)
+        m_count->setText(
+            QStringLiteral("%1 %2").arg(m_failed ? 0 : m_matching).arg(m_tr("milk_pending_sub")));
+    m_pages->setCurrentIndex(rows > 0 ? 1 : 0);
+    m_export->setEnabled(rows > 0 && !m_exporting);
 }
 
 } // namespace hestal::ui

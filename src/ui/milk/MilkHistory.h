@@ -5,6 +5,7 @@
 // "choiceChip_{all,morning,evening,total}"), "milkExport", "milkTable", "milkHistoryCount",
 // "milkHistoryEmpty".
 #include "core/db/RecordStore.h"
+#include "ui/kit/Async.h"
 
 #include <QWidget>
 
@@ -30,6 +31,9 @@ public:
     [[nodiscard]] MilkListOptions filter() const;
     void reload();
     [[nodiscard]] RecordTableModel *model() const { return m_model; }
+    // The yields the filter selects, all of them: counted off the GUI thread after the first page
+    // is shown; -1 until known.
+    [[nodiscard]] qint64 matching() const { return m_matching; }
     [[nodiscard]] QPushButton *exportButton() const { return m_export; }
     [[nodiscard]] bool isExporting() const { return m_exporting; }
     // While an export runs the button is busy.
@@ -43,6 +47,7 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    void countMatching();
 
     RecordStore &m_store;
     Tr &m_tr;
@@ -56,6 +61,9 @@ private:
     ButtonSpinner *m_spinner;
     bool m_exporting = false;
     bool m_failed = false;
+    qint64 m_matching = -1;
+    int m_countRead = 0; // the latest count; older answers are dropped
+    Async m_async;
 };
 
 } // namespace hestal::ui

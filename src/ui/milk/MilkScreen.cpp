@@ -128,14 +128,29 @@ bool MilkScreen::isLoading() const
 
 void MilkScreen::refreshAnalytics()
 {
+    // The figures run over every yield: they are read off the GUI thread, on a connection of their
+    // own, and the tab shows grey cards until they arrive.
     const QDate today = m_ctx.clock.today();
-    MilkStats stats;
-    try {
-        stats = m_ctx.store.milk.stats(today.addDays(-6).toString(Qt::ISODate), today.toString(Qt::ISODate));
-    } catch (const Error &e) {
-        qWarning().noquote() << "Milk figures could not be read:" << e.message();
-    }
-    m_analytics->show(stats, today);
+    const QString database = m_ctx.store.db().path();
+    const Clock &clock = m_ctx.clock;
+    const int read = ++m_analyticsRead;
+    m_analytics->showLoading();
+    m_async.run(
+        this,
+        [database, &clock, today]() -> MilkStats {
+            Database::Options options;
+            options.create = false;
+            const std::unique_ptr<Database> db = Database::open(database, options);
+            RecordStore store(*db, clock);
+            return store.milk.stats(today.addDays(-6).toString(Qt::ISODate), today.toString(Qt::ISODate));
+        },
+        [this, read, today](const Result<MilkStats> &stats) {
+            if (read != m_analyticsRead)
+                return;
+            if (!stats.ok())
+                qWarning().noquote() << "Milk figures could not be read:" << stats.error().message();
+            m_analytics->show(stats.ok() ? stats.value() : MilkStats{}, today);
+        });
 }
 
 void MilkScreen::refreshPending()

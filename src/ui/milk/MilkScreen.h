@@ -60,7 +60,8 @@ private:
     MilkAnalytics *m_analytics = nullptr;
     bool m_historyStale = true;
     bool m_analyticsStale = true;
-    int m_boardRead = 0; // the latest board read; older answers are dropped
+    int m_boardRead = 0;     // the latest board read; older answers are dropped
+    int m_analyticsRead = 0; // the same for the figures
     Async m_async;
 };
 

@@ -122,6 +122,16 @@ AnimalCyclesTab::AnimalCyclesTab(RecordStore &store, const Clock &clock, QWidget
 
 AnimalCyclesTab::~AnimalCyclesTab() = default;
 
+CycleWizard *AnimalCyclesTab::wizard() const
+{
+    return m_wizard;
+}
+
+CycleDetailDialog *AnimalCyclesTab::detail() const
+{
+    return m_detail;
+}
+
 bool AnimalCyclesTab::isFemale() const
 {
     const QString sex = m_animal.value(QLatin1String("sex")).toString().trimmed();

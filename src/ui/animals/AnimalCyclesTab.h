@@ -46,8 +46,9 @@ public:
     CycleWizard *openWizard();
     // Opens the detail of `cycle`.
     CycleDetailDialog *openDetail(const Row &cycle);
-    [[nodiscard]] CycleWizard *wizard() const { return m_wizard; }
-    [[nodiscard]] CycleDetailDialog *detail() const { return m_detail; }
+    // The wizard and the cycle dialog while they are open.
+    [[nodiscard]] CycleWizard *wizard() const;
+    [[nodiscard]] CycleDetailDialog *detail() const;
 
 Q_SIGNALS:
     // After a cycle was created (the detail may refresh its header).

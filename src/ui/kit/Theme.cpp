@@ -245,6 +245,20 @@ QPushButton#wizardSituation_virgin:checked { border: 2px solid #10b981; }
 QPushButton#wizardSituation_lactating:checked { border: 2px solid #3b82f6; }
 QPushButton#wizardSituation_pregnant:checked { border: 2px solid #ec4899; }
 QPushButton#wizardSituation_dry:checked { border: 2px solid #f59e0b; }
+/* Animal cycles tab: active cycle phase bar and counters, empty box, history list; cycle wizard event cards */
+QProgressBar#activeCycleBar { background: @surfaceAlt; border-radius: 4px; max-height: 8px; min-height: 8px; }
+QProgressBar#activeCycleBar::chunk { border-radius: 4px; background: #2563eb; }
+QProgressBar#activeCycleBar[phase="imminentCalving"]::chunk { background: #16a34a; }
+QProgressBar#activeCycleBar[phase="dryOff"]::chunk { background: #0891b2; }
+QProgressBar#activeCycleBar[phase="pregnancyConfirmed"]::chunk { background: #7c3aed; }
+QProgressBar#activeCycleBar[phase="pregnancyCheck"]::chunk { background: #9333ea; }
+QProgressBar#activeCycleBar[phase="readyForInsemination"]::chunk { background: #ea580c; }
+QProgressBar#activeCycleBar[phase="postPartum"]::chunk { background: #ca8a04; }
+QFrame[cycleCounter="true"] { background: @surfaceAlt; border: 1px solid @border; border-radius: 8px; }
+QFrame#cyclesEmpty { border: 2px dashed @border; border-radius: 12px; }
+QListView#cycleHistoryList { background: transparent; border: none; }
+QPushButton#event_abortion:checked { border: 2px solid @failure; }
+QPushButton#event_initial:checked { border: 2px solid #2563eb; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -245,6 +245,15 @@ QPushButton#wizardSituation_virgin:checked { border: 2px solid #10b981; }
 QPushButton#wizardSituation_lactating:checked { border: 2px solid #3b82f6; }
 QPushButton#wizardSituation_pregnant:checked { border: 2px solid #ec4899; }
 QPushButton#wizardSituation_dry:checked { border: 2px solid #f59e0b; }
+/* Animal detail: avatar, sex mark, tag chip, next-action banner */
+QLabel[role="detailAvatar"] { background: @accentSoft; border-radius: 32px; font-size: 30px; }
+QLabel[sexMark="female"] { background: @surface; color: #db2777; border: 1px solid @border; border-radius: 11px; font-weight: 700; }
+QLabel[sexMark="male"] { background: @surface; color: @infoInk; border: 1px solid @border; border-radius: 11px; font-weight: 700; }
+QPushButton[tagChip="true"] { font-family: monospace; font-size: 12px; padding: 3px 10px; border-radius: 10px; }
+QFrame#animalDetailBanner { background: rgba(245,158,11,0.10); border: 1px solid @pending; border-radius: 10px; }
+QFrame#animalDetailBanner QLabel#animalDetailBannerTitle { color: @pendingInk; }
+QFrame#animalDetailBanner[critical="true"] { background: rgba(220,38,38,0.10); border: 1px solid @failure; }
+QFrame#animalDetailBanner[critical="true"] QLabel#animalDetailBannerTitle { color: @failureInk; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

@@ -121,7 +121,7 @@ void TestAnimalDetail::headerAndTopBar()
     DetailPage page = openDetail(f, id);
     QVERIFY(page.screen);
     AnimalDetailScreen *s = page.screen;
-    QCOMPARE(labelText(s, QStringLiteral("topBarTitle")), QStringLiteral("Yasmine"));
+    QCOMPARE(labelText(s, QStringLiteral("animalDetailTitle")), QStringLiteral("Yasmine"));
     FIND(QPushButton, back, s, QStringLiteral("animalDetailBack"));
     QCOMPARE(back->text(), QStringLiteral("Animaux"));
     FIND(QPushButton, remove, s, QStringLiteral("animalDetailDelete"));
@@ -153,7 +153,7 @@ void TestAnimalDetail::unnamedAnimalAndTagCopy()
     DetailPage page = openDetail(f, id);
     QVERIFY(page.screen);
     AnimalDetailScreen *s = page.screen;
-    QCOMPARE(labelText(s, QStringLiteral("topBarTitle")), QStringLiteral("DZ-77"));
+    QCOMPARE(labelText(s, QStringLiteral("animalDetailTitle")), QStringLiteral("DZ-77"));
     FIND(QLabel, name, s, QStringLiteral("animalDetailName"));
     QCOMPARE(name->text(), QStringLiteral("Sans nom"));
     QVERIFY(name->font().italic());

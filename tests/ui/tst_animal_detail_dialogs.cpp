@@ -192,7 +192,7 @@ void TestAnimalDetailDialogs::savedEditReplacesShownAnimal()
     QCOMPARE(stored(f, id, "status"), QStringLiteral("repeat_breeder"));
     QCOMPARE(stored(f, id, "race"), QStringLiteral("Normande"));
     QCOMPARE(stored(f, id, "birth_date"), QStringLiteral("2021-09-02"));
-    QCOMPARE(labelText(page.screen, QStringLiteral("topBarTitle")), QStringLiteral("Nour"));
+    QCOMPARE(labelText(page.screen, QStringLiteral("animalDetailTitle")), QStringLiteral("Nour"));
     QCOMPARE(labelText(page.screen, QStringLiteral("animalDetailName")), QStringLiteral("Nour"));
     QCOMPARE(labelText(page.screen, QStringLiteral("animalDetailValue_race")), QStringLiteral("Normande"));
     QCOMPARE(labelText(page.screen, QStringLiteral("animalDetailValue_age")), QStringLiteral("2 ans 6 mois"));

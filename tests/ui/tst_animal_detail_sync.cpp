@@ -8,6 +8,7 @@
 #include "ui/kit/EditorDialog.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QLineEdit>
 
 using namespace hestal;

@@ -69,17 +69,21 @@ AnimalDetailScreen::AnimalDetailScreen(UiContext &ctx, const QString &id, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *tr = new Tr(ctx.lang, this);
-    auto *top = new TopBar(*tr, QStringLiteral("cow"), nullptr, {}, this);
-    m_title = top->titleLabel();
+    // The bar keeps the screen's name as its title for the shell; what shows is the trail
+    // "Animaux › Yasmine", whose first step goes back to the herd.
+    auto *top = new TopBar(*tr, QStringLiteral("cow"), nullptr, QStringLiteral("Animaux"), this);
+    top->titleLabel()->hide();
     auto *back = new QPushButton(QStringLiteral("Animaux"), top);
     back->setObjectName(QStringLiteral("animalDetailBack"));
     back->setProperty("link", true);
     auto *separator = makeLabel(top, QStringLiteral("animalDetailSeparator"), QStringLiteral("muted"));
     separator->setText(QStringLiteral("›"));
-    // Back link and separator go before the title: "Animaux › Yasmine".
+    m_title = makeLabel(top, QStringLiteral("animalDetailTitle"), QStringLiteral("strong"));
     if (auto *row = qobject_cast<QHBoxLayout *>(top->layout())) {
-        row->insertWidget(row->indexOf(m_title), back);
-        row->insertWidget(row->indexOf(m_title), separator);
+        const int at = row->indexOf(top->titleLabel());
+        row->insertWidget(at, back);
+        row->insertWidget(at + 1, separator);
+        row->insertWidget(at + 2, m_title);
     }
     m_edit = new QPushButton(QStringLiteral("Modifier"), top);
     m_edit->setObjectName(QStringLiteral("animalDetailEdit"));
@@ -266,18 +270,31 @@ void AnimalDetailScreen::showAnimal()
     m_banner->setVisible(action.has_value());
     if (action) {
         m_bannerText->setText(action->text);
+        m_bannerCritical = action->critical;
         m_banner->setProperty("critical", action->critical);
         Theme::repolish(m_banner);
-        const Palette &palette = Theme::current();
-        m_bannerIcon->setPixmap(action->critical
-                                    ? Icons::pixmap(QStringLiteral("alert"), palette.failureInk, 20)
-                                    : Icons::pixmap(QStringLiteral("bell"), palette.pendingInk, 20));
+        paintBannerIcon();
         const animal_detail::StatusLook look = animal_detail::statusLook(status);
         m_bannerStatus->setText(look.label);
         m_bannerStatus->setColor(look.color);
     }
     m_overview->setData(m_data, m_ctx.clock.now());
     showCycles(animal);
+}
+
+void AnimalDetailScreen::paintBannerIcon()
+{
+    const Palette &palette = Theme::current();
+    m_bannerIcon->setPixmap(m_bannerCritical ? Icons::pixmap(QStringLiteral("alert"), palette.failureInk, 20)
+                                             : Icons::pixmap(QStringLiteral("bell"), palette.pendingInk, 20));
+}
+
+void AnimalDetailScreen::changeEvent(QEvent *event)
+{
+    // A theme switch recolours the banner's sign.
+    if (event->type() == QEvent::StyleChange && m_data.animal)
+        paintBannerIcon();
+    Screen::changeEvent(event);
 }
 
 void AnimalDetailScreen::showCycles(const Row &animal)

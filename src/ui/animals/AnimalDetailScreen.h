@@ -24,7 +24,7 @@ struct UiContext;
 //
 // Object names: "animalDetailScreen", "animalDetailLoading", "animalDetailError" with
 // "animalDetailErrorText", "animalDetailRetry" and "animalDetailErrorBack"; top bar
-// "animalDetailBack", "topBarTitle", "animalDetailEdit", "animalDetailDelete"; the banner
+// "animalDetailBack", "animalDetailTitle", "animalDetailEdit", "animalDetailDelete"; the banner
 // "animalDetailBanner" with "animalDetailBannerText" and "animalDetailBannerStatus"; the tabs
 // "animalDetailTabs" (keys overview, health, milk, cycles) over "animalDetailPages"; the cycles
 // page "cyclesHost"; the pieces' own names.
@@ -41,6 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void showLoaded(const AnimalDetailData &data);
@@ -48,6 +49,7 @@ private:
     // The parts that follow the animal row itself (after an edit too).
     void showAnimal();
     void buildTabs(bool female);
+    void paintBannerIcon();
     void showCycles(const Row &animal);
 
     UiContext &m_ctx;
@@ -66,6 +68,7 @@ private:
     AnimalDetailHeader *m_header = nullptr;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerIcon = nullptr;
+    bool m_bannerCritical = false;
     QLabel *m_bannerText = nullptr;
     StatusChip *m_bannerStatus = nullptr;
     TabStrip *m_tabs = nullptr;

@@ -115,7 +115,7 @@ void AnimalDetailOverview::setData(const AnimalDetailData &data, const QDateTime
         const QString farmId = rowText(farm, "id");
         auto *button = new QPushButton(QStringLiteral("Ferme"), farmColumn);
         button->setObjectName(QStringLiteral("animalDetailFarm"));
-        farmColumn->layout()->addWidget(button);
+        static_cast<QVBoxLayout *>(farmColumn->layout())->addWidget(button, 0, Qt::AlignLeading);
         auto *name =
             makeLabel(farmColumn, QStringLiteral("animalDetailValue_farm"), QStringLiteral("strong"));
         name->setText(rowText(farm, "name"));

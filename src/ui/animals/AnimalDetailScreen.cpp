@@ -235,6 +235,9 @@ void AnimalDetailScreen::showLoaded(const AnimalDetailData &data)
     m_milk->setCount(m_data.milkCount);
     showAnimal();
     m_stack->setCurrentWidget(m_page);
+    // The trail's width follows the name at once, not at the next layout pass.
+    if (QLayout *bar = m_title->parentWidget()->layout())
+        bar->activate();
 }
 
 void AnimalDetailScreen::buildTabs(bool female)
@@ -273,6 +276,8 @@ void AnimalDetailScreen::showAnimal()
         m_bannerCritical = action->critical;
         m_banner->setProperty("critical", action->critical);
         Theme::repolish(m_banner);
+        for (QLabel *label : m_banner->findChildren<QLabel *>())
+            Theme::repolish(label);
         paintBannerIcon();
         const animal_detail::StatusLook look = animal_detail::statusLook(status);
         m_bannerStatus->setText(look.label);

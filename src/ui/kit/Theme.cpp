@@ -259,6 +259,15 @@ QFrame#cyclesEmpty { border: 2px dashed @border; border-radius: 12px; }
 QListView#cycleHistoryList { background: transparent; border: none; }
 QPushButton#event_abortion:checked { border: 2px solid @failure; }
 QPushButton#event_initial:checked { border: 2px solid #2563eb; }
+/* Animal detail: avatar, sex mark, tag chip, next-action banner */
+QLabel[role="detailAvatar"] { background: @accentSoft; border-radius: 32px; font-size: 30px; }
+QLabel[sexMark="female"] { background: @surface; color: #db2777; border: 1px solid @border; border-radius: 11px; font-weight: 700; }
+QLabel[sexMark="male"] { background: @surface; color: @infoInk; border: 1px solid @border; border-radius: 11px; font-weight: 700; }
+QPushButton[tagChip="true"] { font-family: monospace; font-size: 12px; padding: 3px 10px; border-radius: 10px; }
+QFrame#animalDetailBanner { background: rgba(245,158,11,0.10); border: 1px solid @pending; border-radius: 10px; }
+QFrame#animalDetailBanner QLabel#animalDetailBannerTitle { color: @pendingInk; }
+QFrame#animalDetailBanner[critical="true"] { background: rgba(220,38,38,0.10); border: 1px solid @failure; }
+QFrame#animalDetailBanner[critical="true"] QLabel#animalDetailBannerTitle { color: @failureInk; }
 )");
     QColor accentSoft = p.accent;
     accentSoft.setAlpha(40);

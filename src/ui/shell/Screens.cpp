@@ -1,4 +1,5 @@
 // The one list of screens. A new screen is a folder with its widget and one entry here.
+#include "ui/animals/AnimalDetailScreen.h"
 #include "ui/animals/AnimalsScreen.h"
 #include "ui/calendar/CalendarScreen.h"
 #include "ui/cycles/CyclesScreen.h"
@@ -23,6 +24,11 @@ namespace {
 template <typename T> QWidget *make(UiContext &ctx, const Route &, const ScreenEntry &, QWidget *parent)
 {
     return new T(ctx, parent);
+}
+
+QWidget *makeAnimalDetail(UiContext &ctx, const Route &route, const ScreenEntry &, QWidget *parent)
+{
+    return new AnimalDetailScreen(ctx, route.param(QStringLiteral("id")), parent);
 }
 
 QWidget *makeFarmDetail(UiContext &ctx, const Route &route, const ScreenEntry &, QWidget *parent)
@@ -68,7 +74,10 @@ const QList<ScreenEntry> &screenRegistry()
          .icon = "cow",
          .section = Main,
          .factory = make<AnimalsScreen>},
-        {.path = "/animals/detail", .titleKey = "animals_page_title", .icon = "cow"},
+        {.path = "/animals/detail",
+         .titleKey = "animals_page_title",
+         .icon = "cow",
+         .factory = makeAnimalDetail},
         {.path = "/calendar",
          .titleKey = "calendar_title",
          .navKey = "nav_calendar",

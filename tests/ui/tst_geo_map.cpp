@@ -192,6 +192,52 @@ private Q_SLOTS:
         }
     }
 
+    // New markers re-frame the view unless the viewport keeps it: then only setViewport frames,
+    // and the centre and zoom the user panned and zoomed to stay, in either mode.
+    void newMarkersAndTheUsersView_data()
+    {
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<bool>("keepView");
+        QTest::newRow("centre, re-framed") << false << false;
+        QTest::newRow("centre, kept") << false << true;
+        QTest::newRow("fit, re-framed") << true << false;
+        QTest::newRow("fit, kept") << true << true;
+    }
+    void newMarkersAndTheUsersView()
+    {
+        QFETCH(bool, fit);
+        QFETCH(bool, keepView);
+        GeoMap map;
+        map.resize(640, 420);
+        MapViewport viewport = centerOn(kAlgiers, 10);
+        if (fit)
+            viewport.mode = MapViewport::Mode::Fit;
+        viewport.keepView = keepView;
+        // The third collar moves inside the others' box: a fit frames the same.
+        const GeoPoint corner1{36.70, 3.00};
+        const GeoPoint corner2{36.80, 3.10};
+        const QList<MapMarker> herd{marker(u"1"_s, corner1), marker(u"2"_s, corner2),
+                                    marker(u"3"_s, {36.75, 3.05})};
+        map.setMarkers(herd);
+        map.setViewport(viewport);
+        const GeoPoint framed = map.center();
+        const int framedZoom = map.zoom();
+
+        QTest::keyClick(&map, Qt::Key_Right);
+        QTest::keyClick(&map, Qt::Key_Plus);
+        const GeoPoint panned = map.center();
+        const int pannedZoom = map.zoom();
+        QVERIFY(pannedZoom != framedZoom && std::abs(panned.lng - framed.lng) > 1e-4);
+
+        map.setMarkers({marker(u"1"_s, corner1), marker(u"2"_s, corner2), marker(u"3"_s, {36.76, 3.06})});
+        const GeoPoint expected = keepView ? panned : framed;
+        QCOMPARE(map.zoom(), keepView ? pannedZoom : framedZoom);
+        QVERIFY2(std::abs(map.center().lat - expected.lat) < 1e-3 &&
+                     std::abs(map.center().lng - expected.lng) < 1e-3,
+                 qPrintable(u"%1, %2"_s.arg(map.center().lat).arg(map.center().lng)));
+        QCOMPARE(map.markers().last().pos.lat, 36.76);
+    }
+
     void clickGivesPosition_data()
     {
         QTest::addColumn<QPoint>("at");

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void cancelKeepsTheBoundaryInForce();
     void clearAfterConfirmation();
     void markersFollowTheBoundary();
+    void readingsKeepTheUsersView();
     void myPosition();
 };
 
@@ -233,6 +234,30 @@ void TestMonitorMap::markersFollowTheBoundary()
     // Back inside, green again.
     events.onFrame(framePayload(u"2"_s, 36.05, 3.06));
     QCOMPARE(markerOf(geo, u"2"_s)->color, QColor(0x10, 0xb9, 0x81));
+}
+
+// Readings move the markers, never the view the user panned and zoomed to.
+void TestMonitorMap::readingsKeepTheUsersView()
+{
+    MapFixture m;
+    BoundaryMap *map = m.open();
+    QVERIFY(map);
+    GeoMap *geo = map->geoMap();
+    auto &events = m.screen->entries();
+    events.onFrame(framePayload(u"1"_s, 36.05, 3.05));
+    QTest::keyClick(geo, Qt::Key_Right);
+    QTest::keyClick(geo, Qt::Key_Plus);
+    const GeoPoint panned = geo->center();
+    QCOMPARE(geo->zoom(), 7);
+    QVERIFY(std::abs(panned.lng - 1.6596) > 1e-3);
+
+    events.onFrame(framePayload(u"1"_s, 36.06, 3.05));
+    events.onFrame(framePayload(u"2"_s, 36.2, 3.05));
+    QCOMPARE(geo->zoom(), 7);
+    QVERIFY(std::abs(geo->center().lat - panned.lat) < 1e-9 &&
+            std::abs(geo->center().lng - panned.lng) < 1e-9);
+    QCOMPARE(markerOf(geo, u"1"_s)->pos.lat, 36.06);
+    QVERIFY(markerOf(geo, u"2"_s));
 }
 
 void TestMonitorMap::myPosition()

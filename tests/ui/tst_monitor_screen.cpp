@@ -26,8 +26,10 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace hestal;
@@ -168,6 +170,7 @@ private Q_SLOTS:
     void garbageShowsTheErrorWithoutFreezing();
     void breachesWhateverTheTab();
     void terminalCollectsWhileHidden();
+    void terminalFollowsTheNewestLine();
     void manualCommandsShowTheirAnswer();
     void manualCommandFailuresAreSysLines();
 };
@@ -453,6 +456,42 @@ void TestMonitorScreen::terminalCollectsWhileHidden()
     QTest::mouseClick(clear, Qt::LeftButton);
     QCOMPARE(count->text(), u"0 lignes"_s);
     QVERIFY(terminal->findChild<QLabel *>(u"terminalEmpty"_s)->isVisible());
+}
+
+// With auto-scroll on, the terminal opens at its newest line after collecting while hidden, and
+// follows the lines that come while it is shown; with it off, the view stays where it is.
+void TestMonitorScreen::terminalFollowsTheNewestLine()
+{
+    MonitorFixture m;
+    MonitorScreen *screen = m.open();
+    QVERIFY(screen);
+    int n = 0;
+    const auto lines = [&](int count) {
+        for (int i = 0; i < count; ++i, ++n)
+            m.emitEvent("sensor:log", QJsonObject{{u"com_port"_s, u"COM3"_s},
+                                                  {u"direction"_s, u"RX"_s},
+                                                  {u"data"_s, u"line %1"_s.arg(n)},
+                                                  {u"timestamp"_s, 1741334709000LL}});
+    };
+    lines(120);
+    FIND(QPushButton, tab, screen, u"tab_terminal"_s);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    FIND(QListView, view, screen->terminal(), u"terminalView"_s);
+    QScrollBar *bar = view->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+
+    lines(30);
+    QTRY_VERIFY(bar->value() == bar->maximum());
+    const QModelIndex newest = view->model()->index(view->model()->rowCount() - 1, 0);
+    QCOMPARE(newest.data(TerminalLog::DataRole).toString(), u"line 149"_s);
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(newest)));
+
+    FIND(QPushButton, autoScroll, screen->terminal(), u"terminalAutoScroll"_s);
+    QTest::mouseClick(autoScroll, Qt::LeftButton);
+    bar->setValue(0);
+    lines(30);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), 0);
 }
 
 // A typed command and a quick button both show their answer as an RX line; the typed one joins

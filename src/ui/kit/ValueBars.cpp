@@ -21,12 +21,15 @@ ValueBars::ValueBars(QWidget *parent) : QWidget(parent)
 
 void ValueBars::setBars(const QList<Bar> &bars)
 {
+    const QSize before = sizeHint();
     m_bars = bars;
     QStringList parts;
     for (const Bar &b : bars)
         parts.append(b.label + QLatin1Char(' ') + b.valueText);
     setAccessibleDescription(parts.join(QLatin1String(", ")));
-    updateGeometry();
+    // New values in texts as wide as before leave the layout alone (a live reading every second).
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 

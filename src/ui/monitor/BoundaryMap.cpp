@@ -86,6 +86,8 @@ BoundaryMap::BoundaryMap(UiContext &ctx, Tr &tr, CollarEntries &entries, QWidget
     view.center = kDefaultCentre;
     view.zoom = kDefaultZoom;
     view.maxZoom = kMaxZoom;
+    // Collars report every second or so: their markers never move the view the user has.
+    view.keepView = true;
     m_map->setViewport(view);
     v->addWidget(m_map, 1);
 
@@ -270,13 +272,6 @@ void BoundaryMap::refreshMarkers()
         home.permanentLabel = m_tr("map_your_position");
         markers << home;
     }
-    // The map re-applies its viewport with new markers: keep the view the user has.
-    map::MapViewport keep;
-    keep.mode = map::MapViewport::Mode::Center;
-    keep.center = m_map->center();
-    keep.zoom = m_map->zoom();
-    keep.maxZoom = kMaxZoom;
-    m_map->setViewport(keep);
     m_map->setMarkers(markers);
 }
 

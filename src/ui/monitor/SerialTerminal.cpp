@@ -105,8 +105,7 @@ SerialTerminal::SerialTerminal(Tr &tr, CollarBridge *bridge, const CollarEntries
     });
     connect(m_log, &QAbstractItemModel::rowsInserted, this, [this] {
         refreshState();
-        if (m_autoScroll->isChecked())
-            m_view->scrollToBottom();
+        scrollSoon();
     });
     connect(m_log, &QAbstractItemModel::rowsRemoved, this, &SerialTerminal::refreshState);
     connect(m_log, &QAbstractItemModel::modelReset, this, &SerialTerminal::refreshState);
@@ -183,6 +182,30 @@ void SerialTerminal::send(const QString &text, bool fromPrompt)
                        if (m_input->text().trimmed() == command)
                            m_input->clear();
                    });
+}
+
+void SerialTerminal::scrollSoon()
+{
+    // Scrolling lays out every row at once: once per pass of the event loop, and only while the
+    // lines can be seen.
+    if (m_scrollPending || !m_autoScroll->isChecked() || !m_view->isVisible())
+        return;
+    m_scrollPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scrollPending = false;
+            if (m_autoScroll->isChecked() && m_view->isVisible())
+                m_view->scrollToBottom();
+        },
+        Qt::QueuedConnection);
+}
+
+void SerialTerminal::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_autoScroll->isChecked())
+        m_view->scrollToBottom();
 }
 
 bool SerialTerminal::eventFilter(QObject *watched, QEvent *event)

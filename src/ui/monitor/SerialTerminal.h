@@ -41,8 +41,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Follows the newest line once the lines of this pass are in; nothing while hidden (the
+    // terminal scrolls down when shown again).
+    void scrollSoon();
     void refreshPorts();
     void refreshState();
     void browseHistory(int step);
@@ -63,6 +67,7 @@ private:
     QList<QPushButton *> m_quick;
     QStringList m_history;
     qsizetype m_historyPos = 0; // == size: not browsing
+    bool m_scrollPending = false;
 };
 
 } // namespace hestal::ui::monitor

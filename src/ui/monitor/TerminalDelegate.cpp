@@ -15,14 +15,21 @@ const QColor kLightGrey(0xd1, 0xd5, 0xdb);
 const QColor kGrey(0x9c, 0xa3, 0xaf);
 constexpr int kPad = 4;
 constexpr int kGap = 8;
-
-QFont monoFont(const QFont &base)
-{
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() : f.pointSizeF());
-    return f;
-}
+// Lines measured and kept; past this the oldest measures are dropped with the rest.
+constexpr qsizetype kKeptSizes = 2 * TerminalLog::kMaxLines;
 } // namespace
+
+const QFont &TerminalDelegate::monoFont(const QFont &base) const
+{
+    if (!m_haveMono || base != m_base) {
+        m_base = base;
+        m_mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        m_mono.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() : m_mono.pointSizeF());
+        m_haveMono = true;
+        m_sizes.clear();
+    }
+    return m_mono;
+}
 
 QColor TerminalDelegate::markColor(const QString &direction)
 {
@@ -73,9 +80,21 @@ void TerminalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 QSize TerminalDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QFontMetrics fm(monoFont(option.font));
+    const QFont &font = monoFont(option.font);
+    const QVariant id = index.data(TerminalLog::IdRole);
+    if (id.isValid())
+        if (const auto it = m_sizes.constFind(id.toLongLong()); it != m_sizes.cend())
+            return *it;
+    const QFontMetrics fm(font);
     const int lines = int(index.data(TerminalLog::DataRole).toString().count(u'\n')) + 1;
-    return {fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()), lines * fm.lineSpacing() + 2};
+    const QSize size(fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()),
+                     lines * fm.lineSpacing() + 2);
+    if (id.isValid()) {
+        if (m_sizes.size() >= kKeptSizes)
+            m_sizes.clear();
+        m_sizes.insert(id.toLongLong(), size);
+    }
+    return size;
 }
 
 } // namespace hestal::ui::monitor

@@ -1,7 +1,10 @@
 #pragma once
 // Paints one terminal line: time, direction mark and text, each in its colour; the text keeps
-// its line breaks.
+// its line breaks. A line's measure is kept by its id: the list measures every row each time one
+// is added, and a line never changes.
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 namespace hestal::ui::monitor {
@@ -19,6 +22,15 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // The fixed-pitch font at the size of `base`.
+    [[nodiscard]] const QFont &monoFont(const QFont &base) const;
+
+    mutable QFont m_base;
+    mutable QFont m_mono;
+    mutable bool m_haveMono = false;
+    mutable QHash<qint64, QSize> m_sizes;
 };
 
 } // namespace hestal::ui::monitor

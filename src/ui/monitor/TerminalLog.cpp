@@ -27,7 +27,7 @@ void TerminalLog::append(const QString &port, const QString &direction, const QS
             m_lines.pop_front();
         }
     }
-    m_lines.push_back(LogLine{m_nextId++, port, direction, data, timestamp});
+    m_lines.push_back(LogLine{m_nextId++, port, direction, data, timestamp, timeText(timestamp)});
     if (shown(m_lines.back())) {
         const int row = int(m_shownIds.size());
         beginInsertRows({}, row, row);
@@ -102,17 +102,19 @@ QVariant TerminalLog::data(const QModelIndex &index, int role) const
     const LogLine &l = line(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return QString(timeText(l.timestamp) + u' ' + mark(l.direction) + u' ' + l.data);
+        return QString(l.time + u' ' + mark(l.direction) + u' ' + l.data);
     case DirectionRole:
         return l.direction;
     case PortRole:
         return l.comPort;
     case TimeRole:
-        return timeText(l.timestamp);
+        return l.time;
     case MarkRole:
         return mark(l.direction);
     case DataRole:
         return l.data;
+    case IdRole:
+        return l.id;
     default:
         return {};
     }

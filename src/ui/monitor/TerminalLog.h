@@ -16,13 +16,15 @@ struct LogLine {
     QString direction; // "TX", "RX", "SYS" or anything else
     QString data;
     qint64 timestamp = 0; // milliseconds since 1970-01-01 UTC
+    QString time;         // timeText(timestamp), made once
 };
 
 class TerminalLog : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int kMaxLines = 500;
-    enum Role { DirectionRole = Qt::UserRole + 1, PortRole, TimeRole, MarkRole, DataRole };
+    // IdRole: the line's number, unique for the life of the log.
+    enum Role { DirectionRole = Qt::UserRole + 1, PortRole, TimeRole, MarkRole, DataRole, IdRole };
 
     explicit TerminalLog(QObject *parent = nullptr);
 

@@ -102,7 +102,10 @@ void GeoMap::setMarkers(const QList<MapMarker> &markers)
         closePopup();
         openPopup(open);
     }
-    applyViewport();
+    if (m_viewport.keepView)
+        update();
+    else
+        applyViewport();
 }
 
 void GeoMap::setViewport(const MapViewport &viewport)

@@ -30,6 +30,7 @@ public:
     void setAttribution(const QString &text);
     [[nodiscard]] QString attribution() const { return m_attribution; }
 
+    // Re-frames the view as the viewport says, unless its keepView is set.
     void setMarkers(const QList<MapMarker> &markers);
     [[nodiscard]] const QList<MapMarker> &markers() const { return m_markers; }
     void setViewport(const MapViewport &viewport);

@@ -48,8 +48,10 @@ struct MapPolygon {
     bool vertexDots = false;
 };
 
-// What the map frames whenever markers or viewport change: all markers ("fit") or one position
-// ("center", at `zoom`, or at the current zoom without one).
+// What the map frames: all markers ("fit") or one position ("center", at `zoom`, or at the
+// current zoom without one). It is applied by setViewport and, unless `keepView`, again whenever
+// the markers change; with `keepView` new markers leave the view where it is (the centre and zoom
+// the user panned to).
 struct MapViewport {
     enum class Mode { Fit, Center };
     // Fit frames the markers only, or with All also the polygons and the draggable pin.
@@ -60,6 +62,7 @@ struct MapViewport {
     std::optional<int> zoom;
     int padding = 40;
     int maxZoom = 15;
+    bool keepView = false;
 };
 
 } // namespace hestal::ui::map

@@ -50,11 +50,6 @@ QJsonObject cow(const QString &name, const QString &sex = QStringLiteral("femell
     return {{QStringLiteral("name"), name}, {QStringLiteral("sex"), sex}};
 }
 
-QString routePath(const DetailPage &page)
-{
-    return page.window->router().current().path;
-}
-
 // Every row of a record tab, fetched as scrolling to the end would.
 void scrollToEnd(ui::RecordTableView *view)
 {

@@ -119,6 +119,16 @@ void TestShell::routesAndQueries()
     QFETCH(QString, title);
     QFETCH(QString, highlighted);
     UiFixture f;
+    // The detail of an animal the herd does not hold leads back to the list once read: this one
+    // is held, so the address stays.
+    if (path == QLatin1String("/animals/detail")) {
+        const QString farm = f.store.elevages.create({{QStringLiteral("name"), QStringLiteral("Ferme")}})
+                                 .value(QStringLiteral("id"))
+                                 .toString();
+        f.database.db().execute(QStringLiteral("INSERT INTO animals(id, elevage_id, created_at, updated_at) "
+                                               "VALUES (?1, ?2, '2024-01-01', '2024-01-01')"),
+                                {id, farm});
+    }
     auto w = f.window(address);
     QCOMPARE(w->router().current().path, path);
     QCOMPARE(w->router().current().param(QStringLiteral("id")), id);

@@ -8,6 +8,7 @@
 #include "ui/animals/CycleWizard.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Placeholder.h"
+#include "ui/kit/WorkerStore.h"
 #include "ui/reproduction/CycleDetailDialog.h"
 
 #include <QDebug>
@@ -177,11 +178,8 @@ void AnimalCyclesTab::reload()
     m_async.run(
         this,
         [database, &clock, id]() -> Rows {
-            Database::Options options;
-            options.create = false;
-            const std::unique_ptr<Database> db = Database::open(database, options);
-            RecordStore store(*db, clock);
-            return store.cycles.listByAnimal(id);
+            return readOwnStore(database, clock,
+                                [&](RecordStore &store) { return store.cycles.listByAnimal(id); });
         },
         [this, read](const Result<Rows> &rows) {
             if (read != m_read)

@@ -18,6 +18,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/TopBar.h"
 #include "ui/kit/Tr.h"
+#include "ui/kit/WorkerStore.h"
 #include "ui/shell/UiContext.h"
 
 #include <QFrame>
@@ -37,28 +38,26 @@ const QString kList = QStringLiteral("/animals");
 // The animal and what surrounds it, on a connection of the worker's own.
 AnimalDetailData readAnimal(const QString &database, const Clock &clock, const QString &id)
 {
-    Database::Options options;
-    options.create = false;
-    const std::unique_ptr<Database> db = Database::open(database, options);
-    RecordStore store(*db, clock);
-    AnimalDetailData data;
-    data.animal = store.animals.get(id);
-    if (!data.animal)
+    return readOwnStore(database, clock, [&id](RecordStore &store) {
+        AnimalDetailData data;
+        data.animal = store.animals.get(id);
+        if (!data.animal)
+            return data;
+        const Row &animal = *data.animal;
+        if (const QString farm = rowText(animal, "elevage_id"); !farm.isEmpty())
+            data.farm = store.elevages.get(farm);
+        SanteListOptions health;
+        health.animalId = id;
+        data.healthCount = store.sante.count(health);
+        MilkListOptions milk;
+        milk.animalId = id;
+        data.milkCount = store.milk.count(milk);
+        if (const QString father = rowText(animal, "father_id"); !father.isEmpty())
+            data.father = store.animals.get(father);
+        if (const QString mother = rowText(animal, "mother_id"); !mother.isEmpty())
+            data.mother = store.animals.get(mother);
         return data;
-    const Row &animal = *data.animal;
-    if (const QString farm = rowText(animal, "elevage_id"); !farm.isEmpty())
-        data.farm = store.elevages.get(farm);
-    SanteListOptions health;
-    health.animalId = id;
-    data.healthCount = store.sante.count(health);
-    MilkListOptions milk;
-    milk.animalId = id;
-    data.milkCount = store.milk.count(milk);
-    if (const QString father = rowText(animal, "father_id"); !father.isEmpty())
-        data.father = store.animals.get(father);
-    if (const QString mother = rowText(animal, "mother_id"); !mother.isEmpty())
-        data.mother = store.animals.get(mother);
-    return data;
+    });
 }
 } // namespace
 

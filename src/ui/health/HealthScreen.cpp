@@ -24,6 +24,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/TopBar.h"
 #include "ui/kit/Tr.h"
+#include "ui/kit/WorkerStore.h"
 #include "ui/shell/Backend.h"
 #include "ui/shell/UiContext.h"
 
@@ -308,11 +309,7 @@ void HealthScreen::reload()
     m_async.run(
         this,
         [database, &clock]() -> SanteCounts {
-            Database::Options options;
-            options.create = false;
-            const std::unique_ptr<Database> db = Database::open(database, options);
-            RecordStore store(*db, clock);
-            return store.sante.counts();
+            return readOwnStore(database, clock, [&](RecordStore &store) { return store.sante.counts(); });
         },
         [this, read](const Result<SanteCounts> &counts) {
             if (read != m_countsRead)
@@ -342,11 +339,8 @@ void HealthScreen::reloadHistory()
         m_async.run(
             this,
             [database, &clock, filter = filter()]() -> qint64 {
-                Database::Options options;
-                options.create = false;
-                const std::unique_ptr<Database> db = Database::open(database, options);
-                RecordStore store(*db, clock);
-                return store.sante.count(filter);
+                return readOwnStore(database, clock,
+                                    [&](RecordStore &store) { return store.sante.count(filter); });
             },
             [this, read](const Result<qint64> &count) {
                 if (read != m_matchingRead)

@@ -11,6 +11,7 @@
 #include "ui/kit/SearchBox.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/Tr.h"
+#include "ui/kit/WorkerStore.h"
 #include "ui/milk/MilkRules.h"
 
 #include <QDebug>
@@ -188,11 +189,8 @@ void MilkHistory::countMatching()
     m_async.run(
         this,
         [database, &clock, filter = filter()]() -> qint64 {
-            Database::Options options;
-            options.create = false;
-            const std::unique_ptr<Database> db = Database::open(database, options);
-            RecordStore store(*db, clock);
-            return store.milk.count(filter);
+            return readOwnStore(database, clock,
+                                [&](RecordStore &store) { return store.milk.count(filter); });
         },
         [this, read](const Result<qint64> &count) {
             if (read != m_countRead)

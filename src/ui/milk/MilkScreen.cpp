@@ -11,6 +11,7 @@
 #include "ui/kit/TabStrip.h"
 #include "ui/kit/TopBar.h"
 #include "ui/kit/Tr.h"
+#include "ui/kit/WorkerStore.h"
 #include "ui/milk/MilkAnalytics.h"
 #include "ui/milk/MilkBoard.h"
 #include "ui/milk/MilkBoardModel.h"
@@ -106,11 +107,8 @@ void MilkScreen::reload()
     m_async.run(
         this,
         [database, &clock, now]() -> Rows {
-            Database::Options options;
-            options.create = false;
-            const std::unique_ptr<Database> db = Database::open(database, options);
-            RecordStore store(*db, clock);
-            return MilkBoardModel::read(store, now);
+            return readOwnStore(database, clock,
+                                [&](RecordStore &store) { return MilkBoardModel::read(store, now); });
         },
         [this, read, now](const Result<Rows> &rows) {
             if (read == m_boardRead)
@@ -138,11 +136,9 @@ void MilkScreen::refreshAnalytics()
     m_async.run(
         this,
         [database, &clock, today]() -> MilkStats {
-            Database::Options options;
-            options.create = false;
-            const std::unique_ptr<Database> db = Database::open(database, options);
-            RecordStore store(*db, clock);
-            return store.milk.stats(today.addDays(-6).toString(Qt::ISODate), today.toString(Qt::ISODate));
+            return readOwnStore(database, clock, [&](RecordStore &store) {
+                return store.milk.stats(today.addDays(-6).toString(Qt::ISODate), today.toString(Qt::ISODate));
+            });
         },
         [this, read, today](const Result<MilkStats> &stats) {
             if (read != m_analyticsRead)
@@ -204,11 +200,9 @@ void MilkScreen::exportCsv()
     m_async.run(
         this,
         [database, &clock, filter, path]() -> Result<qint64> {
-            Database::Options options;
-            options.create = false;
-            const std::unique_ptr<Database> db = Database::open(database, options);
-            RecordStore store(*db, clock);
-            return writeExport(milkExport(store, filter), path);
+            return readOwnStore(database, clock, [&](RecordStore &store) {
+                return writeExport(milkExport(store, filter), path);
+            });
         },
         [this](const Result<qint64> &written) {
             m_history->setExporting(false);

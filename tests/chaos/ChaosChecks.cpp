@@ -152,6 +152,15 @@ void ChaosRun::checkIntegrity()
     for (const Row &r : m_db->select(QStringLiteral("PRAGMA foreign_key_check")))
         violation(QStringLiteral("foreign key check"), {}, {}, compact(r),
                   QStringLiteral("fk/") + compact(r));
+    // Each animal's summed yields agree with its live yields, whatever wrote them.
+    for (const Row &r : m_db->select(QStringLiteral(
+             "SELECT COALESCE(g.animal_id, f.animal_id) AS animal_id, g.n, f.yields, g.total, f.total AS "
+             "summed "
+             "FROM (SELECT animal_id, COUNT(*) AS n, TOTAL(quantity) AS total FROM milk_productions "
+             "WHERE deleted_at IS NULL GROUP BY animal_id) g FULL JOIN milk_figures f USING (animal_id) "
+             "WHERE g.n IS NOT f.yields OR ABS(g.total - f.total) > 1e-6")))
+        violation(QStringLiteral("milk figures"), QStringLiteral("animal"),
+                  r.value(QLatin1String("animal_id")).toString(), compact(r), QStringLiteral("milk-figures"));
 }
 
 // Every record created here reached the server exactly once, unless it (or a parent) was

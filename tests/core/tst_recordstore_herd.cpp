@@ -746,6 +746,82 @@ private Q_SLOTS:
                               QStringLiteral("milk_production:DELETE")}));
     }
 
+    // The herd's milk figures and counts follow every kind of write, including those a pull makes
+    // straight in the table (a yield moved to another animal, a yield or an animal the server
+    // deleted), and agree with a count and sums over the yields themselves.
+    void milkFiguresFollowEveryWrite()
+    {
+        Fixture f;
+        const QString farmA = f.farm(QStringLiteral("A")), farmB = f.farm(QStringLiteral("B"));
+        const QString lola = f.animal(farmA, QStringLiteral("Lola")),
+                      mia = f.animal(farmB, QStringLiteral("Mia"));
+        const auto yield = [&](const QString &animal, double quantity, const char *session) {
+            return f.store.milk
+                .create({{QStringLiteral("animal_id"), animal},
+                         {QStringLiteral("quantity"), quantity},
+                         {QStringLiteral("date"), QStringLiteral("2024-03-01")},
+                         {QStringLiteral("session"), QString::fromLatin1(session)}})
+                .value(QStringLiteral("id"))
+                .toString();
+        };
+        const auto check = [&](const char *step) {
+            const Row expected = *f.db().selectOne(QStringLiteral(
+                "SELECT COUNT(*) AS n, TOTAL(mp.quantity) AS total, "
+                "TOTAL(CASE WHEN mp.session IN ('MORNING', 'matin') THEN mp.quantity END) AS morning, "
+                "TOTAL(CASE WHEN mp.session IN ('EVENING', 'soir') THEN mp.quantity END) AS evening "
+                "FROM milk_productions mp JOIN animals a ON a.id = mp.animal_id "
+                "WHERE mp.deleted_at IS NULL AND a.deleted_at IS NULL"));
+            const MilkStats got =
+                f.store.milk.stats(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-01"));
+            const qint64 n = expected.value(QStringLiteral("n")).toInteger();
+            QVERIFY2(got.records == n, step);
+            QVERIFY2(qFuzzyCompare(1 + got.average,
+                                   1 + (n ? expected.value(QStringLiteral("total")).toDouble() / n : 0)),
+                     step);
+            QVERIFY2(qFuzzyCompare(1 + got.morning, 1 + expected.value(QStringLiteral("morning")).toDouble()),
+                     step);
+            QVERIFY2(qFuzzyCompare(1 + got.evening, 1 + expected.value(QStringLiteral("evening")).toDouble()),
+                     step);
+            QVERIFY2(f.store.milk.count({}) == n, step);
+            for (const QString &animal : {lola, mia}) {
+                MilkListOptions o;
+                o.animalId = animal;
+                o.limit = 1000;
+                QVERIFY2(f.store.milk.count(o) == f.store.milk.list(o).size(), step);
+            }
+            MilkListOptions farm;
+            farm.elevageId = farmA;
+            farm.limit = 1000;
+            QVERIFY2(f.store.milk.count(farm) == f.store.milk.list(farm).size(), step);
+        };
+        check("no yield");
+        const QString m1 = yield(lola, 11.5, "MORNING");
+        const QString m2 = yield(lola, 8.25, "soir");
+        const QString m3 = yield(mia, 7, "TOTAL");
+        check("created");
+        f.store.milk.update(
+            m1, {{QStringLiteral("quantity"), 12.5}, {QStringLiteral("session"), QStringLiteral("EVENING")}});
+        check("quantity and session edited");
+        f.db().execute(QStringLiteral("UPDATE milk_productions SET animal_id = ?1 WHERE id = ?2"), {mia, m2});
+        check("yield moved to another animal");
+        f.db().execute(QStringLiteral("UPDATE milk_productions SET deleted_at = ?1 WHERE id = ?2"),
+                       {kNow, m3});
+        check("yield deleted by the server");
+        f.db().execute(QStringLiteral("UPDATE milk_productions SET deleted_at = NULL WHERE id = ?1"), {m3});
+        check("yield brought back");
+        f.db().execute(QStringLiteral("UPDATE animals SET deleted_at = ?1 WHERE id = ?2"), {kNow, mia});
+        check("animal deleted by the server");
+        f.db().execute(QStringLiteral("UPDATE animals SET deleted_at = NULL WHERE id = ?1"), {mia});
+        f.store.milk.remove(m1);
+        f.store.milk.remove(m2);
+        f.store.milk.remove(m3);
+        check("every yield removed");
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM milk_figures")).toInt(), 0);
+        yield(lola, 0.1, "matin");
+        yield(lola, 0.2, "matin");
+        check("sums start again after the last yield went");
+    }
+
     void healthRecordDateEdit_data()
     {
         QTest::addColumn<QVariant>("consultationDate"); // as stored before the edit; invalid: NULL

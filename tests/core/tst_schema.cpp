@@ -86,6 +86,11 @@ const QHash<QString, QStringList> &expectedColumns()
           QStringLiteral("_server_version|INTEGER|1|1|0"),
           QStringLiteral("_conflict_state|TEXT|0|NULL|0"),
           QStringLiteral("deleted_at|TEXT|0|NULL|0")}},
+        // Each animal's live yields, summed as they are written.
+        {QStringLiteral("milk_figures"),
+         {QStringLiteral("animal_id|TEXT|1||1"), QStringLiteral("yields|INTEGER|1||0"),
+          QStringLiteral("total|REAL|1||0"), QStringLiteral("morning|REAL|1||0"),
+          QStringLiteral("evening|REAL|1||0")}},
         {QStringLiteral("sante_records"),
          {QStringLiteral("id|TEXT|0||1"),
           QStringLiteral("animal_id|TEXT|1||0"),
@@ -270,6 +275,7 @@ const QMap<QString, QString> &expectedIndexes()
          QStringLiteral("milk_productions(animal_id, date, created_at)")},
         {QStringLiteral("idx_milk_figures"),
          QStringLiteral("milk_productions(animal_id, session, quantity)")},
+        {QStringLiteral("idx_animals_held"), QStringLiteral("animals(elevage_id, sortie)")},
         {QStringLiteral("idx_sante_date"), QStringLiteral("sante_records(date)")},
         {QStringLiteral("idx_insem_date"), QStringLiteral("inseminations(date)")},
         {QStringLiteral("idx_cycle_created"), QStringLiteral("reproduction_cycles(created_at)")},
@@ -459,8 +465,12 @@ private Q_SLOTS:
                  QStringLiteral("add_milk_board_indexes"));
         QCOMPARE(book.at(15).value(QStringLiteral("description")).toString(),
                  QStringLiteral("add_collar_assignments_and_heat_state"));
-        QCOMPARE(book.last().value(QStringLiteral("description")).toString(),
+        QCOMPARE(book.at(16).value(QStringLiteral("description")).toString(),
                  QStringLiteral("add_milk_figures_index"));
+        QCOMPARE(book.at(17).value(QStringLiteral("description")).toString(),
+                 QStringLiteral("add_held_animals_index"));
+        QCOMPARE(book.last().value(QStringLiteral("description")).toString(),
+                 QStringLiteral("add_milk_figures_table"));
         for (const Row &r : book) {
             QCOMPARE(r.value(QStringLiteral("success")).toInt(), 1);
             QCOMPARE(r.value(QStringLiteral("checksum")).toString().size(), 64);

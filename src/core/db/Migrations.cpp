@@ -513,6 +513,82 @@ CREATE INDEX IF NOT EXISTS idx_milk_figures ON milk_productions(animal_id, sessi
     WHERE deleted_at IS NULL;
 )SQL";
 
+// A farm's animals with and without exit are counted from the live rows of the farm alone.
+const char *const kHeldAnimalsIndex = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_animals_held ON animals(elevage_id, sortie) WHERE deleted_at IS NULL;
+)SQL";
+
+// Each animal's live yields summed as they are written: the herd's figures and counts add up
+// one row per animal instead of reading every yield. A row goes when its last yield goes, so
+// the sums start again from zero.
+const char *const kMilkFiguresTable = R"SQL(
+CREATE TABLE IF NOT EXISTS milk_figures (
+    animal_id TEXT PRIMARY KEY,
+    yields INTEGER NOT NULL,
+    total REAL NOT NULL,
+    morning REAL NOT NULL,
+    evening REAL NOT NULL
+) WITHOUT ROWID;
+
+INSERT INTO milk_figures (animal_id, yields, total, morning, evening)
+SELECT animal_id, COUNT(*), TOTAL(quantity),
+       TOTAL(CASE WHEN COALESCE(session, '') IN ('MORNING', 'matin') THEN quantity END),
+       TOTAL(CASE WHEN COALESCE(session, '') IN ('EVENING', 'soir') THEN quantity END)
+FROM milk_productions WHERE deleted_at IS NULL GROUP BY animal_id;
+
+CREATE TRIGGER IF NOT EXISTS milk_figures_add AFTER INSERT ON milk_productions
+WHEN new.deleted_at IS NULL
+BEGIN
+    INSERT INTO milk_figures (animal_id, yields, total, morning, evening)
+    SELECT new.animal_id, 1, TOTAL(new.quantity),
+           TOTAL(CASE WHEN COALESCE(new.session, '') IN ('MORNING', 'matin') THEN new.quantity END),
+           TOTAL(CASE WHEN COALESCE(new.session, '') IN ('EVENING', 'soir') THEN new.quantity END)
+    WHERE 1
+    ON CONFLICT (animal_id) DO UPDATE SET yields = yields + 1, total = total + excluded.total,
+        morning = morning + excluded.morning, evening = evening + excluded.evening;
+END;
+
+CREATE TRIGGER IF NOT EXISTS milk_figures_remove AFTER DELETE ON milk_productions
+WHEN old.deleted_at IS NULL
+BEGIN
+    UPDATE milk_figures SET yields = yields - 1,
+        total = total - (SELECT TOTAL(old.quantity)),
+        morning = morning - (SELECT TOTAL(CASE WHEN COALESCE(old.session, '') IN ('MORNING', 'matin')
+                                          THEN old.quantity END)),
+        evening = evening - (SELECT TOTAL(CASE WHEN COALESCE(old.session, '') IN ('EVENING', 'soir')
+                                          THEN old.quantity END))
+    WHERE animal_id = old.animal_id;
+    DELETE FROM milk_figures WHERE animal_id = old.animal_id AND yields <= 0;
+END;
+
+CREATE TRIGGER IF NOT EXISTS milk_figures_move_out
+AFTER UPDATE OF animal_id, quantity, session, deleted_at ON milk_productions
+WHEN old.deleted_at IS NULL
+BEGIN
+    UPDATE milk_figures SET yields = yields - 1,
+        total = total - (SELECT TOTAL(old.quantity)),
+        morning = morning - (SELECT TOTAL(CASE WHEN COALESCE(old.session, '') IN ('MORNING', 'matin')
+                                          THEN old.quantity END)),
+        evening = evening - (SELECT TOTAL(CASE WHEN COALESCE(old.session, '') IN ('EVENING', 'soir')
+                                          THEN old.quantity END))
+    WHERE animal_id = old.animal_id;
+    DELETE FROM milk_figures WHERE animal_id = old.animal_id AND yields <= 0;
+END;
+
+CREATE TRIGGER IF NOT EXISTS milk_figures_move_in
+AFTER UPDATE OF animal_id, quantity, session, deleted_at ON milk_productions
+WHEN new.deleted_at IS NULL
+BEGIN
+    INSERT INTO milk_figures (animal_id, yields, total, morning, evening)
+    SELECT new.animal_id, 1, TOTAL(new.quantity),
+           TOTAL(CASE WHEN COALESCE(new.session, '') IN ('MORNING', 'matin') THEN new.quantity END),
+           TOTAL(CASE WHEN COALESCE(new.session, '') IN ('EVENING', 'soir') THEN new.quantity END)
+    WHERE 1
+    ON CONFLICT (animal_id) DO UPDATE SET yields = yields + 1, total = total + excluded.total,
+        morning = morning + excluded.morning, evening = evening + excluded.evening;
+END;
+)SQL";
+
 QByteArray checksum(const char *sql)
 {
     return QCryptographicHash::hash(QByteArray(sql), QCryptographicHash::Sha256).toHex();
@@ -552,6 +628,8 @@ const std::vector<Migration> &migrations()
         {15, "add_milk_board_indexes", kMilkBoardIndexes},
         {16, "add_collar_assignments_and_heat_state", kCollarsAndHeatState},
         {17, "add_milk_figures_index", kMilkFiguresIndex},
+        {18, "add_held_animals_index", kHeldAnimalsIndex},
+        {19, "add_milk_figures_table", kMilkFiguresTable},
     };
     return list;
 }

@@ -289,9 +289,35 @@ std::function<Rows(int, int)> store::milkExportReader(Database &db, const MilkLi
     };
 }
 
+namespace {
+// Whether a milk read filters by animal only, so its count and sums come from each animal's
+// summed yields.
+bool byAnimalOnly(const MilkListOptions &o)
+{
+    return o.session.isEmpty() && o.sessionClass.isEmpty() && o.from.isEmpty() && o.to.isEmpty();
+}
+
+// The summed yields of the animals a milk read keeps, its values appended to `params`.
+QString milkFiguresWhere(const MilkListOptions &o, Params &params)
+{
+    QString where =
+        QStringLiteral(" FROM milk_figures f WHERE f.animal_id IN (SELECT a.id FROM animals a WHERE %1)")
+            .arg(milkAnimalWhere(o, params));
+    if (!o.animalId.isEmpty()) {
+        params << o.animalId;
+        where += QStringLiteral(" AND f.animal_id = ?%1").arg(params.size());
+    }
+    return where;
+}
+} // namespace
+
 qint64 MilkSection::count(const MilkListOptions &o)
 {
     Params params;
+    if (byAnimalOnly(o))
+        return c.db
+            .scalar(QStringLiteral("SELECT COALESCE(SUM(f.yields), 0)") + milkFiguresWhere(o, params), params)
+            .toLongLong();
     const QString where = milkWhere(o, params, true);
     return c.db.scalar(QStringLiteral("SELECT COUNT(*)") + kMilkOnlyFrom + where, params).toLongLong();
 }
@@ -299,21 +325,20 @@ qint64 MilkSection::count(const MilkListOptions &o)
 MilkStats MilkSection::stats(const QString &fromDay, const QString &toDay)
 {
     MilkStats out;
-    Params params;
-    const QString where = milkWhere({}, params, true);
-    if (const auto row = c.db.selectOne(
-            QStringLiteral("SELECT COUNT(*) AS n, COALESCE(AVG(mp.quantity), 0) AS average, "
-                           "COALESCE(SUM(CASE WHEN COALESCE(mp.session, '') IN ('MORNING', 'matin') "
-                           "THEN mp.quantity END), 0) AS morning, "
-                           "COALESCE(SUM(CASE WHEN COALESCE(mp.session, '') IN ('EVENING', 'soir') "
-                           "THEN mp.quantity END), 0) AS evening") +
-                kMilkOnlyFrom + where,
-            params)) {
+    Params figures;
+    if (const auto row =
+            c.db.selectOne(QStringLiteral("SELECT COALESCE(SUM(f.yields), 0) AS n, TOTAL(f.total) AS total, "
+                                          "TOTAL(f.morning) AS morning, TOTAL(f.evening) AS evening") +
+                               milkFiguresWhere({}, figures),
+                           figures)) {
         out.records = row->value(QLatin1String("n")).toInteger();
-        out.average = row->value(QLatin1String("average")).toDouble();
+        out.average =
+            out.records > 0 ? row->value(QLatin1String("total")).toDouble() / double(out.records) : 0;
         out.morning = row->value(QLatin1String("morning")).toDouble();
         out.evening = row->value(QLatin1String("evening")).toDouble();
     }
+    Params params;
+    const QString where = milkWhere({}, params, true);
     // Dates may carry a time: the last day runs up to the next one.
     params << fromDay << store::addDays(toDay, 1);
     const Rows days =
@@ -428,7 +453,8 @@ Rows SanteSection::list(const SanteListOptions &o)
                                  "JOIN animals a ON a.id = sr.animal_id WHERE ") +
                   where;
     params << o.limit << o.offset;
-    sql += QStringLiteral(" ORDER BY sr.date DESC LIMIT ?%1 OFFSET ?%2")
+    // The row key settles ties of date, so pages never overlap.
+    sql += QStringLiteral(" ORDER BY sr.date DESC, sr.rowid DESC LIMIT ?%1 OFFSET ?%2")
                .arg(params.size() - 1)
                .arg(params.size());
     return c.db.select(sql, params);

@@ -134,6 +134,12 @@ void TestAnimalDetail::headerAndTopBar()
     QCOMPARE(tag->text(), QStringLiteral("DZ-0012-2024"));
     FIND(ui::Badge, pending, s, QStringLiteral("animalDetailPending"));
     QVERIFY(pending->isVisible());
+    // The trail's sign points from the herd to the animal, both ways of reading.
+    QCOMPARE(labelText(s, QStringLiteral("animalDetailSeparator")), QStringLiteral("›"));
+    page.window->setLayoutDirection(Qt::RightToLeft);
+    QCOMPARE(labelText(s, QStringLiteral("animalDetailSeparator")), QStringLiteral("‹"));
+    page.window->setLayoutDirection(Qt::LeftToRight);
+    QCOMPARE(labelText(s, QStringLiteral("animalDetailSeparator")), QStringLiteral("›"));
 
     QTest::mouseClick(back, Qt::LeftButton);
     QTRY_COMPARE(page.window->router().current().path, QStringLiteral("/animals"));

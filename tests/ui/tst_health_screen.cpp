@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -327,7 +328,14 @@ void TestHealthScreen::exportWritesTheShownEvents()
     const QString path = dir.filePath(QStringLiteral("out.csv"));
     ui::SaveDialogHook save(path);
     FIND(QPushButton, exportButton, screen, QStringLiteral("healthExport"));
+    QSignalSpy finished(screen, &HealthScreen::exportFinished);
     QTest::mouseClick(exportButton, Qt::LeftButton);
+    // The file is written off the GUI thread; the button waits for it.
+    QVERIFY(screen->isExporting());
+    QVERIFY(!exportButton->isEnabled());
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toLongLong(), 1);
+    QVERIFY(exportButton->isEnabled());
     // The suggested name carries the UTC date.
     QCOMPARE(save.suggested(),
              QStringList{

@@ -76,13 +76,13 @@ AnimalDetailScreen::AnimalDetailScreen(UiContext &ctx, const QString &id, QWidge
     auto *back = new QPushButton(QStringLiteral("Animaux"), top);
     back->setObjectName(QStringLiteral("animalDetailBack"));
     back->setProperty("link", true);
-    auto *separator = makeLabel(top, QStringLiteral("animalDetailSeparator"), QStringLiteral("muted"));
-    separator->setText(QStringLiteral("›"));
+    m_separator = makeLabel(top, QStringLiteral("animalDetailSeparator"), QStringLiteral("muted"));
+    pointSeparator();
     m_title = makeLabel(top, QStringLiteral("animalDetailTitle"), QStringLiteral("strong"));
     if (auto *row = qobject_cast<QHBoxLayout *>(top->layout())) {
         const int at = row->indexOf(top->titleLabel());
         row->insertWidget(at, back);
-        row->insertWidget(at + 1, separator);
+        row->insertWidget(at + 1, m_separator);
         row->insertWidget(at + 2, m_title);
     }
     m_edit = new QPushButton(QStringLiteral("Modifier"), top);
@@ -299,7 +299,15 @@ void AnimalDetailScreen::changeEvent(QEvent *event)
     // A theme switch recolours the banner's sign.
     if (event->type() == QEvent::StyleChange && m_data.animal)
         paintBannerIcon();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        pointSeparator();
     Screen::changeEvent(event);
+}
+
+void AnimalDetailScreen::pointSeparator()
+{
+    // The trail reads from the herd to the animal: right to left in Arabic.
+    m_separator->setText(isRightToLeft() ? QStringLiteral("‹") : QStringLiteral("›"));
 }
 
 void AnimalDetailScreen::showCycles(const Row &animal)

@@ -51,6 +51,7 @@ private:
     void showAnimal();
     void buildTabs(bool female);
     void paintBannerIcon();
+    void pointSeparator();
     void showCycles(const Row &animal);
 
     UiContext &m_ctx;
@@ -64,6 +65,7 @@ private:
     QWidget *m_error = nullptr;
     QWidget *m_page = nullptr;
     QLabel *m_title = nullptr;
+    QLabel *m_separator = nullptr;
     QPushButton *m_edit = nullptr;
     QPushButton *m_delete = nullptr;
     AnimalDetailHeader *m_header = nullptr;

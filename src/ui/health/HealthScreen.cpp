@@ -7,6 +7,7 @@
 #include "core/util/Error.h"
 #include "ui/health/HealthEditor.h"
 #include "ui/health/HealthTypes.h"
+#include "ui/kit/ButtonSpinner.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/ChoiceChips.h"
 #include "ui/kit/Confirm.h"
@@ -158,6 +159,7 @@ QWidget *HealthScreen::buildFilters()
     m_export = new QPushButton(row);
     m_export->setObjectName(QStringLiteral("healthExport"));
     m_tr->text(m_export, "health_export_csv");
+    m_exportSpinner = new ButtonSpinner(m_export);
     h->addWidget(m_export);
     m_types = new ChoiceChips(QStringLiteral("healthTypeChips"), row);
     m_types->setToggles(true);
@@ -396,7 +398,7 @@ void HealthScreen::refreshHistory()
     }
     const bool rows = m_model->rowCount() > 0;
     m_historyPages->setCurrentIndex(rows ? 1 : 0);
-    m_export->setEnabled(rows);
+    m_export->setEnabled(rows && !m_exporting);
 }
 
 void HealthScreen::refreshPending()
@@ -435,14 +437,44 @@ void HealthScreen::afterWrite()
 
 void HealthScreen::exportCsv()
 {
-    const RecordExport e = santeExport(m_ctx.store, filter());
+    if (m_exporting)
+        return;
+    const SanteListOptions events = filter();
+    const CsvFormat format = santeExport(m_ctx.store, events).format;
     const QString path =
-        askSavePath(this, (*m_tr)("health_export_csv"), CsvExport::fileName(e.format, m_ctx.clock));
+        askSavePath(this, (*m_tr)("health_export_csv"), CsvExport::fileName(format, m_ctx.clock));
     if (path.isEmpty())
         return;
-    const Result<qint64> written = writeExport(e, path);
-    if (!written.ok())
-        qWarning().noquote() << "Health export failed:" << written.error().message();
+    setExporting(true);
+    // The export reads on a connection of its own: the window's stays with the GUI thread.
+    const QString database = m_ctx.store.db().path();
+    const Clock &clock = m_ctx.clock;
+    m_async.run(
+        this,
+        [database, &clock, events, path]() -> Result<qint64> {
+            return readOwnStore(database, clock, [&](RecordStore &store) {
+                return writeExport(santeExport(store, events), path);
+            });
+        },
+        [this](const Result<qint64> &written) {
+            setExporting(false);
+            if (!written.ok()) {
+                qWarning().noquote() << "Health export failed:" << written.error().message();
+                Q_EMIT exportFinished(-1, written.error().message());
+                return;
+            }
+            Q_EMIT exportFinished(written.value(), {});
+        });
+}
+
+void HealthScreen::setExporting(bool busy)
+{
+    m_exporting = busy;
+    if (busy)
+        m_exportSpinner->start();
+    else
+        m_exportSpinner->stop();
+    refreshHistory();
 }
 
 } // namespace hestal::ui

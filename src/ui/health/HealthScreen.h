@@ -17,6 +17,7 @@ class QStackedWidget;
 
 namespace hestal::ui {
 
+class ButtonSpinner;
 class ChoiceChips;
 class FigureCard;
 class RecordTableModel;
@@ -39,7 +40,13 @@ public:
     [[nodiscard]] bool isLoading() const { return m_countsLoading || m_matching < 0; }
     // The events the filter selects, all of them; -1 while they are counted.
     [[nodiscard]] qint64 matching() const { return m_matching; }
+    // Writes the events the filter selects to a file the breeder picks, off the GUI thread.
     void exportCsv();
+    [[nodiscard]] bool isExporting() const { return m_exporting; }
+
+Q_SIGNALS:
+    // An export ended: the rows written, or -1 and the reason.
+    void exportFinished(qint64 written, const QString &error);
 
 private:
     QWidget *buildFigures();
@@ -53,6 +60,7 @@ private:
     void openEditor(const std::optional<Row> &event);
     void removeEvent(const Row &event);
     void afterWrite();
+    void setExporting(bool busy);
 
     UiContext &m_ctx;
     Tr *m_tr;
@@ -68,6 +76,8 @@ private:
     SearchBox *m_search = nullptr;
     ChoiceChips *m_types = nullptr;
     QPushButton *m_export = nullptr;
+    ButtonSpinner *m_exportSpinner = nullptr;
+    bool m_exporting = false;
     QLabel *m_historyCount = nullptr;
     QStackedWidget *m_historyPages = nullptr;
     RecordTableModel *m_model = nullptr;

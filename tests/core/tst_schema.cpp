@@ -276,6 +276,7 @@ const QMap<QString, QString> &expectedIndexes()
         {QStringLiteral("idx_milk_figures"),
          QStringLiteral("milk_productions(animal_id, session, quantity)")},
         {QStringLiteral("idx_animals_held"), QStringLiteral("animals(elevage_id, sortie)")},
+        {QStringLiteral("idx_milk_days"), QStringLiteral("milk_productions(date, animal_id, quantity)")},
         {QStringLiteral("idx_sante_date"), QStringLiteral("sante_records(date)")},
         {QStringLiteral("idx_insem_date"), QStringLiteral("inseminations(date)")},
         {QStringLiteral("idx_cycle_created"), QStringLiteral("reproduction_cycles(created_at)")},

@@ -522,6 +522,10 @@ CREATE INDEX IF NOT EXISTS idx_animals_held ON animals(elevage_id, sortie) WHERE
 // one row per animal instead of reading every yield. A row goes when its last yield goes, so
 // the sums start again from zero.
 const char *const kMilkFiguresTable = R"SQL(
+-- The week's daily sums read the live yields of those days alone.
+CREATE INDEX IF NOT EXISTS idx_milk_days ON milk_productions(date, animal_id, quantity)
+    WHERE deleted_at IS NULL;
+
 CREATE TABLE IF NOT EXISTS milk_figures (
     animal_id TEXT PRIMARY KEY,
     yields INTEGER NOT NULL,

@@ -300,9 +300,8 @@ bool byAnimalOnly(const MilkListOptions &o)
 // The summed yields of the animals a milk read keeps, its values appended to `params`.
 QString milkFiguresWhere(const MilkListOptions &o, Params &params)
 {
-    QString where =
-        QStringLiteral(" FROM milk_figures f WHERE f.animal_id IN (SELECT a.id FROM animals a WHERE %1)")
-            .arg(milkAnimalWhere(o, params));
+    QString where = QStringLiteral(" FROM milk_figures f JOIN animals a ON a.id = f.animal_id WHERE ") +
+                    milkAnimalWhere(o, params);
     if (!o.animalId.isEmpty()) {
         params << o.animalId;
         where += QStringLiteral(" AND f.animal_id = ?%1").arg(params.size());
@@ -337,13 +336,13 @@ MilkStats MilkSection::stats(const QString &fromDay, const QString &toDay)
         out.morning = row->value(QLatin1String("morning")).toDouble();
         out.evening = row->value(QLatin1String("evening")).toDouble();
     }
-    Params params;
-    const QString where = milkWhere({}, params, true);
     // Dates may carry a time: the last day runs up to the next one.
+    Params params;
+    const QString where = milkWhere({}, params);
     params << fromDay << store::addDays(toDay, 1);
     const Rows days =
         c.db.select(QStringLiteral("SELECT substr(mp.date, 1, 10) AS day, SUM(mp.quantity) AS total") +
-                        kMilkOnlyFrom + where +
+                        kMilkFrom + where +
                         QStringLiteral(" AND mp.date >= ?%1 AND mp.date < ?%2 GROUP BY day")
                             .arg(params.size() - 1)
                             .arg(params.size()),

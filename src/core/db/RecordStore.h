@@ -25,6 +25,10 @@ struct AnimalListOptions {
     QString search;
     int limit = 100; // negative: every row
     int offset = 0;
+    // Reading on from a row already read (its updated_at and id): the rows after it in the list's
+    // order, found through the index without stepping over the ones before. Used instead of
+    // offset when set.
+    std::optional<std::pair<QString, QString>> after;
     QString elevageId; // empty: every farm
     // Equal to the stored value; empty: any.
     QString race, sex, status;

@@ -50,8 +50,13 @@ QString animalFilter(const AnimalListOptions &o, Params &params)
 Rows AnimalsSection::list(const AnimalListOptions &o)
 {
     Params params;
-    const QString where = animalFilter(o, params);
-    params << o.limit << o.offset;
+    QString where = animalFilter(o, params);
+    if (o.after) {
+        params << o.after->first << o.after->second;
+        where +=
+            QStringLiteral(" AND (updated_at, id) < (?%1, ?%2)").arg(params.size() - 1).arg(params.size());
+    }
+    params << o.limit << (o.after ? 0 : o.offset);
     // The id breaks ties of one update time, so pages read one after another neither repeat nor
     // skip a row.
     const QString sql = QStringLiteral("SELECT * FROM animals WHERE %1 ORDER BY updated_at DESC, id DESC "

@@ -174,6 +174,7 @@ QWidget *AnimalsScreen::buildResults()
             AnimalListOptions o = filters();
             o.offset = page.offset;
             o.limit = page.limit;
+            o.shownOnly = true;
             // Reading on after the last loaded animal costs one page however far the table is
             // scrolled; an offset would step over every row before it.
             if (!page.after.isEmpty())

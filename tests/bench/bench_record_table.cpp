@@ -2,6 +2,7 @@
 // time from building the table to its first painted frame, and peak resident memory, against
 // the same window holding an empty table. Each figure is the median of several runs; each run
 // is a child process of its own so peak memory is that of one window.
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "core/db/RecordStore.h"
 #include "core/host/Startup.h"
@@ -12,8 +13,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,17 +23,6 @@ using namespace hestal;
 using namespace hestal::ui;
 
 namespace {
-
-long peakRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 void seedHerd(const QString &dataDir)
 {
@@ -137,7 +125,7 @@ int runChild(int argc, char **argv, bool full, const QString &dataDir)
     window.resize(1280, 800);
     window.show();
     QTimer::singleShot(300, &app, [&] {
-        std::printf("rows %d\nrss %ld\n", model->rowCount(), peakRssKb());
+        std::printf("rows %d\nrss %ld\n", model->rowCount(), bench::peakRssKb());
         std::fflush(stdout);
         app.quit();
     });
@@ -152,21 +140,11 @@ struct ChildFigures {
 
 ChildFigures measure(const QString &mode, const QString &dataDir)
 {
+    const QHash<QByteArray, QByteArray> figures = bench::runChild({QStringLiteral("--child"), mode, dataDir});
     ChildFigures out;
-    QProcess p;
-    // The child's warnings go to our stderr: an unread pipe would stall it once full.
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, dataDir});
-    p.waitForFinished(60000);
-    for (const QByteArray &raw : p.readAllStandardOutput().split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith("painted "))
-            out.paintedMs = line.mid(8).toDouble();
-        else if (line.startsWith("rss "))
-            out.rssKb = line.mid(4).toLong();
-        else if (line.startsWith("rows "))
-            out.rows = line.mid(5).toInt();
-    }
+    out.paintedMs = figures.value("painted", "-1").toDouble();
+    out.rssKb = figures.value("rss", "-1").toLong();
+    out.rows = figures.value("rows", "-1").toInt();
     return out;
 }
 

@@ -2,21 +2,28 @@
 // keystroke of search to the repainted result, and the switch from the cards to the table.
 // Then one cow's detail page (5 cycles, 40 inseminations, 300 health events, 3,000 yields): from
 // navigation to the first painted frame of its loaded overview. Medians of several runs in one
-// window.
+// window. Then the table scrolled page by page from its top to its last row: every frame, the
+// worst and the 95th percentile. Last, the peak memory of a window on the herd screen (cards,
+// then the table scrolled to its end) against one on the dashboard, each in a process of its own.
 #include "../ui/UiFixture.h"
-#include "ui/animals/AnimalDetailScreen.h"
+#include "ChildProcess.h"
+#include "NavigationTiming.h"
+#include "core/host/Startup.h"
 #include "ui/animals/AnimalsScreen.h"
+#include "ui/dashboard/DashboardScreen.h"
 #include "ui/kit/SearchBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListView>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace hestal;
+using bench::median;
 
 namespace {
 
@@ -75,43 +82,191 @@ void seedCowHistory(Database &db)
     });
 }
 
-// The time of the first paint of `target` (or of a child of it) after `clock` started.
-class PaintWatch : public QObject {
-public:
-    QElapsedTimer clock;
-    double ms = -1;
-    std::function<QWidget *()> target;
+// Times `change` to the first paint of the widget named `name` (or of a child of it); waits up to
+// five seconds.
+double timeToPaint(QWidget &window, const QString &name, const std::function<void()> &change)
+{
+    bench::PaintWatch watch(window, name, [](QWidget &) { return true; });
+    qApp->installEventFilter(&watch);
+    change();
+    QElapsedTimer limit;
+    limit.start();
+    while (watch.firstMs < 0 && limit.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    qApp->removeEventFilter(&watch);
+    return watch.firstMs;
+}
 
+// Notes that the widget it watches was painted.
+class PaintFlag : public QObject {
+public:
+    bool painted = false;
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && ms < 0) {
-            auto *w = qobject_cast<QWidget *>(o);
-            QWidget *t = target();
-            if (t && w && (w == t || t->isAncestorOf(w)))
-                ms = double(clock.nsecsElapsed()) / 1e6;
-        }
+        if (e->type() == QEvent::Paint)
+            painted = true;
         return QObject::eventFilter(o, e);
-    }
-    double wait()
-    {
-        QElapsedTimer limit;
-        limit.start();
-        while (ms < 0 && limit.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        return ms;
     }
 };
 
-double median(std::vector<double> v)
+struct ScrollFrames {
+    std::vector<double> ms; // each step to its painted viewport
+    int rows = 0;           // rows the table holds at the end
+};
+
+// Pages down the table from its top to its last row through its vertical scroll bar, as the Page
+// Down key does, and times each step to the end of the frame that paints it. The pages the model
+// reads as the end of the loaded rows comes into view are part of the step that brings it.
+ScrollFrames scrollToEnd(QTableView &table)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
+    QScrollBar *bar = table.verticalScrollBar();
+    QAbstractItemModel *model = table.model();
+    PaintFlag flag;
+    table.viewport()->installEventFilter(&flag);
+    ScrollFrames out;
+    QElapsedTimer clock, limit;
+    while (bar->value() < bar->maximum() || model->canFetchMore({})) {
+        flag.painted = false;
+        clock.start();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        // processEvents() returns once the window's update request, which paints the viewport
+        // and flushes the frame, has been handled.
+        limit.start();
+        while (!flag.painted && limit.elapsed() < 5000)
+            QApplication::processEvents();
+        if (!flag.painted)
+            break; // the step moved nothing: stuck short of the end, which `rows` shows
+        out.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    table.viewport()->removeEventFilter(&flag);
+    out.rows = model->rowCount();
+    return out;
+}
+
+// Lets timers and deferred work run for `ms`.
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Opens the herd screen on its cards, switches to the table and scrolls it to its last row.
+// Returns the table's frames, or nothing when the screen did not show.
+std::optional<ScrollFrames> openAndScrollTable(ui::MainWindow &window)
+{
+    if (timeToPaint(window, QStringLiteral("animalsGrid"), [&] { window.open(QStringLiteral("/animals")); }) <
+        0)
+        return std::nullopt;
+    auto *screen = window.findChild<ui::AnimalsScreen *>(QStringLiteral("animalsScreen"));
+    auto *table = screen ? screen->findChild<QTableView *>(QStringLiteral("animalsTable")) : nullptr;
+    if (!table || timeToPaint(window, QStringLiteral("animalsTable"), [&] { screen->setGrid(false); }) < 0)
+        return std::nullopt;
+    settle(100);
+    return scrollToEnd(*table);
+}
+
+// The window's state on the data folder the benchmark seeded, for a child process of its own.
+struct ChildWindow {
+    explicit ChildWindow(const QString &dataDir) : paths{dataDir}, db(openLocalDatabase(paths)) {}
+    AppPaths paths;
+    std::unique_ptr<Database> db;
+    LocalStorage storage{paths.localStorage()};
+    MemorySecretStore secrets;
+    AppState state{storage, secrets, QStringLiteral("https://api-qa.mevra.dz/api/v1")};
+    LanguageState lang{state};
+    FixedClock clock{test::defaultTestNow()};
+    RecordStore store{*db, clock};
+    test::FakeBackend backend;
+    ui::UiContext ctx{state,
+                      lang,
+                      store,
+                      clock,
+                      storage,
+                      paths,
+                      QStringLiteral("https://api-qa.mevra.dz/api/v1"),
+                      &backend,
+                      test::UiFixture::fastTimings(),
+                      {}};
+};
+
+// A child process: a window opened on the dashboard, or on the herd screen whose table is then
+// scrolled to its end; prints its peak resident memory ("rss <KiB>") and the rows the herd
+// screen holds ("rows <n>").
+int runChild(int argc, char **argv, const QString &route, const QString &dataDir)
+{
+    QApplication app(argc, argv);
+    ChildWindow c(dataDir);
+    ui::MainWindow window(c.ctx);
+    window.markRestored();
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    int rows = 0;
+    if (route == QLatin1String("/animals")) {
+        const std::optional<ScrollFrames> frames = openAndScrollTable(window);
+        if (!frames)
+            return 1;
+        rows = frames->rows;
+    } else {
+        bench::PaintWatch watch(window, QStringLiteral("dashboardScreen"), [](QWidget &w) {
+            return static_cast<ui::DashboardScreen &>(w).phase() != ui::DashboardScreen::Phase::Waiting;
+        });
+        qApp->installEventFilter(&watch);
+        window.open(route);
+        QElapsedTimer limit;
+        limit.start();
+        while (watch.loadedMs < 0 && limit.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        qApp->removeEventFilter(&watch);
+        if (watch.loadedMs < 0)
+            return 1;
+    }
+    settle(300);
+    std::printf("rss %ld\nrows %d\n", bench::peakRssKb(), rows);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct Memory {
+    double kb = -1;
+    int rows = -1;
+};
+
+// The median peak memory of `runs` child processes opening `route`.
+Memory peakMemory(const QString &route, const QString &dataDir, int runs)
+{
+    std::vector<double> kb;
+    Memory out;
+    for (int run = 0; run < runs; ++run) {
+        const QHash<QByteArray, QByteArray> figures =
+            bench::runChild({QStringLiteral("--child"), route, dataDir}, 120000);
+        kb.push_back(figures.value("rss", "-1").toDouble());
+        out.rows = figures.value("rows", "-1").toInt();
+    }
+    out.kb = median(kb);
+    return out;
+}
+
+// The time 95 % of the frames take at most.
+double p95(std::vector<double> ms)
+{
+    if (ms.empty())
+        return -1;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, (ms.size() * 95 + 99) / 100 - 1)];
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return runChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     QApplication app(argc, argv);
     test::UiFixture f;
     std::printf("seeding 10,000 animals...\n");
@@ -125,65 +280,47 @@ int main(int argc, char **argv)
         window->open(QStringLiteral("/sync"));
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ui::AnimalsScreen *screen = nullptr;
-        auto grid = [&]() -> QWidget * {
-            if (!screen)
-                screen = window->findChild<ui::AnimalsScreen *>(QStringLiteral("animalsScreen"));
-            return screen ? screen->findChild<QListView *>(QStringLiteral("animalsGrid")) : nullptr;
-        };
-        {
-            PaintWatch watch;
-            watch.target = grid;
-            app.installEventFilter(&watch);
-            watch.clock.start();
-            window->open(QStringLiteral("/animals"));
-            open.push_back(watch.wait());
-            app.removeEventFilter(&watch);
-        }
+        open.push_back(timeToPaint(*window, QStringLiteral("animalsGrid"),
+                                   [&] { window->open(QStringLiteral("/animals")); }));
+        auto *screen = window->findChild<ui::AnimalsScreen *>(QStringLiteral("animalsScreen"));
         if (!screen)
             return 1;
         auto *search = screen->findChild<ui::SearchBox *>(QStringLiteral("animalsSearch"));
-        {
-            PaintWatch watch;
-            watch.target = grid;
-            app.installEventFilter(&watch);
-            watch.clock.start();
-            // One more digit of a tag: "DZ-00012" after "DZ-0001".
+        // One more digit of a tag: "DZ-00012" after "DZ-0001".
+        keystroke.push_back(timeToPaint(*window, QStringLiteral("animalsGrid"), [&] {
             search->setText(run % 2 ? QStringLiteral("DZ-00012") : QStringLiteral("Vache 12"));
-            keystroke.push_back(watch.wait());
-            app.removeEventFilter(&watch);
-        }
+        }));
         search->clear();
         QApplication::processEvents();
-        {
-            PaintWatch watch;
-            watch.target = [&]() -> QWidget * {
-                return screen->findChild<QTableView *>(QStringLiteral("animalsTable"));
-            };
-            app.installEventFilter(&watch);
-            watch.clock.start();
-            screen->setGrid(false);
-            table.push_back(watch.wait());
-            app.removeEventFilter(&watch);
-        }
+        table.push_back(
+            timeToPaint(*window, QStringLiteral("animalsTable"), [&] { screen->setGrid(false); }));
     }
     std::vector<double> detail;
     for (int run = 0; run < 11; ++run) {
         window->open(QStringLiteral("/sync"));
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PaintWatch watch;
         // The overview is painted once the page shows the loaded animal, not while grey blocks stand in.
-        watch.target = [&]() -> QWidget * {
-            auto *screen = window->findChild<ui::AnimalDetailScreen *>(QStringLiteral("animalDetailScreen"));
-            return screen ? screen->findChild<QWidget *>(QStringLiteral("animalDetailOverview")) : nullptr;
-        };
-        app.installEventFilter(&watch);
-        watch.clock.start();
-        window->open(QStringLiteral("/animals/detail?id=a1"));
-        detail.push_back(watch.wait());
-        app.removeEventFilter(&watch);
+        detail.push_back(timeToPaint(*window, QStringLiteral("animalDetailOverview"),
+                                     [&] { window->open(QStringLiteral("/animals/detail?id=a1")); }));
     }
+    // The whole table, page after page, on a screen opened afresh each time.
+    std::vector<double> frames;
+    int passes = 0, rows = -1;
+    for (int run = 0; run < 3; ++run) {
+        window->open(QStringLiteral("/sync"));
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const std::optional<ScrollFrames> pass = openAndScrollTable(*window);
+        if (!pass)
+            return 1;
+        rows = pass->rows;
+        if (run == 0)
+            continue;
+        frames.insert(frames.end(), pass->ms.begin(), pass->ms.end());
+        ++passes;
+    }
+    window.reset();
     // The first run warms caches and fonts.
     for (auto *v : {&open, &keystroke, &table, &detail})
         v->erase(v->begin());
@@ -191,7 +328,20 @@ int main(int argc, char **argv)
     std::printf("animals: search keystroke to repainted cards: %.2f ms (target < 30 ms)\n",
                 median(keystroke));
     std::printf("animals: switch to the table, first frame:  %.2f ms (target < 50 ms)\n", median(table));
+    const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; });
+    std::printf("animals: table scrolled page by page to row %d: %zu frames in %d passes, worst %.2f ms, "
+                "p95 %.2f ms, %td over 16 ms (target: none over 16 ms)\n",
+                rows, frames.size(), passes,
+                frames.empty() ? -1 : *std::max_element(frames.begin(), frames.end()), p95(frames), over);
     std::printf("animal detail: navigation to first painted loaded frame: %.2f ms (target < 60 ms)\n",
                 median(detail));
+    std::fflush(stdout);
+    // Peak memory of a window of its own: the dashboard, then the herd screen with its cards, its
+    // table and every row read.
+    const Memory dashboard = peakMemory(QStringLiteral("/dashboard"), f.database.paths().dataDir, 3);
+    const Memory animals = peakMemory(QStringLiteral("/animals"), f.database.paths().dataDir, 3);
+    std::printf("animals: peak RSS, dashboard %.1f MB, herd screen with the table scrolled to row %d %.1f MB "
+                "(%.2fx dashboard; target < 1.5x dashboard)\n",
+                dashboard.kb / 1024, animals.rows, animals.kb / 1024, animals.kb / dashboard.kb);
     return 0;
 }

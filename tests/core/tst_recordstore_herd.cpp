@@ -52,6 +52,24 @@ struct Fixture {
             out << r.value(QLatin1String(column)).toString();
         return out;
     }
+    // The names of every page of `o`, each read on after the last row of the page before; with
+    // `withOffset` the offset is moved on as well, as the herd table does. Stops past `most`
+    // names: a read that ignored the row it was handed would never end.
+    QStringList readOn(AnimalListOptions o, bool withOffset, qsizetype most)
+    {
+        QStringList out;
+        o.offset = 0;
+        o.after.reset();
+        for (Rows page = store.animals.list(o); !page.isEmpty() && out.size() <= most;
+             page = store.animals.list(o)) {
+            out << names(page);
+            if (withOffset)
+                o.offset = int(out.size());
+            o.after = std::pair(page.last().value(QStringLiteral("updated_at")).toString(),
+                                page.last().value(QStringLiteral("id")).toString());
+        }
+        return out;
+    }
 };
 
 const QString kNow = QStringLiteral("2024-03-05T08:15:30.123Z");
@@ -235,6 +253,41 @@ private Q_SLOTS:
         for (o.offset = 0; o.offset < expected; o.offset += o.limit)
             paged << f.names(f.store.animals.list(o));
         QCOMPARE(paged, f.names(all));
+        // And so do pages read on after the last row read, under the same filters.
+        QCOMPARE(f.readOn(o, true, expected), f.names(all));
+    }
+
+    // Animals updated at one instant are told apart by their id: reading on after a row inside
+    // such a group gives the rest of the group, then the older rows, each row once; the offset
+    // the caller moves on alongside is not applied a second time.
+    void animalListReadsOnAfterARow_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<bool>("withOffset");
+        QTest::newRow("one row a page") << 1 << false;
+        QTest::newRow("pages split the groups") << 2 << false;
+        QTest::newRow("pages split the groups, offset moved on") << 2 << true;
+        QTest::newRow("three rows, offset moved on") << 3 << true;
+        QTest::newRow("one page") << 100 << true;
+    }
+    void animalListReadsOnAfterARow()
+    {
+        QFETCH(int, pageSize);
+        QFETCH(bool, withOffset);
+        Fixture f;
+        const QString farm = f.farm();
+        int n = 0;
+        for (int group : {3, 1, 4}) {
+            f.clock.advanceMs(1000);
+            for (int i = 0; i < group; ++i)
+                f.animal(farm, QStringLiteral("A%1").arg(n++));
+        }
+        AnimalListOptions o;
+        o.limit = -1;
+        const QStringList all = f.names(f.store.animals.list(o));
+        QCOMPARE(all.size(), 8);
+        o.limit = pageSize;
+        QCOMPARE(f.readOn(o, withOffset, all.size()), all);
     }
 
     void serverDeletedRowsAreLeftOut()

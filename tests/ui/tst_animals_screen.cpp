@@ -175,32 +175,41 @@ void TestAnimalsScreen::cardTexts_data()
     QTest::addColumn<QString>("foot");
     QTest::addColumn<QString>("photo");
     QTest::addColumn<bool>("hasDrawing");
+    QTest::addColumn<bool>("synced");
     QTest::newRow("23 months") << QJsonObject{{QStringLiteral("name"), QStringLiteral("Lola")},
                                               {QStringLiteral("birth_date"), birthMonthsAgo(23)},
                                               {QStringLiteral("race"), QStringLiteral("Holstein")},
                                               {QStringLiteral("status"), QStringLiteral("heifer")}}
                                << "Lola" << false << "Génisse"
                                << "23 mois • Ferme du Lac"
-                               << ":/images/cows/Holstein.svg" << true;
+                               << ":/images/cows/Holstein.svg" << true << false;
     QTest::newRow("24 months") << QJsonObject{{QStringLiteral("name"), QStringLiteral("Rita")},
                                               {QStringLiteral("birth_date"), birthMonthsAgo(24)},
                                               {QStringLiteral("status"), QStringLiteral("SICK")}}
                                << "Rita" << false << "Malade"
                                << "2 ans • Ferme du Lac"
-                               << ":/images/cows/Autre.svg" << false;
+                               << ":/images/cows/Autre.svg" << false << false;
     QTest::newRow("crossbred, no birth date, no name")
         << QJsonObject{{QStringLiteral("boucle_number"), QStringLiteral("DZ-7")},
                        {QStringLiteral("race"), QStringLiteral("Croisée")}}
         << "Sans nom" << true << "Active"
         << "— • Ferme du Lac"
-        << ":/images/cows/Croisée.svg" << false;
+        << ":/images/cows/Croisée.svg" << false << false;
     QTest::newRow("status outside the vocabulary, farm deleted")
         << QJsonObject{{QStringLiteral("name"), QStringLiteral("Zina")},
                        {QStringLiteral("status"), QStringLiteral("en_quarantaine")},
                        {QStringLiteral("race"), QStringLiteral("Jersiaise")},
                        {QStringLiteral("elevage_id"), QStringLiteral("farm-gone")}}
         << "Zina" << false << "En Quarantaine"
-        << "—" << QString() << false;
+        << "—" << QString() << false << false;
+    QTest::newRow("pulled from the server, no pending mark")
+        << QJsonObject{{QStringLiteral("name"), QStringLiteral("Nora")},
+                       {QStringLiteral("birth_date"), birthMonthsAgo(23)},
+                       {QStringLiteral("race"), QStringLiteral("Holstein")},
+                       {QStringLiteral("status"), QStringLiteral("heifer")}}
+        << "Nora" << false << "Génisse"
+        << "23 mois • Ferme du Lac"
+        << ":/images/cows/Holstein.svg" << true << true;
 }
 
 void TestAnimalsScreen::cardTexts()
@@ -214,7 +223,10 @@ void TestAnimalsScreen::cardTexts()
             QStringLiteral("UPDATE elevages SET deleted_at = '2024-03-01T00:00:00.000Z' WHERE id = ?1"),
             {h.otherFarm});
     }
-    h.animal(fields);
+    QFETCH(bool, synced);
+    const QString id = h.animal(fields);
+    if (synced)
+        h.f.database.db().execute(QStringLiteral("UPDATE animals SET is_synced = 1 WHERE id = ?1"), {id});
     AnimalsScreen *screen = h.open();
     QVERIFY(screen);
     QCOMPARE(screen->model()->rowCount(), 1);
@@ -227,8 +239,8 @@ void TestAnimalsScreen::cardTexts()
     QTEST(!t.drawing.isEmpty(), "hasDrawing");
     QCOMPARE(t.tag, fields.value(QStringLiteral("boucle_number")).toString());
     QCOMPARE(t.breed, fields.value(QStringLiteral("race")).toString());
-    // Created here and not pushed yet.
-    QCOMPARE(t.pending, QStringLiteral("⟳ en attente"));
+    // Created here and not pushed yet, unless synchronised since.
+    QCOMPARE(t.pending, synced ? QString() : QStringLiteral("⟳ en attente"));
     QCOMPARE(t.sex, QStringLiteral("—"));
     if (fields.value(QStringLiteral("status")).toString() == QLatin1String("en_quarantaine")) {
         const int statusColumn = 4;

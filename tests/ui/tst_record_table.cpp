@@ -103,6 +103,10 @@ void TestRecordTable::pagesFollowScrolling()
         QCoreApplication::processEvents();
     }
     QCOMPARE(offsets(fake.asked), (QList<int>{0, 100, 200}));
+    // Each further page is handed the last row loaded, so the read can seek past it.
+    QVERIFY(fake.asked.at(0).after.isEmpty());
+    QCOMPARE(fake.asked.at(1).after, (Row{{QStringLiteral("n"), 99}}));
+    QCOMPARE(fake.asked.at(2).after, (Row{{QStringLiteral("n"), 199}}));
     QCOMPARE(model.rowCount(), 250);
     QVERIFY(!model.canFetchMore({}));
     QCOMPARE(model.data(model.index(249, 0)).toString(), QStringLiteral("249"));
@@ -125,6 +129,7 @@ void TestRecordTable::sortAsksTheReadAndRestarts()
     QCOMPARE(fake.asked.size(), 1);
     QCOMPARE(fake.asked.first().sortKey, QStringLiteral("n"));
     QCOMPARE(fake.asked.first().offset, 0);
+    QVERIFY(fake.asked.first().after.isEmpty());
     const Qt::SortOrder first = fake.asked.first().order;
     QCOMPARE(model.rowCount(), 100);
     QCOMPARE(firstN(model), first == Qt::AscendingOrder ? 0 : 249);
@@ -136,6 +141,7 @@ void TestRecordTable::sortAsksTheReadAndRestarts()
     // Further pages keep the new order.
     model.fetchMore({});
     QCOMPARE(fake.asked.last().offset, 100);
+    QCOMPARE(fake.asked.last().after, model.rowAt(99));
     QCOMPARE(fake.asked.last().sortKey, QStringLiteral("n"));
     QCOMPARE(fake.asked.last().order, model.sortOrder());
 

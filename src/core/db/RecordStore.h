@@ -25,6 +25,14 @@ struct AnimalListOptions {
     QString search;
     int limit = 100; // negative: every row
     int offset = 0;
+    // Reading on from a row already read (its updated_at and id): the rows after it in the list's
+    // order, found through the index without stepping over the ones before. Used instead of
+    // offset when set.
+    std::optional<std::pair<QString, QString>> after;
+    // Only what a list of the herd shows: id, name, boucle_number, birth_date, race, sex, status,
+    // elevage_id, is_synced and updated_at (which pages read on from). A list scrolled to its end
+    // holds every animal of the herd.
+    bool shownOnly = false;
     QString elevageId; // empty: every farm
     // Equal to the stored value; empty: any.
     QString race, sex, status;

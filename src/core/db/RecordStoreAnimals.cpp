@@ -12,6 +12,8 @@ using store::text;
 
 namespace {
 const QString kSelectAnimal = QStringLiteral("SELECT * FROM animals WHERE id = ?1");
+const QString kShownColumns = QStringLiteral(
+    "id, name, boucle_number, birth_date, race, sex, status, elevage_id, is_synced, updated_at");
 
 bool isMale(const QString &sex)
 {
@@ -50,13 +52,18 @@ QString animalFilter(const AnimalListOptions &o, Params &params)
 Rows AnimalsSection::list(const AnimalListOptions &o)
 {
     Params params;
-    const QString where = animalFilter(o, params);
-    params << o.limit << o.offset;
+    QString where = animalFilter(o, params);
+    if (o.after) {
+        params << o.after->first << o.after->second;
+        where +=
+            QStringLiteral(" AND (updated_at, id) < (?%1, ?%2)").arg(params.size() - 1).arg(params.size());
+    }
+    params << o.limit << (o.after ? 0 : o.offset);
     // The id breaks ties of one update time, so pages read one after another neither repeat nor
     // skip a row.
-    const QString sql = QStringLiteral("SELECT * FROM animals WHERE %1 ORDER BY updated_at DESC, id DESC "
-                                       "LIMIT ?%2 OFFSET ?%3")
-                            .arg(where)
+    const QString sql = QStringLiteral("SELECT %1 FROM animals WHERE %2 ORDER BY updated_at DESC, id DESC "
+                                       "LIMIT ?%3 OFFSET ?%4")
+                            .arg(o.shownOnly ? kShownColumns : QStringLiteral("*"), where)
                             .arg(params.size() - 1)
                             .arg(params.size());
     return c.db.select(sql, params);

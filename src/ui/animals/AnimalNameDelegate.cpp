@@ -8,12 +8,52 @@
 #include "ui/kit/Tr.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace hestal::ui {
 
 namespace {
 constexpr int kAvatar = 28;
+
+// The round avatar: the status tint and the breed drawing, or 🐄 for a breed without one. Drawn
+// once per look and kept in the pixmap cache: an antialiased disc and a colour emoji, laid out
+// again at every frame, cost more than the rest of the row while the table scrolls.
+QPixmap avatarPixmap(const QColor &fill, const QString &drawing, const QFont &font, const QColor &ink,
+                     qreal dpr)
+{
+    const QString key = QStringLiteral("hestal-animal-avatar:%1:%2:%3:%4:%5")
+                            .arg(fill.rgba())
+                            .arg(drawing, font.key())
+                            .arg(ink.rgba())
+                            .arg(dpr);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm))
+        return pm;
+    pm = QPixmap(QSize(kAvatar, kAvatar) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect avatar(0, 0, kAvatar, kAvatar);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(avatar);
+    const QPixmap pix = drawing.isEmpty() ? QPixmap() : Pictures::render(drawing, QSize(22, 22), dpr);
+    if (!pix.isNull()) {
+        const QSize s = pix.size() / pix.devicePixelRatio();
+        p.drawPixmap(QRect(avatar.center() - QPoint(s.width() / 2, s.height() / 2), s), pix);
+    } else {
+        QFont emoji = font;
+        emoji.setPixelSize(15);
+        p.setFont(emoji);
+        p.setPen(ink);
+        p.drawText(avatar, Qt::AlignCenter, QStringLiteral("🐄"));
+    }
+    p.end();
+    QPixmapCache::insert(key, pm);
+    return pm;
 }
+} // namespace
 
 AnimalNameDelegate::AnimalNameDelegate(const Tr &tr, QObject *parent) : RecordTableDelegate(parent), m_tr(tr)
 {
@@ -45,22 +85,10 @@ void AnimalNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setRenderHint(QPainter::Antialiasing);
     QRect avatar(cell.left(), cell.top() + (cell.height() - kAvatar) / 2, kAvatar, kAvatar);
     avatar = QStyle::visualRect(dir, cell, avatar);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(tint(statusColor(rowText(animal, "status")), 0.18));
-    painter->drawEllipse(avatar);
-    const QString drawing = Pictures::breedDrawing(rowText(animal, "race"));
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QPixmap pix = drawing.isEmpty() ? QPixmap() : Pictures::render(drawing, QSize(22, 22), dpr);
-    if (!pix.isNull()) {
-        const QSize s = pix.size() / pix.devicePixelRatio();
-        painter->drawPixmap(QRect(avatar.center() - QPoint(s.width() / 2, s.height() / 2), s), pix);
-    } else {
-        QFont emoji = option.font;
-        emoji.setPixelSize(15);
-        painter->setFont(emoji);
-        painter->setPen(pal.text);
-        painter->drawText(avatar, Qt::AlignCenter, QStringLiteral("🐄"));
-    }
+    painter->drawPixmap(avatar.topLeft(), avatarPixmap(tint(statusColor(rowText(animal, "status")), 0.18),
+                                                       Pictures::breedDrawing(rowText(animal, "race")),
+                                                       option.font, pal.text, dpr));
 
     QRect text = cell.adjusted(kAvatar + 10, 0, 0, 0);
     text = QStyle::visualRect(dir, cell, text);

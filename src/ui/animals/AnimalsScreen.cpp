@@ -174,6 +174,11 @@ QWidget *AnimalsScreen::buildResults()
             AnimalListOptions o = filters();
             o.offset = page.offset;
             o.limit = page.limit;
+            o.shownOnly = true;
+            // Reading on after the last loaded animal costs one page however far the table is
+            // scrolled; an offset would step over every row before it.
+            if (!page.after.isEmpty())
+                o.after = std::pair(rowText(page.after, "updated_at"), rowText(page.after, "id"));
             return m_ctx.store.animals.list(o);
         },
         [this]() -> Result<qint64> { return m_ctx.store.animals.count(filters()); }, this);

@@ -20,10 +20,11 @@ void RecordTableModel::setTranslator(Tr *tr)
         tr->bind(this, [this] { Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1); });
 }
 
-Result<Rows> RecordTableModel::readPage(int offset, const QString &sortKey, Qt::SortOrder order) const
+Result<Rows> RecordTableModel::readPage(int offset, const QString &sortKey, Qt::SortOrder order,
+                                        const Row &after) const
 {
     try {
-        return m_read(PageRequest{offset, m_pageSize, sortKey, order});
+        return m_read(PageRequest{offset, m_pageSize, sortKey, order, after});
     } catch (const Error &e) {
         return e;
     }
@@ -125,7 +126,8 @@ void RecordTableModel::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent))
         return;
     const QString sortKey = m_sortColumn >= 0 ? m_columns.at(m_sortColumn).sortKey : QString();
-    Result<Rows> page = readPage(int(m_rows.size()), sortKey, m_order);
+    Result<Rows> page =
+        readPage(int(m_rows.size()), sortKey, m_order, m_rows.isEmpty() ? Row() : m_rows.last());
     if (!page.ok()) {
         fail(page.error());
         return;

@@ -89,6 +89,9 @@ struct PageRequest {
     int limit = 0;
     QString sortKey; // empty: the read's own order
     Qt::SortOrder order = Qt::AscendingOrder;
+    // Reading on: the last row already loaded (empty for the first page). A read that can seek
+    // past it reads on from there instead of stepping over `offset` rows.
+    Row after;
 };
 
 using PageRead = std::function<Result<Rows>(const PageRequest &)>;
@@ -134,7 +137,8 @@ Q_SIGNALS:
     void readFailed(const hestal::Error &error);
 
 private:
-    [[nodiscard]] Result<Rows> readPage(int offset, const QString &sortKey, Qt::SortOrder order) const;
+    [[nodiscard]] Result<Rows> readPage(int offset, const QString &sortKey, Qt::SortOrder order,
+                                        const Row &after = {}) const;
     void fail(const Error &error);
 
     QList<TableColumn> m_columns;

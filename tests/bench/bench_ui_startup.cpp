@@ -4,6 +4,7 @@
 // language switch takes to re-translate the shell, and what the start-up integrity check of
 // hestal.db costs on that herd. Each figure is the median of several runs.
 // The benchmark starts itself as a child process for each measurement.
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "core/db/RecordStore.h"
 #include "core/host/Startup.h"
@@ -31,17 +32,6 @@
 using namespace hestal;
 
 namespace {
-
-long peakRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Prints "painted" on the first paint of the watched widget.
 class FirstPaint : public QObject {
@@ -80,7 +70,7 @@ int runBare(int argc, char **argv)
     w.resize(1280, 800);
     w.show();
     settle(300);
-    std::printf("rss %ld\n", peakRssKb());
+    std::printf("rss %ld\n", bench::peakRssKb());
     return 0;
 }
 
@@ -117,7 +107,7 @@ int runShell(int argc, char **argv, const QString &dataDir)
     w.markRestored();
     w.open(QStringLiteral("/dashboard"));
     settle(400);
-    std::printf("rss %ld\n", peakRssKb());
+    std::printf("rss %ld\n", bench::peakRssKb());
     std::vector<double> switches;
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer t;

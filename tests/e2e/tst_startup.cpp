@@ -62,7 +62,9 @@ private Q_SLOTS:
         const QJsonObject status = json(r.out);
         QCOMPARE(status.value(QStringLiteral("pending_changes")).toInt(), 0);
         const QJsonObject tables = status.value(QStringLiteral("tables")).toObject();
-        QCOMPARE(tables.size(), 17); // with the collar assignments and the heat detection state
+        // with the collar assignments, the heat detection state and the summed yields
+        QCOMPARE(tables.size(), 18);
+        QVERIFY(tables.contains(QStringLiteral("milk_figures")));
         QCOMPARE(tables.value(QStringLiteral("sync_metadata")).toInt(), 6);
         QCOMPARE(tables.value(QStringLiteral("heat_config")).toInt(), 1);
     }

@@ -273,8 +273,15 @@ QWidget *HealthScreen::buildHistory()
         {}, m_table);
     m_model->setTranslator(m_tr);
     m_table->setRecordModel(m_model);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The columns fit each first page when it arrives; sized to their contents at every layout
+    // pass, they measured every loaded cell again each time.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+    connect(m_model, &QAbstractItemModel::modelReset, m_table, [this] {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (c != 5)
+                m_table->resizeColumnToContents(c);
+    });
     m_table->horizontalHeader()->setStretchLastSection(false);
     connect(m_model, &RecordTableModel::readFailed, this, [](const Error &e) {
         qWarning().noquote() << "Health events could not be read:" << e.message();

@@ -7,13 +7,14 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   clang libclang-rt-14-dev clang-format
   libsqlite3-dev sqlite3 zlib1g-dev
+  libxlsxwriter-dev liborcus-dev libzip-dev
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-positioning-dev
   qt6-tools-dev qt6-l10n-tools qt6-image-formats-plugins libqt6svg6
-  qtkeychain-qt6-dev
+  qtkeychain-qt6-dev qt6-translations-l10n
   libcpp-httplib-dev
   fonts-noto-core fonts-noto-color-emoji
   xvfb xauth socat python3
-  desktop-file-utils appstream dbus-daemon
+  desktop-file-utils appstream dbus-daemon lintian
 )
 
 missing=()

@@ -29,4 +29,9 @@ QString binPath(const QString &name)
     return QStringLiteral(HESTAL_BIN_DIR) + QLatin1Char('/') + name;
 }
 
+QString sourcePath(const QString &relative)
+{
+    return QStringLiteral(HESTAL_SOURCE_DIR) + QLatin1Char('/') + relative;
+}
+
 } // namespace hestal::test

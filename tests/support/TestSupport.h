@@ -50,4 +50,7 @@ QDateTime defaultTestNow();
 // Path of a built executable in build/bin.
 QString binPath(const QString &name);
 
+// Path of a file of the source tree, relative to its top folder.
+QString sourcePath(const QString &relative);
+
 } // namespace hestal::test

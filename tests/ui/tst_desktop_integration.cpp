@@ -1,5 +1,6 @@
 // The application icon as the windows and the tray get it, the committed .ico that Windows
 // executables carry, and the tray notifier's permission.
+#include "TestSupport.h"
 #include "ui/platform/AppIcon.h"
 #include "ui/platform/TrayNotifier.h"
 
@@ -14,7 +15,7 @@ namespace {
 // The committed renders, beside the SVG they come from.
 QString iconFile(const QString &name)
 {
-    return QFINDTESTDATA(QStringLiteral("../../packaging/icons/") + name);
+    return hestal::test::sourcePath(QStringLiteral("packaging/icons/") + name);
 }
 
 QImage rendered(int size)

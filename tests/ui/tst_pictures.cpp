@@ -1,6 +1,7 @@
 // The embedded pictures and their loader: every SVG file under src/ui/kit/pictures is in the
 // resources at its folder path and draws something; the breed table names pictures that exist;
 // a missing picture gives a null pixmap, never a crash.
+#include "TestSupport.h"
 #include "ui/kit/Pictures.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ using hestal::ui::Pictures;
 namespace {
 
 // The fixtures folder sits in tests/; the pictures are in the source tree beside it.
-const QString kSourceDir = QDir::cleanPath(QStringLiteral(HESTAL_FIXTURES_DIR "/../../src/ui/kit/pictures"));
+const QString kSourceDir = hestal::test::sourcePath(QStringLiteral("src/ui/kit/pictures"));
 
 bool hasOpaquePixel(const QImage &image)
 {

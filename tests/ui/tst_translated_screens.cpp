@@ -49,7 +49,7 @@ const QStringList kNeutralTexts =
 // The interface sources, found from the test fixtures' folder of the same checkout.
 QString uiSourceDir()
 {
-    return QDir(QStringLiteral(HESTAL_FIXTURES_DIR "/../../src/ui")).absolutePath();
+    return hestal::test::sourcePath(QStringLiteral("src/ui"));
 }
 
 const QList<SourceLiteral> &uiLiterals()

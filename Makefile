@@ -9,7 +9,7 @@ SEED ?=
 # Lets ccache share objects between build folders of one checkout.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build test run bench fuzz screenshots chaos format format-check clean
+.PHONY: all deps configure build test run bench fuzz screenshots chaos format format-check clean package
 
 all: build
 
@@ -48,6 +48,10 @@ format: deps
 
 format-check: deps
 	@bash scripts/format.sh --check
+
+# The .deb of the build (into $(BUILD_DIR)/package/), checked by lintian.
+package: build
+	@bash scripts/package.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

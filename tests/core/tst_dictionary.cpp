@@ -126,13 +126,13 @@ void TestDictionary::tablesShareKeysInOrder()
     for (const QString &language : Dictionary::languages())
         QVERIFY2(d.hasLanguage(language), qPrintable(language));
     const QStringList french = d.table(QStringLiteral("fr")).keys();
-    QCOMPARE(french.size(), 831);
+    QCOMPARE(french.size(), 839);
     QCOMPARE(QSet<QString>(french.begin(), french.end()).size(), french.size());
     QCOMPARE(d.table(QStringLiteral("en")).keys(), french);
     QCOMPARE(d.table(QStringLiteral("ar")).keys(), french);
     // The order is the one of the key list, not an alphabetical one.
     QCOMPARE(french.first(), QStringLiteral("nav_dashboard"));
-    QCOMPARE(french.last(), QStringLiteral("settingsscreen_backup_error"));
+    QCOMPARE(french.last(), QStringLiteral("startup_failure_close"));
 }
 
 void TestDictionary::groupSizes_data()
@@ -143,7 +143,7 @@ void TestDictionary::groupSizes_data()
         {"nav_", 10},         {"status_", 22}, // with status_pregnant of the animals screen
         {"action_", 11},      {"auth_", 14},   // with auth_https_required of the sign-in
         {"profile_", 8},      {"settings_", 12},
-        {"other", 56},                       // with month of the animals screen and dashboard_up_to_date
+        {"other", 64}, // with month of the animals screen, dashboard_up_to_date and the start-up failure box
         {"animals_", 12},     {"milk_", 38}, // with the form's messages and the large-yield question
         {"health_", 22},                     // with the form's two required-field messages
         {"cycles_", 8},       {"sync_", 17},

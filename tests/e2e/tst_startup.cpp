@@ -114,7 +114,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         const Run r = run(QStringLiteral("hestal"), {QStringLiteral("--data-dir"), dir.path()}, env);
-        QVERIFY(r.exitCode > 0);
+        QCOMPARE(r.exitCode, 1);
         const QList<QByteArray> lines = r.err.trimmed().split('\n');
         QVERIFY2(lines.contains("error while running Hestal Desktop"), r.err.constData());
         QVERIFY(r.err.contains("file is not a database"));

@@ -20,6 +20,7 @@
 #include "ui/platform/DesktopNotifier.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Screenshot.h"
+#include "ui/shell/StartupFailure.h"
 #include "ui/shell/SyncBackend.h"
 #include "ui/shell/UiContext.h"
 
@@ -63,9 +64,9 @@ int main(int argc, char **argv)
 
     const hestal::AppPaths paths = hestal::AppPaths::resolve(parser.value(dataDir));
     const bool screenshot = parser.isSet(shot);
-    const auto startupFailure = [](const QString &cause) {
-        std::fprintf(stderr, "%s\n%s\n", hestal::kStartupFailure, cause.toUtf8().constData());
-        return 1;
+    // The window never opens on a failed start: a box in the breeder's language says why.
+    const auto startupFailure = [&paths](hestal::StartupProblem problem, const QString &cause) {
+        return hestal::ui::reportStartupFailure(problem, cause, paths);
     };
     std::unique_ptr<hestal::Database> db;
     try {
@@ -75,8 +76,10 @@ int main(int argc, char **argv)
         // Until that check has passed, nothing may write to a file that could be damaged.
         if (!screenshot)
             db->executeScript(QStringLiteral("PRAGMA query_only = ON"));
+    } catch (const hestal::StartupError &e) {
+        return startupFailure(e.problem(), e.message());
     } catch (const hestal::Error &e) {
-        return startupFailure(e.message());
+        return startupFailure(hestal::StartupProblem::Other, e.message());
     }
 
     // A screenshot works on a copy of the stored state, so the chosen language and theme never
@@ -172,7 +175,7 @@ int main(int argc, char **argv)
         hestal::startIntegrityCheck(paths.database(), &app, [&](const QString &failure) {
             if (!failure.isEmpty()) {
                 window.hide();
-                failed = startupFailure(failure);
+                failed = startupFailure(hestal::StartupProblem::Damaged, failure);
                 app.exit(failed);
                 return;
             }

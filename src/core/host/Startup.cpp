@@ -72,6 +72,18 @@ void quickCheck(Database &db)
                                             .arg(QDir::toNativeSeparators(db.path()), problem.simplified()));
 }
 
+// Runs one step of the start; its failure carries that step.
+template <class Step> decltype(auto) during(StartupProblem problem, Step &&step)
+{
+    try {
+        return step();
+    } catch (const StartupError &) {
+        throw;
+    } catch (const Error &e) {
+        throw StartupError(problem, e);
+    }
+}
+
 } // namespace
 
 void checkDatabaseIntegrity(const QString &file)
@@ -99,28 +111,34 @@ std::unique_ptr<QThread> startIntegrityCheck(const QString &file, QObject *conte
 
 std::unique_ptr<Database> inspectLocalDatabase(const QString &file, bool integrity)
 {
-    auto db = openForReading(file);
-    refuseNewerSchema(*db);
+    // A file SQLite cannot read as a database fails here, before its version is known.
+    auto db = during(StartupProblem::Damaged, [&] {
+        auto reading = openForReading(file);
+        schemaVersion(*reading);
+        return reading;
+    });
+    during(StartupProblem::NewerVersion, [&] { refuseNewerSchema(*db); });
     if (integrity)
-        quickCheck(*db);
+        during(StartupProblem::Damaged, [&] { quickCheck(*db); });
     return db;
 }
 
 std::unique_ptr<Database> openLocalDatabase(const AppPaths &paths, int upToVersion, IntegrityCheck integrity)
 {
-    prepareDataDir(paths);
+    during(StartupProblem::DataFolder, [&] { prepareDataDir(paths); });
     const QString file = paths.database();
     const QFileInfo info(file);
     if (info.isDir())
-        throw Error(
-            QStringLiteral("%1 is a folder, not a database file").arg(QDir::toNativeSeparators(file)));
+        throw StartupError(
+            StartupProblem::DataFolder,
+            Error(QStringLiteral("%1 is a folder, not a database file").arg(QDir::toNativeSeparators(file))));
     if (info.exists()) {
         auto existing = inspectLocalDatabase(file, false);
         // A migration writes to the file: a damaged one is refused before that.
         const int target = upToVersion > 0 ? upToVersion : latestSchemaVersion();
         const int version = schemaVersion(*existing);
         if (integrity == IntegrityCheck::Now || version < target)
-            quickCheck(*existing);
+            during(StartupProblem::Damaged, [&] { quickCheck(*existing); });
         // A migration rewrites the tables: the file as it was is kept first, and a copy that
         // cannot be made stops the start before anything is changed.
         if (version > 0 && version < target) {
@@ -130,9 +148,11 @@ std::unique_ptr<Database> openLocalDatabase(const AppPaths &paths, int upToVersi
                              paths.dataDir + QStringLiteral("/backups"), SystemClock::instance(),
                              QStringLiteral("before-migration"));
             if (!saved.ok())
-                throw Error(saved.error().kind(),
-                            QStringLiteral("no backup could be made before updating the database: %1")
-                                .arg(saved.error().message()));
+                throw StartupError(
+                    StartupProblem::Update,
+                    Error(saved.error().kind(),
+                          QStringLiteral("no backup could be made before updating the database: %1")
+                              .arg(saved.error().message())));
         }
         // Files of older versions were readable by every user.
         const QStringList own{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
@@ -143,11 +163,13 @@ std::unique_ptr<Database> openLocalDatabase(const AppPaths &paths, int upToVersi
         // SQLite gives its -wal and -shm files the permissions of the database file.
         createPrivateFile(file);
     }
-    auto db = Database::open(file, localDatabaseOptions());
+    auto db =
+        during(StartupProblem::DataFolder, [&] { return Database::open(file, localDatabaseOptions()); });
     try {
         applyMigrations(*db, upToVersion);
     } catch (const Error &e) {
-        throw Error(e.kind(), QDir::toNativeSeparators(file) + QStringLiteral(": ") + e.message());
+        throw StartupError(StartupProblem::Update, Error(e.kind(), QDir::toNativeSeparators(file) +
+                                                                       QStringLiteral(": ") + e.message()));
     }
     return db;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/db/Database.h"
 #include "core/state/AppPaths.h"
+#include "core/util/Error.h"
 
 #include <QThread>
 #include <functional>
@@ -10,6 +11,29 @@ namespace hestal {
 
 // Text printed before the cause when the app cannot start.
 inline constexpr const char *kStartupFailure = "error while running Hestal Desktop";
+
+// The step of opening the data folder and its database that failed, so the window can tell the
+// breeder in their own language what happened and what to do; the message stays the detail.
+enum class StartupProblem {
+    DataFolder,   // missing, not a folder, or not writable
+    NewerVersion, // the database was written by a newer version
+    Damaged,      // the database fails SQLite's checks or is not a database
+    Update,       // a migration, or the copy taken before it, failed
+    Other,
+};
+
+// An Error of openLocalDatabase(), with the step it came from.
+class StartupError : public Error {
+public:
+    StartupError(StartupProblem problem, const Error &cause)
+        : Error(cause.kind(), cause.message(), cause.httpStatus()), m_problem(problem)
+    {
+    }
+    StartupProblem problem() const noexcept { return m_problem; }
+
+private:
+    StartupProblem m_problem;
+};
 
 // Throws an Error naming the data folder when that path is a file.
 void refuseFileAsDataDir(const AppPaths &paths);
@@ -36,8 +60,9 @@ std::unique_ptr<QThread> startIntegrityCheck(const QString &file, QObject *conte
                                              std::function<void(const QString &failure)> done);
 
 // Prepares the data folder, checks an existing hestal.db, opens it (created private when
-// missing) and applies the pending migrations (up to `upToVersion` when > 0). Throws an Error
-// naming the file or folder on any failure, before writing anything to a file it refuses.
+// missing) and applies the pending migrations (up to `upToVersion` when > 0). Throws a
+// StartupError naming the file or folder on any failure, before writing anything to a file it
+// refuses.
 // Deferred leaves the integrity check to the caller, who runs it before anything writes to the
 // file; it still runs here when a migration is pending.
 enum class IntegrityCheck { Now, Deferred };

@@ -6,8 +6,10 @@ CMAKE_FLAGS ?=
 # make chaos: sync rounds and the seed of their choices (random and printed when empty).
 RUNS ?= 1000
 SEED ?=
-# Lets ccache share objects between build folders of one checkout.
+# Lets ccache share objects between build folders of one checkout, and between checkouts: with
+# -g, ccache would otherwise hash the folder each compile runs in.
 export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: all deps configure build test run bench fuzz screenshots chaos format format-check clean package
 
